@@ -1,0 +1,39 @@
+#include "util/list_extensions.h"
+
+#include <chrono>
+
+std::optional<std::mt19937> ListExtensions::_rng;
+
+void ListExtensions::Seed(std::uint32_t seed) { _rng.emplace(seed); }
+
+std::mt19937& ListExtensions::Generator() {
+  if (!_rng) {
+    const auto ticks = static_cast<std::uint64_t>(std::chrono::system_clock::now().time_since_epoch().count());
+    _rng.emplace(static_cast<std::uint32_t>(ticks ^ (ticks >> 32)));
+  }
+  return *_rng;
+}
+
+std::size_t ListExtensions::DrawAtMost(std::size_t bound) {
+  std::mt19937& generator = Generator();
+  const std::uint64_t span = static_cast<std::uint64_t>(bound) + 1;
+  // Rejecting the incomplete top block keeps small results from being favoured.
+  constexpr std::uint64_t kOutputs = std::uint64_t{1} << 32;
+  if (span <= kOutputs) {
+    const std::uint64_t limit = kOutputs - kOutputs % span;
+    std::uint64_t r;
+    do {
+      r = generator();
+    } while (r >= limit);
+    return static_cast<std::size_t>(r % span);
+  }
+  // Only lists of more than 2^32 elements get here; span did not wrap since bound < size.
+  const std::uint64_t max = ~std::uint64_t{0};
+  const std::uint64_t limit = max - max % span;
+  std::uint64_t r;
+  do {
+    const std::uint64_t high = generator();
+    r = (high << 32) | static_cast<std::uint64_t>(generator());
+  } while (r >= limit);
+  return static_cast<std::size_t>(r % span);
+}

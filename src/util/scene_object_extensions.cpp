@@ -1,0 +1,7 @@
+#include "util/scene_object_extensions.h"
+
+#include "platform/log.h"
+
+ComponentMissingException::ComponentMissingException() {
+  engine::Log::Info("Component not found and couldn't be applied.");
+}
