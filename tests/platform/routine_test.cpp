@@ -67,7 +67,8 @@ INSTANTIATE_TEST_SUITE_P(Timings, RoutineWaitTest,
                              // A quarter of the speed stretches each wait four times.
                              WaitCase{0.25f, 0.5f, {0, 120, 240}},
                              // 0 and negative waits resume on the next frame, never at once.
-                             WaitCase{1.0f, 0.0f, {0, 1, 2}}, WaitCase{1.0f, -1.0f, {0, 1, 2}}));
+                             WaitCase{1.0f, 0.0f, {0, 1, 2}}, WaitCase{1.0f, -1.0f, {0, 1, 2}}),
+                         [](const auto& info) { return "case" + std::to_string(info.index); });
 
 TEST_F(RoutineTest, StopByHandleAndSelfStop) {
   int steps = 0;
