@@ -175,7 +175,7 @@ void PhysicsWorld::PointerPhase(bool primaryPressed, const glm::vec2& pointer) {
   _queuedPresses.clear();
   if (primaryPressed && _raycaster && _backend) {
     if (auto ray = _raycaster->ScreenPointToRay(pointer)) {
-      if (auto hit = _backend->Raycast(*this, *ray, 1e6f, false)) presses.push_back(hit->collider);
+      if (auto hit = _backend->Raycast(*this, *ray, 1e6f, _pointerHitsTriggers)) presses.push_back(hit->collider);
     }
   }
   for (auto& ref : presses)

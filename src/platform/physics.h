@@ -176,6 +176,8 @@ class PhysicsWorld {
   PointerRaycaster* Raycaster() const { return _raycaster.get(); }
 
   std::optional<RaycastHit> Raycast(const Ray& ray, float maxDistance, bool hitTriggers) const;
+  // Whether a pointer press can land on a trigger collider; off by default.
+  void SetPointerHitsTriggers(bool hits) { _pointerHitsTriggers = hits; }
 
   // Entries and presses queued here are delivered in the next fixed step and the next pointer
   // phase, as if the backend had found them.
@@ -200,6 +202,7 @@ class PhysicsWorld {
   std::unique_ptr<PhysicsBackend> _backend;
   std::unique_ptr<PointerRaycaster> _raycaster;
   glm::vec3 _gravity{0.0f, -9.81f, 0.0f};
+  bool _pointerHitsTriggers = false;
 };
 
 }  // namespace engine

@@ -313,7 +313,12 @@ void FilePreferenceStore::RemoveStaleTemporaries() {
 fs::path FilePreferenceStore::MoveAside(std::string& problem) {
   for (int n = 0; n < MaxCorruptCopies; ++n) {
     fs::path target = _file;
-    target += n == 0 ? std::string(".corrupt") : "." + std::to_string(n) + ".corrupt";
+    // Appended piece by piece: g++ 12 warns falsely on the one-expression form at -O3.
+    if (n > 0) {
+      target += ".";
+      target += std::to_string(n);
+    }
+    target += ".corrupt";
     if (_calls.RenameNoReplace(_file.c_str(), target.c_str()) == 0) {
       FlushFolder(_folder, _calls);
       return target;

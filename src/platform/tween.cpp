@@ -57,11 +57,11 @@ void TweenHandle::Kill(bool complete) const {
   if (_id != 0 && Engine::HasCurrent()) Manager().Kill(_id, complete);
 }
 
-TweenHandle TweenManager::Add(Spec spec) {
+TweenHandle TweenManager::Add(Track track) {
   auto tween = std::make_unique<Tween>();
   tween->id = _nextId++;
-  tween->hasTarget = !spec.target.IsNull();
-  tween->spec = std::move(spec);
+  tween->hasTarget = !track.target.IsNull();
+  tween->track = std::move(track);
   tween->ease = _defaultEase;
   tween->createdFrame = _frame;
   const std::uint64_t id = tween->id;
@@ -82,22 +82,22 @@ const TweenManager::Tween* TweenManager::Find(std::uint64_t id) const {
 
 bool TweenManager::IsActive(std::uint64_t id) const {
   const Tween* t = Find(id);
-  return t != nullptr && (!t->hasTarget || ObjectRegistry::Resolve(t->spec.target.IsNull() ? ObjectId{} : t->spec.target) != nullptr);
+  return t != nullptr && (!t->hasTarget || ObjectRegistry::Resolve(t->track.target) != nullptr);
 }
 
 std::size_t TweenManager::ActiveCount() const {
   return static_cast<std::size_t>(std::count_if(_tweens.begin(), _tweens.end(), [](const std::unique_ptr<Tween>& t) {
-    return !t->dead && (!t->hasTarget || ObjectRegistry::Resolve(t->spec.target) != nullptr);
+    return !t->dead && (!t->hasTarget || ObjectRegistry::Resolve(t->track.target) != nullptr);
   }));
 }
 
 void TweenManager::Kill(std::uint64_t id, bool complete) {
   Tween* t = Find(id);
   if (t == nullptr) return;
-  if (complete && (!t->hasTarget || ObjectRegistry::Resolve(t->spec.target) != nullptr)) {
+  if (complete && (!t->hasTarget || ObjectRegistry::Resolve(t->track.target) != nullptr)) {
     if (!t->started) {
       t->started = true;
-      if (t->spec.captureStart) t->spec.captureStart();
+      if (t->track.captureStart) t->track.captureStart();
     }
     Finish(*t);
     return;
@@ -107,13 +107,13 @@ void TweenManager::Kill(std::uint64_t id, bool complete) {
 
 void TweenManager::KillAllOf(ObjectId target) {
   for (auto& t : _tweens)
-    if (t->hasTarget && t->spec.target == target) t->dead = true;
+    if (t->hasTarget && t->track.target == target) t->dead = true;
 }
 
 void TweenManager::Finish(Tween& t) {
   // The end of the last leg: a yoyo with an even count ends where it started.
   const bool backAtStart = t.loopType == LoopType::Yoyo && t.loops > 0 && t.loops % 2 == 0;
-  if (t.spec.apply) t.spec.apply(backAtStart ? 0.0f : 1.0f);
+  if (t.track.apply) t.track.apply(backAtStart ? 0.0f : 1.0f);
   t.dead = true;
   if (t.onUpdate) t.onUpdate();
   if (t.onComplete) t.onComplete();
@@ -124,10 +124,10 @@ bool TweenManager::Advance(Tween& t, double deltaTime) {
   if (!t.started) {
     if (t.elapsed + kTimeEpsilon < t.delay) return false;
     t.started = true;
-    if (t.spec.captureStart) t.spec.captureStart();
+    if (t.track.captureStart) t.track.captureStart();
   }
   const double played = t.elapsed - t.delay;
-  const double duration = t.spec.duration;
+  const double duration = t.track.duration;
   if (duration <= 0.0 || (t.loops > 0 && played + kTimeEpsilon >= duration * t.loops)) {
     Finish(t);
     return true;
@@ -135,7 +135,7 @@ bool TweenManager::Advance(Tween& t, double deltaTime) {
   const double loopIndex = std::floor(played / duration);
   float u = static_cast<float>((played - loopIndex * duration) / duration);
   if (t.loopType == LoopType::Yoyo && static_cast<std::int64_t>(loopIndex) % 2 == 1) u = 1.0f - u;
-  if (t.spec.apply) t.spec.apply(EvaluateEase(t.ease, u, t.overshoot));
+  if (t.track.apply) t.track.apply(EvaluateEase(t.ease, u, t.overshoot));
   if (t.onUpdate) t.onUpdate();
   return false;
 }
@@ -148,7 +148,7 @@ void TweenManager::Step(float deltaTime, std::uint64_t frame) {
   for (std::size_t i = 0; i < count; ++i) {
     Tween& t = *_tweens[i];
     if (t.dead || t.createdFrame >= frame) continue;
-    if (t.hasTarget && ObjectRegistry::Resolve(t.spec.target) == nullptr) {
+    if (t.hasTarget && ObjectRegistry::Resolve(t.track.target) == nullptr) {
       t.dead = true;
       continue;
     }
@@ -158,51 +158,49 @@ void TweenManager::Step(float deltaTime, std::uint64_t frame) {
   std::erase_if(_tweens, [](const std::unique_ptr<Tween>& t) { return t->dead; });
 }
 
+namespace {
+
+// Tweens every value type the same way: read the start when playing begins, then lerp.
+template <class T, class Get, class Set>
+TweenHandle AddLerp(Get get, Set set, const T& end, float duration, const Object* target) {
+  auto start = std::make_shared<T>();
+  TweenManager::Track track;
+  track.target = target ? target->Id() : ObjectId{};
+  track.duration = duration;
+  track.captureStart = [start, get = std::move(get)] { *start = get(); };
+  track.apply = [start, set = std::move(set), end](float e) { set(Lerp(*start, end, e)); };
+  return Manager().Add(std::move(track));
+}
+
+}  // namespace
+
 TweenHandle Tweens::To(std::function<float()> get, std::function<void(float)> set, float end, float duration,
                        const Object* target) {
-  auto start = std::make_shared<float>(0.0f);
-  TweenManager::Spec spec;
-  spec.target = target ? target->Id() : ObjectId{};
-  spec.duration = duration;
-  spec.captureStart = [start, get = std::move(get)] { *start = get(); };
-  spec.apply = [start, set = std::move(set), end](float e) { set(Lerp(*start, end, e)); };
-  return Manager().Add(std::move(spec));
+  return AddLerp<float>(std::move(get), std::move(set), end, duration, target);
 }
 
 TweenHandle Tweens::To(std::function<glm::vec3()> get, std::function<void(const glm::vec3&)> set,
                        const glm::vec3& end, float duration, const Object* target) {
-  auto start = std::make_shared<glm::vec3>(0.0f);
-  TweenManager::Spec spec;
-  spec.target = target ? target->Id() : ObjectId{};
-  spec.duration = duration;
-  spec.captureStart = [start, get = std::move(get)] { *start = get(); };
-  spec.apply = [start, set = std::move(set), end](float e) { set(Lerp(*start, end, e)); };
-  return Manager().Add(std::move(spec));
+  return AddLerp<glm::vec3>(std::move(get), std::move(set), end, duration, target);
 }
 
 TweenHandle Tweens::To(std::function<glm::vec4()> get, std::function<void(const glm::vec4&)> set,
                        const glm::vec4& end, float duration, const Object* target) {
-  auto start = std::make_shared<glm::vec4>(0.0f);
-  TweenManager::Spec spec;
-  spec.target = target ? target->Id() : ObjectId{};
-  spec.duration = duration;
-  spec.captureStart = [start, get = std::move(get)] { *start = get(); };
-  spec.apply = [start, set = std::move(set), end](float e) { set(Lerp(*start, end, e)); };
-  return Manager().Add(std::move(spec));
+  return AddLerp<glm::vec4>(std::move(get), std::move(set), end, duration, target);
 }
 
 TweenHandle Tweens::To(std::function<int()> get, std::function<void(int)> set, int end, float duration,
                        const Object* target) {
   auto start = std::make_shared<int>(0);
-  TweenManager::Spec spec;
-  spec.target = target ? target->Id() : ObjectId{};
-  spec.duration = duration;
-  spec.captureStart = [start, get = std::move(get)] { *start = get(); };
-  spec.apply = [start, set = std::move(set), end](float e) {
+  TweenManager::Track track;
+  track.target = target ? target->Id() : ObjectId{};
+  track.duration = duration;
+  track.captureStart = [start, get = std::move(get)] { *start = get(); };
+  track.apply = [start, set = std::move(set), end](float e) {
     const double value = *start + (static_cast<double>(end) - *start) * e;
     set(static_cast<int>(std::lround(std::clamp(value, -2147483648.0, 2147483647.0))));
   };
-  return Manager().Add(std::move(spec));
+  return Manager().Add(std::move(track));
 }
 
 TweenHandle Tweens::Move(Transform& transform, const glm::vec3& worldEnd, float duration) {

@@ -51,7 +51,7 @@ class TweenHandle {
 
 class TweenManager {
  public:
-  struct Spec {
+  struct Track {
     ObjectId target;       // null: the tween lives until it completes or is killed
     float duration = 0.0f;
     std::function<void()> captureStart;            // reads the present value at start
@@ -62,7 +62,7 @@ class TweenManager {
   TweenManager(const TweenManager&) = delete;
   TweenManager& operator=(const TweenManager&) = delete;
 
-  TweenHandle Add(Spec spec);
+  TweenHandle Add(Track track);
   void Kill(std::uint64_t id, bool complete);
   bool IsActive(std::uint64_t id) const;
   std::size_t ActiveCount() const;
@@ -79,7 +79,7 @@ class TweenManager {
   friend class TweenHandle;
   struct Tween {
     std::uint64_t id;
-    Spec spec;
+    Track track;
     bool hasTarget;
     Ease ease;
     float overshoot = kDefaultBackOvershoot;
