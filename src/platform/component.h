@@ -40,12 +40,16 @@ class Component : public Object {
   virtual void OnTriggerEnter(Collider& /*other*/) {}
   // The primary pointer pressed on a collider of this object.
   virtual void OnPointerDown() {}
+  // The object pool hands this instance out again: bring it back to its template's state.
+  // Runs before the instance is placed and activated.
+  virtual void OnPoolReuse() {}
 
  private:
   friend class GameObject;
   friend class Scene;
   friend class Engine;
   friend class PhysicsWorld;
+  friend class ObjectPool;
 
   GameObject* _gameObject = nullptr;  // The owner outlives its components.
   bool _created = false;

@@ -12,6 +12,12 @@ void ObjectPool::ReissueTree(GameObject& root) {
   for (Transform* child : root.GetTransform().Children()) ReissueTree(child->GetGameObject());
 }
 
+void ObjectPool::ReuseTree(GameObject& root) {
+  const std::size_t count = root.Components().size();
+  for (std::size_t i = 0; i < count; ++i) root.Components()[i]->OnPoolReuse();
+  for (Transform* child : root.GetTransform().Children()) ReuseTree(child->GetGameObject());
+}
+
 ObjectPool& ObjectPool::Instance() {
   Scene& scene = Engine::Current().GetScene();
   if (ObjectPool* pool = scene.FindObjectOfType<ObjectPool>()) return *pool;
@@ -80,6 +86,7 @@ GameObject& ObjectPool::Spawn(const TemplatePtr& source, Transform* parent, cons
     instance = &scene.Instantiate(*source, parent, position, rotation);
   } else {
     ReissueTree(*instance);
+    ReuseTree(*instance);
     Transform& t = instance->GetTransform();
     t.SetParent(parent, false);
     t.SetPosition(position);

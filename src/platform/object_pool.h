@@ -8,7 +8,8 @@
 // object the pool never made, one already waiting) is destroyed.
 //
 // A reused instance gets a new identity: references, tweens, routines and subscriptions tied to
-// its earlier use read it as gone, so its earlier holder can no longer act on it.
+// its earlier use read it as gone, so its earlier holder can no longer act on it. Its components'
+// OnPoolReuse then bring it back to its template's state.
 #include <memory>
 #include <unordered_map>
 #include <vector>
@@ -65,6 +66,7 @@ class ObjectPool final : public Component {
   const Pool* FindPool(const ObjectTemplate& source) const;
   void Prewarm(Pool& pool);
   static void ReissueTree(GameObject& root);
+  static void ReuseTree(GameObject& root);
   GameObject& MakeWaiting(Pool& pool);
 
   std::vector<std::unique_ptr<Pool>> _pools;

@@ -1,0 +1,65 @@
+#include "level/level_data.h"
+
+std::string ToString(BallColor color) {
+  switch (color) {
+    case BallColor::None: return "None";
+    case BallColor::Blue: return "Blue";
+    case BallColor::Green: return "Green";
+    case BallColor::Orange: return "Orange";
+    case BallColor::Purple: return "Purple";
+    case BallColor::Red: return "Red";
+    case BallColor::Yellow: return "Yellow";
+  }
+  return std::to_string(static_cast<int>(color));
+}
+
+std::string ToString(BallCountType type) {
+  switch (type) {
+    case BallCountType::Single: return "Single";
+    case BallCountType::Triple: return "Triple";
+    case BallCountType::Quadruple: return "Quadruple";
+    case BallCountType::Quintuple: return "Quintuple";
+  }
+  return std::to_string(static_cast<int>(type));
+}
+
+std::vector<BallColor> BuildTarget(const LevelData& data) {
+  std::vector<BallColor> target(kCupSlots, BallColor::None);
+  std::size_t k = 0;
+  for (std::size_t i = 0; i < data.CupIndices.size() && i < target.size(); ++i) {
+    if (!data.CupIndices[i]) continue;
+    if (k < data.BallColors.size()) target[i] = data.BallColors[k];
+    ++k;
+  }
+  return target;
+}
+
+std::vector<std::string> ValidateLevelData(const LevelData& data, int cupCount, int boardSlots) {
+  std::vector<std::string> problems;
+  const int type = static_cast<int>(data.BallCountType);
+  if (type != 1 && type != 3 && type != 4 && type != 5)
+    problems.push_back("BallCountType " + std::to_string(type) + " is not one of Single, Triple, Quadruple, Quintuple");
+  if (boardSlots >= 0 && static_cast<int>(data.BallColors.size()) > boardSlots)
+    problems.push_back("BallColors has " + std::to_string(data.BallColors.size()) + " entries but the board has " +
+                       std::to_string(boardSlots) + " slots");
+  for (std::size_t i = 0; i < data.BallColors.size(); ++i)
+    if (data.BallColors[i] == BallColor::None)
+      problems.push_back("BallColors[" + std::to_string(i) + "] is None, which is never a ball");
+  if (cupCount > kCupSlots)
+    problems.push_back("the level has " + std::to_string(cupCount) + " cups, more than " + std::to_string(kCupSlots));
+  if (static_cast<int>(data.CupIndices.size()) < cupCount)
+    problems.push_back("CupIndices has " + std::to_string(data.CupIndices.size()) + " entries for " +
+                       std::to_string(cupCount) + " cups");
+  std::size_t marked = 0;
+  for (std::size_t i = 0; i < data.CupIndices.size(); ++i) {
+    if (!data.CupIndices[i]) continue;
+    ++marked;
+    if (static_cast<int>(i) >= cupCount || static_cast<int>(i) >= kCupSlots)
+      problems.push_back("CupIndices[" + std::to_string(i) + "] is true but the level has " + std::to_string(cupCount) +
+                         " cups");
+  }
+  if (marked > data.BallColors.size())
+    problems.push_back(std::to_string(marked) + " cups are marked but BallColors has only " +
+                       std::to_string(data.BallColors.size()) + " colours");
+  return problems;
+}

@@ -1,0 +1,43 @@
+#pragma once
+// The authored records of a level: which balls its board shows (the goal, in order) and which
+// cups take part. Records are shared, read-only data: every spawn of a level may use one.
+#include <array>
+#include <memory>
+#include <string>
+#include <vector>
+
+enum class BallColor { None = 0, Blue = 1, Green = 2, Orange = 3, Purple = 4, Red = 5, Yellow = 6 };
+
+enum class BallCountType { Single = 1, Triple = 3, Quadruple = 4, Quintuple = 5 };
+
+std::string ToString(BallColor color);
+std::string ToString(BallCountType type);
+
+// A level has at most five cups; the cup colour state and the win target have one slot each.
+inline constexpr int kCupSlots = 5;
+
+class LevelData {
+ public:
+  virtual ~LevelData() = default;
+
+  ::BallCountType BallCountType = ::BallCountType::Single;
+  std::vector<BallColor> BallColors;
+  std::vector<bool> CupIndices;
+};
+
+// The tutorial's record: what makes it one is its kind.
+class TutorialLevelData final : public LevelData {
+ public:
+  bool IsTutorial = true;
+};
+
+using LevelDataPtr = std::shared_ptr<const LevelData>;
+using TutorialLevelDataPtr = std::shared_ptr<const TutorialLevelData>;
+
+// The colours the marked cups must hold: the k-th marked cup gets BallColors[k]; unmarked slots
+// and slots without a cup stay None. Marked cups past the end of BallColors (bad data) stay None.
+std::vector<BallColor> BuildTarget(const LevelData& data);
+
+// Checks a record against a level with `cupCount` cups and a board of `boardSlots` positions.
+// Returns one sentence per broken rule; empty when the record is sound.
+std::vector<std::string> ValidateLevelData(const LevelData& data, int cupCount, int boardSlots);
