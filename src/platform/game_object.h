@@ -105,8 +105,6 @@ T* GameObject::GetComponentInChildren(bool includeInactive) const {
   return nullptr;
 }
 
-inline Transform& Component::GetTransform() const { return _gameObject->GetTransform(); }
-
 template <class T>
 T* Component::GetComponent() const {
   return _gameObject->GetComponent<T>();
@@ -117,6 +115,5 @@ T* Component::GetComponentInParent() const {
   return _gameObject->GetComponentInParent<T>();
 }
 
-inline bool Component::IsActiveAndEnabled() const { return _gameObject->ActiveInHierarchy() && !_gameObject->IsTornDown(); }
 
 }  // namespace engine
