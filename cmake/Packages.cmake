@@ -20,3 +20,22 @@ foreach(_line IN LISTS _cupmatch_package_lines)
   endif()
   find_package(${_name} ${_args} REQUIRED)
 endforeach()
+
+# Debian's BulletConfig.cmake sets only variables, with paths relative to BULLET_ROOT_DIR and bare
+# library names, and no imported target: wrap them in one. Its BULLET_LIBRARIES also names
+# BulletInverseDynamics, which the package does not ship, so we take the three rigid-body
+# libraries we use. Imported include directories are system ones, so Bullet's own warnings stay
+# out of our -Werror build.
+if(BULLET_FOUND AND NOT TARGET Bullet::Bullet)
+  add_library(Bullet::Bullet INTERFACE IMPORTED)
+  set(_bullet_libraries "")
+  foreach(_lib IN ITEMS BulletDynamics BulletCollision LinearMath)
+    find_library(CUPMATCH_BULLET_${_lib} NAMES ${_lib} PATHS "${BULLET_ROOT_DIR}/${BULLET_LIBRARY_DIRS}"
+                 NO_DEFAULT_PATH REQUIRED)
+    list(APPEND _bullet_libraries "${CUPMATCH_BULLET_${_lib}}")
+  endforeach()
+  set_target_properties(Bullet::Bullet PROPERTIES
+    INTERFACE_INCLUDE_DIRECTORIES "${BULLET_ROOT_DIR}/${BULLET_INCLUDE_DIR}"
+    INTERFACE_COMPILE_DEFINITIONS "${BULLET_DEFINITIONS}"
+    INTERFACE_LINK_LIBRARIES "${_bullet_libraries}")
+endif()

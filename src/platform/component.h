@@ -11,6 +11,7 @@ namespace engine {
 
 class Collider;
 class GameObject;
+class PoolRemap;
 class Scene;
 class Transform;
 
@@ -40,9 +41,10 @@ class Component : public Object {
   virtual void OnTriggerEnter(Collider& /*other*/) {}
   // The primary pointer pressed on a collider of this object.
   virtual void OnPointerDown() {}
-  // The object pool hands this instance out again: bring it back to its template's state.
-  // Runs before the instance is placed and activated.
-  virtual void OnPoolReuse() {}
+  // The object pool hands this instance out again under new ids: bring it back to its
+  // template's state, and carry references into its own tree over with `remap`. Runs before the
+  // instance is placed and activated.
+  virtual void OnPoolReuse(const PoolRemap& /*remap*/) {}
 
  private:
   friend class GameObject;

@@ -78,6 +78,8 @@ class Ref {
   T& operator*() const { return *operator->(); }
   ObjectId Id() const { return _id; }
   void Reset() { _id = {}; }
+  // For the pool carrying a reference over to a reused instance's new id.
+  void RebindTo(ObjectId id) { _id = id; }
 
   friend bool operator==(const Ref& a, const Ref& b) { return a._id == b._id; }
 

@@ -6,16 +6,21 @@
 #include "platform/scene.h"
 
 namespace engine {
-void ObjectPool::ReissueTree(GameObject& root) {
-  root.ReissueId();
-  for (const auto& component : root.Components()) component->ReissueId();
-  for (Transform* child : root.GetTransform().Children()) ReissueTree(child->GetGameObject());
+void ObjectPool::ReissueTree(GameObject& root, PoolRemap& remap) {
+  auto reissue = [&](Object& o) {
+    const ObjectId before = o.Id();
+    o.ReissueId();
+    remap._ids.emplace_back(before, o.Id());
+  };
+  reissue(root);
+  for (const auto& component : root.Components()) reissue(*component);
+  for (Transform* child : root.GetTransform().Children()) ReissueTree(child->GetGameObject(), remap);
 }
 
-void ObjectPool::ReuseTree(GameObject& root) {
+void ObjectPool::ReuseTree(GameObject& root, const PoolRemap& remap) {
   const std::size_t count = root.Components().size();
-  for (std::size_t i = 0; i < count; ++i) root.Components()[i]->OnPoolReuse();
-  for (Transform* child : root.GetTransform().Children()) ReuseTree(child->GetGameObject());
+  for (std::size_t i = 0; i < count; ++i) root.Components()[i]->OnPoolReuse(remap);
+  for (Transform* child : root.GetTransform().Children()) ReuseTree(child->GetGameObject(), remap);
 }
 
 ObjectPool& ObjectPool::Instance() {
@@ -85,8 +90,9 @@ GameObject& ObjectPool::Spawn(const TemplatePtr& source, Transform* parent, cons
   if (instance == nullptr) {
     instance = &scene.Instantiate(*source, parent, position, rotation);
   } else {
-    ReissueTree(*instance);
-    ReuseTree(*instance);
+    PoolRemap remap;
+    ReissueTree(*instance, remap);
+    ReuseTree(*instance, remap);
     Transform& t = instance->GetTransform();
     t.SetParent(parent, false);
     t.SetPosition(position);

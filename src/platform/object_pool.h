@@ -23,6 +23,27 @@
 
 namespace engine {
 
+// The ids a reused instance's tree had before and has now; references into the tree that its
+// own components hold are carried over with it, while everyone else's read as gone.
+class PoolRemap {
+ public:
+  ObjectId Map(ObjectId id) const {
+    for (const auto& [from, to] : _ids)
+      if (from == id) return to;
+    return id;
+  }
+  template <class T>
+  Ref<T> operator()(const Ref<T>& ref) const {
+    Ref<T> out;
+    out.RebindTo(Map(ref.Id()));
+    return out;
+  }
+
+ private:
+  friend class ObjectPool;
+  std::vector<std::pair<ObjectId, ObjectId>> _ids;
+};
+
 class ObjectPool final : public Component {
  public:
   // The scene's pool, made on first use when the scene has none.
@@ -65,8 +86,8 @@ class ObjectPool final : public Component {
   Pool* FindPool(const ObjectTemplate& source);
   const Pool* FindPool(const ObjectTemplate& source) const;
   void Prewarm(Pool& pool);
-  static void ReissueTree(GameObject& root);
-  static void ReuseTree(GameObject& root);
+  static void ReissueTree(GameObject& root, PoolRemap& remap);
+  static void ReuseTree(GameObject& root, const PoolRemap& remap);
   GameObject& MakeWaiting(Pool& pool);
 
   std::vector<std::unique_ptr<Pool>> _pools;

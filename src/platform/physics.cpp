@@ -4,6 +4,7 @@
 
 #include "platform/engine.h"
 #include "platform/game_object.h"
+#include "platform/object_pool.h"
 
 namespace engine {
 
@@ -111,6 +112,7 @@ bool Collider::IsSimulated() const { return _enabled && IsActiveAndEnabled(); }
 
 void Collider::OnCreate() { Engine::Current().Physics().Add(*this); }
 void Collider::OnDestroy() { Engine::Current().Physics().Remove(*this); }
+void Collider::OnPoolReuse(const PoolRemap&) { Engine::Current().Physics().Add(*this); }
 
 void PhysicsWorld::Add(Collider& collider) { _colliders.emplace_back(&collider); }
 

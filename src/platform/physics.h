@@ -113,6 +113,8 @@ class Collider final : public Component {
  protected:
   void OnCreate() override;
   void OnDestroy() override;
+  // A reused pool instance has a new id: enter the world again under it.
+  void OnPoolReuse(const PoolRemap& remap) override;
 
  private:
   bool _enabled = true;

@@ -6,6 +6,7 @@
 #include <vector>
 
 #include <glm/glm.hpp>
+#include <glm/gtc/quaternion.hpp>
 
 #include "platform/component.h"
 
@@ -61,7 +62,9 @@ class Camera final : public Component {
   float _fieldOfView = 60.0f;
 };
 
-// Shakes a virtual camera's placement by its amplitude gain.
+// Shakes a virtual camera's placement by its amplitude gain. The shake is smooth noise over game
+// time, drawn from the engine's random seed, so a replay with the same seed shakes the same; at
+// gain 0 there is no offset at all.
 class CameraNoise final : public Component {
  public:
   float AmplitudeGain() const { return _amplitudeGain; }
@@ -69,9 +72,22 @@ class CameraNoise final : public Component {
   float FrequencyGain() const { return _frequencyGain; }
   void SetFrequencyGain(float gain) { _frequencyGain = gain; }
 
+  // The noise profile: offsets at gain 1, and how often the noise changes at frequency gain 1.
+  float PositionAmplitude() const { return _positionAmplitude; }
+  float RotationAmplitude() const { return _rotationAmplitude; }  // radians
+  float Frequency() const { return _frequency; }                  // hertz
+  void SetProfile(float positionAmplitude, float rotationAmplitude, float frequency);
+
+  // The offsets at game time `time`, with the current gains.
+  glm::vec3 PositionOffset(double time) const;
+  glm::quat RotationOffset(double time) const;
+
  private:
   float _amplitudeGain = 0.0f;
   float _frequencyGain = 1.0f;
+  float _positionAmplitude = 0.05f;
+  float _rotationAmplitude = 0.01f;
+  float _frequency = 8.0f;
 };
 
 // A camera placement that the main camera follows.
@@ -82,6 +98,9 @@ class VirtualCamera final : public Component {
   CameraNoise* AddNoise();
   int Priority() const { return _priority; }
   void SetPriority(int priority) { _priority = priority; }
+  // The placement with its noise's shake now; the plain placement without noise.
+  glm::vec3 ShakenPosition() const;
+  glm::quat ShakenRotation() const;
 
  private:
   int _priority = 10;

@@ -10,21 +10,24 @@
 
 namespace {
 
-// The switchers belong to one run of the engine: a test's fresh engine gets fresh switchers.
+// The switchers belong to one run of the engine: they are dropped with the static events when
+// the engine shuts down, so a test's fresh engine gets fresh switchers. (Comparing engine
+// addresses is not enough: a new engine may be built where the last one stood.)
 struct Switchers {
-  const engine::Engine* owner = nullptr;
+  Switchers() {
+    engine::StaticEventRegistry::Add(this, [](void* self) {
+      auto* s = static_cast<Switchers*>(self);
+      s->panel.reset();
+      s->popup.reset();
+    });
+  }
+  ~Switchers() { engine::StaticEventRegistry::Remove(this); }
   std::unique_ptr<Panel> panel;
   std::unique_ptr<Popup> popup;
 };
 
 Switchers& Current() {
   static Switchers switchers;
-  const engine::Engine* now = &engine::Engine::Current();
-  if (switchers.owner != now) {
-    switchers.owner = now;
-    switchers.panel.reset();
-    switchers.popup.reset();
-  }
   return switchers;
 }
 

@@ -2,6 +2,8 @@
 
 #include <memory>
 
+#include "flow/base_scene_controller.h"
+#include "platform/engine.h"
 #include "ui/ui.h"
 
 void UIController::OnLevelCompleted() {
@@ -10,4 +12,47 @@ void UIController::OnLevelCompleted() {
 
 void UIController::OnLevelFailed() {
   UI::Panel().ChangePanel(ContentTypes::GameOverPanel, std::make_shared<GameOverArgs>(false));
+}
+
+void UIController::OnStart() {
+  BaseSceneController::LevelChangeRequested.Subscribe<&UIController::OnLevelChangeRequested>(this);
+  BaseSceneController::LevelPrepared.Subscribe<&UIController::OnLevelPrepared>(this);
+  OpenInGamePanel();
+}
+
+void UIController::OnDisable() {
+  BaseSceneController::LevelChangeRequested.Unsubscribe<&UIController::OnLevelChangeRequested>(this);
+  BaseSceneController::LevelPrepared.Unsubscribe<&UIController::OnLevelPrepared>(this);
+}
+
+void UIController::OpenInGamePanel() {
+  UI::Panel().ChangePanel(ContentTypes::InGamePanel, std::make_shared<UiArgs>(false));
+}
+
+void UIController::OnLevelChangeRequested() {
+  engine::Log::Info("Level Requested");
+  auto covered = [] {
+    if (CrossFadeInitiated.HasSubscribers()) CrossFadeInitiated.Raise();
+    OpenInGamePanel();
+  };
+  engine::Image* image = _missing.Get(CrossfadeImage, *this, "CrossfadeImage");
+  if (image == nullptr) {
+    // Nothing to show, but the scene controller still waits for the cover: keep its timing.
+    // The cover must never come within the request itself, which it is not ready for.
+    engine::Tweens::To([] { return 0.0f; }, [](float) {}, 1.0f, CrossfadeImageFadeTime)
+        .SetEase(CrossfadeEaseType)
+        .OnComplete(covered);
+    return;
+  }
+  image->GetGameObject().SetActive(true);
+  engine::UiTweens::Alpha(*image, 1.0f, CrossfadeImageFadeTime).SetEase(CrossfadeEaseType).OnComplete(covered);
+}
+
+void UIController::OnLevelPrepared() {
+  engine::Image* image = _missing.Get(CrossfadeImage, *this, "CrossfadeImage");
+  if (image == nullptr) return;
+  engine::Ref<engine::Image> faded(image);
+  engine::UiTweens::Alpha(*image, 0.0f, CrossfadeImageFadeTime).OnComplete([faded] {
+    if (engine::Image* done = faded.Get()) done->GetGameObject().SetActive(false);
+  });
 }

@@ -1,20 +1,46 @@
 #pragma once
 // The UI controller: the content maps the switchers look up, the game-over shortcuts, and the
 // crossfade that covers the hand-over between levels.
+#include "platform/easing.h"
 #include "platform/event.h"
+#include "platform/ui_widgets.h"
 #include "ui/base_content.h"
+#include "ui/missing_widgets.h"
 #include "util/singleton.h"
 
 class UIController final : public Singleton<UIController> {
  public:
+  // Each half of the crossfade, in seconds.
   float CrossfadeImageFadeTime = 0.5f;
+  // The fade-in's curve; the fade-out keeps the tweens' default.
   engine::Ease CrossfadeEaseType = engine::Ease::OutQuad;
   // Raised when the crossfade image has become fully opaque.
   static inline engine::StaticEvent<> CrossFadeInitiated;
+  engine::Ref<engine::Image> CrossfadeImage;
   PanelListDictionary PanelLists;
   PopupListDictionary PopupLists;
 
   // Open the game-over panel as a win or a loss, without a crossfade.
   void OnLevelCompleted();
   void OnLevelFailed();
+
+  template <class Visit>
+  void Reflect(Visit&& visit) {
+    visit("CrossfadeImageFadeTime", CrossfadeImageFadeTime);
+    visit("CrossfadeEaseType", CrossfadeEaseType);
+    visit("CrossfadeImage", CrossfadeImage);
+    visit("PanelLists", PanelLists);
+    visit("PopupLists", PopupLists);
+  }
+
+ protected:
+  void OnStart() override;
+  void OnDisable() override;
+
+ private:
+  void OnLevelChangeRequested();
+  void OnLevelPrepared();
+  static void OpenInGamePanel();
+
+  MissingWidgets _missing;
 };

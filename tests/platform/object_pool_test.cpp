@@ -10,15 +10,26 @@ using engine::Ref;
 
 namespace {
 
-class Ball final : public engine::Component {};
+// Holds a reference into its own tree, as authored templates do.
+class Ball final : public engine::Component {
+ public:
+  Ref<GameObject> mesh;
+  int reuses = 0;
+
+ protected:
+  void OnPoolReuse(const engine::PoolRemap& remap) override {
+    ++reuses;
+    mesh = remap(mesh);
+  }
+};
 
 class ObjectPoolTest : public EngineFixture {
  protected:
   ObjectPoolTest() {
     ballTemplate = engine::MakeTemplate("ball", [](engine::Scene& s) -> GameObject& {
       GameObject& root = s.CreateObject("ball");
-      root.AddComponent<Ball>();
-      s.CreateObject("mesh", &root.GetTransform());
+      auto* ball = root.AddComponent<Ball>();
+      ball->mesh = Ref<GameObject>(s.CreateObject("mesh", &root.GetTransform()));
       return root;
     });
   }
@@ -94,6 +105,9 @@ TEST_F(ObjectPoolTest, AReusedInstanceNoLongerAnswersItsEarlierHolder) {
   EXPECT_FALSE(shrinkCompleted) << "the earlier holder's tween stops";
   EXPECT_EQ(reused.GetTransform().LocalScale(), glm::vec3(1.0f));
   EXPECT_TRUE(pool().IsHandedOut(reused));
+  auto* component = reused.GetComponent<Ball>();
+  EXPECT_EQ(component->reuses, 1);
+  EXPECT_EQ(component->mesh.Get(), &reused.GetTransform().Children()[0]->GetGameObject()) << "its own references carry over";
 }
 
 TEST_F(ObjectPoolTest, InstancesDestroyedWithTheirHolderAreForgotten) {

@@ -1,0 +1,31 @@
+#pragma once
+// A launcher: shoots balls from its spawn point when told to, and clears them away once the
+// level has a result.
+#include <vector>
+
+#include "level/ball_behaviour.h"
+#include "platform/component.h"
+#include "platform/transform.h"
+
+class BallLauncherBehaviour final : public engine::Component {
+ public:
+  void Initialize();
+  // Forgets the launched balls (they go with the level) and stops listening for the result.
+  void Dispose();
+  void ShootBall(BallColor color);
+  void ShootRandomBall();
+
+  const std::vector<engine::Ref<BallBehaviour>>& LaunchedBalls() const { return _launchedBalls; }
+
+  template <class Visit>
+  void Reflect(Visit&& visit) {
+    visit("_ballSpawnPoint", _ballSpawnPoint);
+  }
+
+ private:
+  void Launch(BallBehaviour* ball);
+  void OnLevelCompleted(bool obj);
+
+  engine::Ref<engine::Transform> _ballSpawnPoint;
+  std::vector<engine::Ref<BallBehaviour>> _launchedBalls;
+};

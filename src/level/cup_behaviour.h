@@ -1,0 +1,32 @@
+#pragma once
+// A cup: takes the colour of the last ball that entered it and reports the ball to its row.
+#include "level/ball_behaviour.h"
+#include "platform/component.h"
+#include "platform/event.h"
+#include "platform/physics.h"
+#include "platform/rendering.h"
+
+class CupBehaviour final : public engine::Component {
+ public:
+  engine::Event<CupBehaviour&, BallBehaviour&> BallDropped;
+
+  // Looks empty and takes balls from now on.
+  void Initialize();
+  void Dispose() {}
+
+  template <class Visit>
+  void Reflect(Visit&& visit) {
+    visit("_trigger", _trigger);
+    visit("_renderer", _renderer);
+    visit("_glowParticle", _glowParticle);
+  }
+
+ protected:
+  void OnTriggerEnter(engine::Collider& other) override;
+
+ private:
+  engine::Ref<engine::Collider> _trigger;
+  engine::Ref<engine::Renderer> _renderer;
+  engine::Ref<engine::ParticleSystem> _glowParticle;
+  engine::Ref<BallBehaviour> _currentBall;
+};

@@ -1,0 +1,55 @@
+#pragma once
+// The root of a level: wires the board, cups, character and launchers for one play, runs the
+// launch schedule, and reports the result through LevelCompleted.
+#include <string>
+#include <vector>
+
+#include "level/ball_board_behaviour.h"
+#include "level/ball_launcher_behaviour.h"
+#include "level/cup_controller.h"
+#include "level/level_data.h"
+#include "level/player_behaviour.h"
+#include "platform/component.h"
+#include "platform/event.h"
+#include "platform/routine.h"
+#include "platform/transform.h"
+
+class LevelBehaviour final : public engine::Component {
+ public:
+  static inline engine::StaticEvent<bool> LevelCompleted;
+
+  // Sets the level up and starts play; bad content is logged and leaves the level idle.
+  void Initialize(LevelDataPtr levelData);
+  // The level stands idle.
+  void Initialize();
+  // Tears the level down and destroys its object.
+  void Dispose();
+  void CompleteLevel(bool isSuccess);
+
+  template <class Visit>
+  void Reflect(Visit&& visit) {
+    visit("_player", _player);
+    visit("_cupController", _cupController);
+    visit("_ballBoardParent", _ballBoardParent);
+    visit("_ballLaunchers", _ballLaunchers);
+  }
+
+ private:
+  void StartLevel();
+  engine::Routine BallLauncherCoroutine();
+  void OnCupColorsChanged(const std::vector<BallColor>& ballColors);
+  void OnPlayerDied();
+  // Why this level cannot play the record; empty when it can.
+  std::vector<std::string> FindProblems(const LevelData& levelData) const;
+  void ReportAfter(float seconds, bool isSuccess);
+
+  engine::Ref<PlayerBehaviour> _player;
+  engine::Ref<CupController> _cupController;
+  engine::Ref<engine::Transform> _ballBoardParent;
+  std::vector<engine::Ref<BallLauncherBehaviour>> _ballLaunchers;
+
+  engine::Ref<BallBoardBehaviour> _ballBoard;
+  LevelDataPtr _currentLevelData;
+  engine::RoutineHandle _ballLaunchCoroutine;
+  bool _disposed = false;
+};

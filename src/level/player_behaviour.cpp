@@ -1,0 +1,52 @@
+#include "level/player_behaviour.h"
+
+#include <string>
+
+#include "level/ball_behaviour.h"
+#include "platform/game_object.h"
+#include "platform/log.h"
+
+namespace {
+
+constexpr float kRopeShortening = 5.0f;
+
+}  // namespace
+
+void PlayerBehaviour::Initialize() {
+  if (HandMovementBehaviour* hands = _handMovement.Get())
+    hands->Initialize();
+  else
+    engine::Log::Error("Character '" + GetGameObject().Name() + "' has no hand movement.");
+  ShortenRope(_leftrope.Get(), "left");
+  ShortenRope(_rightRope.Get(), "right");
+}
+
+void PlayerBehaviour::ShortenRope(engine::Rope* rope, const char* side) {
+  engine::RopeCursor* cursor = rope != nullptr ? rope->GetComponent<engine::RopeCursor>() : nullptr;
+  if (cursor == nullptr) {
+    engine::Log::Error("Character '" + GetGameObject().Name() + "' has no " + side + " rope with a rope cursor.");
+    return;
+  }
+  cursor->ChangeLength(rope->RestLength() - kRopeShortening);
+}
+
+void PlayerBehaviour::StartLevel() {
+  if (HandMovementBehaviour* hands = _handMovement.Get()) hands->StartMovement();
+}
+
+void PlayerBehaviour::Dispose() {
+  if (HandMovementBehaviour* hands = _handMovement.Get()) hands->Dispose();
+}
+
+void PlayerBehaviour::Ragdoll() {
+  if (engine::RagdollSwitcher* ragdoll = _ragdollSwitcher.Get()) ragdoll->SetRagdoll(true);
+  if (engine::ParticleAttachment* handle = _rightRopeHandle.Get()) handle->SetEnabled(false);
+  if (engine::ParticleAttachment* handle = _leftRopeHandle.Get()) handle->SetEnabled(false);
+}
+
+void PlayerBehaviour::OnTriggerEnter(engine::Collider& other) {
+  if (other.GetGameObject().GetComponentInParent<BallBehaviour>() == nullptr) return;
+  engine::Log::Info("Player hit by ball");
+  Ragdoll();
+  PlayerDied.Raise();
+}

@@ -1,0 +1,42 @@
+#pragma once
+// The character: hangs on two ropes, swings its hands, and collapses when a ball reaches it.
+#include "level/hand_movement_behaviour.h"
+#include "platform/component.h"
+#include "platform/event.h"
+#include "platform/physics.h"
+#include "platform/rig.h"
+
+class PlayerBehaviour final : public engine::Component {
+ public:
+  static inline engine::StaticEvent<> PlayerDied;
+
+  // Prepares the hands and shortens both ropes.
+  void Initialize();
+  void StartLevel();
+  void Dispose();
+  // Collapses the character and lets go of both ropes.
+  void Ragdoll();
+
+  template <class Visit>
+  void Reflect(Visit&& visit) {
+    visit("_handMovement", _handMovement);
+    visit("_leftrope", _leftrope);
+    visit("_rightRope", _rightRope);
+    visit("_rightRopeHandle", _rightRopeHandle);
+    visit("_leftRopeHandle", _leftRopeHandle);
+    visit("_ragdollSwitcher", _ragdollSwitcher);
+  }
+
+ protected:
+  void OnTriggerEnter(engine::Collider& other) override;
+
+ private:
+  void ShortenRope(engine::Rope* rope, const char* side);
+
+  engine::Ref<HandMovementBehaviour> _handMovement;
+  engine::Ref<engine::Rope> _leftrope;
+  engine::Ref<engine::Rope> _rightRope;
+  engine::Ref<engine::ParticleAttachment> _rightRopeHandle;
+  engine::Ref<engine::ParticleAttachment> _leftRopeHandle;
+  engine::Ref<engine::RagdollSwitcher> _ragdollSwitcher;
+};

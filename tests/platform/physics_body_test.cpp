@@ -1,0 +1,186 @@
+// Rigid bodies on real physics: velocity changes, kinematic switching, shapes, game moves.
+#include <gtest/gtest.h>
+
+#include "support/physics_fixture.h"
+
+namespace {
+
+using engine::Collider;
+using engine::ForceMode;
+using engine::GameObject;
+using engine::RigidBody;
+
+class PhysicsBodyTest : public PhysicsFixture {};
+
+TEST_F(PhysicsBodyTest, VelocityChangeAddsExactlyToTheEarlierVelocityWhateverTheMassAndSleep) {
+  const glm::vec3 direction = glm::normalize(glm::vec3(1.0f, 2.0f, -0.5f));
+  for (bool asleep : {false, true}) {
+    for (float mass : {0.1f, 1.0f, 50.0f}) {
+      SCOPED_TRACE(testing::Message() << "mass " << mass << (asleep ? ", asleep" : ", awake"));
+      GameObject& ball = Ball({0.0f, 0.0f, 0.0f}, 0.1f, mass);
+      RigidBody& body = BodyOf(ball);
+      body.SetUseGravity(false);
+      body.SetAngularDamping(0.0f);
+      body.SetVelocity(asleep ? glm::vec3(0.0f) : glm::vec3(0.5f, -2.0f, 0.25f));
+      Frames(asleep ? 60 * 4 : 3);
+      ASSERT_EQ(bullet->IsSleeping(body), asleep);
+      const glm::vec3 earlier = body.Velocity();
+      body.AddForce(direction * 5.0f, ForceMode::VelocityChange);
+      const glm::vec3 expected = earlier + direction * 5.0f;
+      EXPECT_EQ(body.Velocity(), expected);
+      const glm::vec3 before = PositionOf(ball);
+      Frames(1);
+      EXPECT_EQ(body.Velocity(), expected) << "the simulation took the change as it was";
+      EXPECT_FALSE(bullet->IsSleeping(body));
+      EXPECT_NEAR(glm::length(PositionOf(ball) - before), glm::length(expected) / 60.0f, 1e-4f);
+      engine::Destroy(ball);
+      Frames(1);
+    }
+  }
+}
+
+TEST_F(PhysicsBodyTest, ForceActsOverOneFixedStep) {
+  GameObject& ball = Ball({0.0f, 0.0f, 0.0f}, 0.1f, 2.0f);
+  RigidBody& body = BodyOf(ball);
+  body.SetUseGravity(false);
+  body.AddForce({12.0f, 0.0f, 0.0f}, ForceMode::Force);
+  Frames(1);
+  EXPECT_NEAR(body.Velocity().x, 12.0f / 2.0f / 60.0f, 1e-5f);
+  Frames(1);
+  EXPECT_NEAR(body.Velocity().x, 12.0f / 2.0f / 60.0f, 1e-5f) << "a force is spent in its step";
+}
+
+TEST_F(PhysicsBodyTest, KinematicBodyFollowsItsTransformAndSwitchesBothWays) {
+  Floor(-5.0f);
+  GameObject& ball = Ball({0.0f, 2.0f, 0.0f});
+  RigidBody& body = BodyOf(ball);
+  body.SetKinematic(true);
+  Frames(30);
+  EXPECT_EQ(PositionOf(ball), glm::vec3(0.0f, 2.0f, 0.0f)) << "gravity does not move a kinematic body";
+
+  body.SetKinematic(false);
+  Frames(30);
+  EXPECT_LT(PositionOf(ball).y, 1.0f) << "dynamic, it falls";
+  EXPECT_LT(body.Velocity().y, -3.0f);
+
+  body.SetKinematic(true);
+  const glm::vec3 stopped = PositionOf(ball);
+  Frames(30);
+  EXPECT_EQ(PositionOf(ball), stopped) << "kinematic again, physics no longer moves it";
+  ball.GetTransform().SetPosition({1.0f, 3.0f, 0.0f});
+  Frames(2);
+  EXPECT_EQ(PositionOf(ball), glm::vec3(1.0f, 3.0f, 0.0f));
+}
+
+TEST_F(PhysicsBodyTest, KinematicBodyPushesADynamicOneAtItsOwnSpeed) {
+  GameObject& paddle = Make("paddle");
+  paddle.GetTransform().SetPosition({-1.0f, 0.0f, 0.0f});
+  paddle.AddComponent<RigidBody>()->SetKinematic(true);
+  paddle.AddComponent<Collider>()->SetShape(engine::BoxShape{{0.05f, 0.5f, 0.5f}});
+  GameObject& ball = Ball({0.0f, 0.0f, 0.0f}, 0.1f);
+  BodyOf(ball).SetUseGravity(false);
+  for (int i = 1; i <= 60; ++i) {
+    paddle.GetTransform().SetPosition({-1.0f + 3.0f * static_cast<float>(i) / 60.0f, 0.0f, 0.0f});
+    Frames(1);
+  }
+  EXPECT_NEAR(BodyOf(paddle).Velocity().x, 3.0f, 1e-3f);
+  EXPECT_GT(PositionOf(ball).x, 2.0f - 0.01f) << "the ball stays ahead of the paddle";
+  EXPECT_GE(BodyOf(ball).Velocity().x, 2.9f);
+}
+
+// Each shape comes to rest on the floor at the height its size, centre and scale give.
+TEST_F(PhysicsBodyTest, ShapesRestAtTheHeightTheirSizeCentreAndScaleGive) {
+  using engine::BoxShape;
+  using engine::CapsuleShape;
+  using engine::CompoundShape;
+  using engine::SphereShape;
+  struct Case {
+    const char* what;
+    engine::ColliderShape shape;
+    glm::vec3 scale;
+    float restingY;  // of the object's origin
+  };
+  CompoundShape twoBoxes;
+  twoBoxes.children.push_back({BoxShape{{0.2f, 0.1f, 0.2f}}, {-0.3f, 0.0f, 0.0f}});
+  twoBoxes.children.push_back({BoxShape{{0.2f, 0.1f, 0.2f}, {0.0f, 0.05f, 0.0f}}, {0.3f, 0.0f, 0.0f}});
+  const Case cases[] = {
+      {"sphere", SphereShape{0.25f}, glm::vec3(1.0f), 0.25f},
+      {"sphere scaled 2", SphereShape{0.25f}, glm::vec3(2.0f), 0.5f},
+      {"sphere with a raised centre", SphereShape{0.25f, {0.0f, 0.3f, 0.0f}}, glm::vec3(1.0f), -0.05f},
+      {"box", BoxShape{{0.3f, 0.2f, 0.3f}}, glm::vec3(1.0f), 0.2f},
+      {"box scaled 3 in height", BoxShape{{0.3f, 0.2f, 0.3f}}, {1.0f, 3.0f, 1.0f}, 0.6f},
+      {"box with a lowered centre", BoxShape{{0.3f, 0.2f, 0.3f}, {0.0f, -0.1f, 0.0f}}, glm::vec3(1.0f), 0.3f},
+      {"capsule standing", CapsuleShape{0.1f, 0.8f, 1}, glm::vec3(1.0f), 0.4f},
+      {"capsule lying along x", CapsuleShape{0.1f, 0.8f, 0}, glm::vec3(1.0f), 0.1f},
+      {"compound: the lower box holds it", twoBoxes, glm::vec3(1.0f), 0.1f},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    Collider& floor = Floor();
+    GameObject& object = Make("thing");
+    object.GetTransform().SetPosition({0.0f, 1.0f, 0.0f});
+    object.GetTransform().SetLocalScale(c.scale);
+    auto* body = object.AddComponent<RigidBody>();
+    body->SetAngularDamping(0.9f);
+    object.AddComponent<Collider>()->SetShape(c.shape);
+    Frames(120);
+    EXPECT_NEAR(PositionOf(object).y, c.restingY, 0.01f);
+    engine::Destroy(object);
+    engine::Destroy(floor.GetGameObject());
+    Frames(1);
+  }
+}
+
+TEST_F(PhysicsBodyTest, ColliderOnAChildMovesWithItsBody) {
+  Floor();
+  GameObject& root = Make("body");
+  root.GetTransform().SetPosition({0.0f, 1.0f, 0.0f});
+  root.AddComponent<RigidBody>();
+  GameObject& foot = Make("foot", &root.GetTransform());
+  foot.GetTransform().SetLocalPosition({0.0f, -0.5f, 0.0f});
+  foot.AddComponent<Collider>()->SetShape(engine::BoxShape{{0.3f, 0.1f, 0.3f}});
+  Frames(90);
+  EXPECT_NEAR(PositionOf(root).y, 0.6f, 0.01f) << "rests on its foot";
+  EXPECT_NEAR(PositionOf(foot).y, 0.1f, 0.01f);
+}
+
+TEST_F(PhysicsBodyTest, DynamicBodyMovedByTheGameGoesThereAndKeepsItsVelocity) {
+  GameObject& ball = Ball({0.0f, 0.0f, 0.0f});
+  RigidBody& body = BodyOf(ball);
+  body.SetUseGravity(false);
+  body.SetVelocity({1.0f, 0.0f, 0.0f});
+  Frames(5);
+  ball.GetTransform().SetPosition({10.0f, 5.0f, 0.0f});
+  Frames(1);
+  EXPECT_NEAR(PositionOf(ball).x, 10.0f + 1.0f / 60.0f, 1e-4f);
+  EXPECT_NEAR(PositionOf(ball).y, 5.0f, 1e-5f);
+  EXPECT_NEAR(body.Velocity().x, 1.0f, 1e-5f);
+}
+
+TEST_F(PhysicsBodyTest, MaterialChangesReachTheSimulation) {
+  Floor();
+  GameObject& ball = Ball({0.0f, 1.0f, 0.0f});
+  RigidBody& body = BodyOf(ball);
+  Frames(60);
+  EXPECT_NEAR(PositionOf(ball).y, 0.1f, 0.01f) << "no bounce by default";
+  body.SetBounciness(1.0f);  // averaged with the floor's 0: bounces at half speed
+  body.SetUseGravity(false);
+  body.SetVelocity({0.0f, -4.0f, 0.0f});
+  ball.GetTransform().SetPosition({0.0f, 0.5f, 0.0f});
+  Frames(30);
+  EXPECT_NEAR(body.Velocity().y, 2.0f, 0.2f);
+}
+
+TEST_F(PhysicsBodyTest, ResetRebuildsTheWorldFromTheScene) {
+  Floor();
+  GameObject& ball = Ball({0.0f, 1.0f, 0.0f});
+  Frames(5);
+  const int objects = bullet->ObjectCount();
+  bullet->Reset();
+  EXPECT_EQ(bullet->ObjectCount(), 0);
+  Frames(60);
+  EXPECT_EQ(bullet->ObjectCount(), objects);
+  EXPECT_NEAR(PositionOf(ball).y, 0.1f, 0.01f);
+}
+
+}  // namespace
