@@ -569,8 +569,7 @@ struct BulletPhysicsBackend::State {
       rigid->setUserPointer(&actor);
     } else {
       Collider* collider = actor.colliders.front().Get();
-      actor.objectKey = actor.kind == Kind::Trigger ? KeyOf(collider->GetGameObject().Id())
-                                                    : KeyOf(collider->GetGameObject().Id());
+      actor.objectKey = KeyOf(collider->GetGameObject().Id());
       actor.object = std::make_unique<btCollisionObject>();
       actor.object->setCollisionShape(actor.shape);
       actor.object->setWorldTransform(Pose(position, rotation));
@@ -991,8 +990,7 @@ struct BulletPhysicsBackend::State {
     return nullptr;
   }
 
-  static glm::vec3 TargetPoint(const AttachmentState& a, const glm::mat4& target, const Hold& hold) {
-    (void)a;
+  static glm::vec3 TargetPoint(const glm::mat4& target, const Hold& hold) {
     return glm::vec3(target * glm::vec4(hold.local, 1.0f));
   }
 
@@ -1124,15 +1122,13 @@ struct BulletPhysicsBackend::State {
     record.reeled = std::max(rest, glm::length(to - from));
   }
 
-  void RopeSubstep(float h) {
+  // Ropes that pull on a body step with every substep, coupled to it; the others only hang
+  // between things that move by themselves, and step once per fixed step, on its last substep.
+  void RopeSubstep(float h, float dt, bool last) {
     ropeBodies.clear();
     ropeBodyActors.clear();
     ropeStates.clear();
-    for (auto& record : ropes) {
-      record.state.pins.clear();
-      ropeStates.push_back(&record.state);
-    }
-    if (ropeStates.empty()) return;
+    for (auto& record : ropes) record.state.pins.clear();
     for (auto& a : attachments) {
       if (a.holds.empty()) continue;
       Rope* rope = a.attachment->GetRope();
@@ -1154,21 +1150,36 @@ struct BulletPhysicsBackend::State {
         RopePin pin;
         pin.particle = hold.particle;
         pin.body = bodyIndex;
-        pin.point = bodyIndex >= 0 ? hold.local : TargetPoint(a, target, hold);
+        pin.point = bodyIndex >= 0 ? hold.local : TargetPoint(target, hold);
         record->state.pins.push_back(pin);
       }
     }
     RopeStepSettings step;
     step.gravity = gravity;
-    step.dt = h;
     step.iterations = settings.ropeIterations;
-    StepRopes(ropeStates, ropeBodies, step);
-    for (std::size_t i = 0; i < ropeBodies.size(); ++i) {
-      btRigidBody* rigid = ropeBodyActors[i]->Rigid();
-      rigid->setLinearVelocity(rigid->getLinearVelocity() + ToBt(ropeBodies[i].linearCorrection / h));
-      rigid->setAngularVelocity(rigid->getAngularVelocity() + ToBt(ropeBodies[i].angularCorrection / h));
-      rigid->activate(true);
+    for (auto& record : ropes) {
+      const bool coupled = std::any_of(record.state.pins.begin(), record.state.pins.end(), [](const RopePin& p) { return p.body >= 0; });
+      if (coupled) ropeStates.push_back(&record.state);
     }
+    if (!ropeStates.empty()) {
+      step.dt = h;
+      StepRopes(ropeStates, ropeBodies, step);
+      for (std::size_t i = 0; i < ropeBodies.size(); ++i) {
+        btRigidBody* rigid = ropeBodyActors[i]->Rigid();
+        rigid->setLinearVelocity(rigid->getLinearVelocity() + ToBt(ropeBodies[i].linearCorrection / h));
+        rigid->setAngularVelocity(rigid->getAngularVelocity() + ToBt(ropeBodies[i].angularCorrection / h));
+        rigid->activate(true);
+      }
+    }
+    if (!last) return;
+    ropeStates.clear();
+    for (auto& record : ropes) {
+      const bool coupled = std::any_of(record.state.pins.begin(), record.state.pins.end(), [](const RopePin& p) { return p.body >= 0; });
+      if (!coupled) ropeStates.push_back(&record.state);
+    }
+    if (ropeStates.empty()) return;
+    step.dt = dt;
+    StepRopes(ropeStates, {}, step);
   }
 
   static glm::mat4 Interpolate(const glm::mat4& from, const glm::mat4& to, float t) {
@@ -1217,7 +1228,7 @@ struct BulletPhysicsBackend::State {
     pendingEntries.clear();
     for (int s = 0; s < substeps; ++s) {
       fraction = static_cast<float>(s + 1) / static_cast<float>(substeps);
-      RopeSubstep(h);
+      RopeSubstep(h, dt, s + 1 == substeps);
       PlaceFollowers();
       for (Actor* actor : order)
         if (actor->kind == Kind::Body && actor->force != glm::vec3(0.0f)) actor->Rigid()->applyCentralForce(ToBt(actor->force));

@@ -121,20 +121,45 @@ void StepRopes(std::span<RopeState* const> ropes, std::span<RopeBody> bodies, co
     for (RopeState* rope : ropes) {
       const int n = static_cast<int>(rope->positions.size());
       for (int i = 0; i + 1 < n; ++i) {
+        const int pa = rope->pinOf[static_cast<std::size_t>(i)];
+        const int pb = rope->pinOf[static_cast<std::size_t>(i + 1)];
+        if (pa < 0 && pb < 0) {
+          // Two free particles of one mass: each moves half the error.
+          glm::vec3& a = rope->predicted[static_cast<std::size_t>(i)];
+          glm::vec3& b = rope->predicted[static_cast<std::size_t>(i + 1)];
+          const glm::vec3 d = b - a;
+          const float distance = glm::length(d);
+          if (distance < 1e-9f) continue;
+          const glm::vec3 move = d * (0.5f * (distance - rope->segmentLength) / distance);
+          a += move;
+          b -= move;
+          continue;
+        }
         End a = EndOf(*rope, bodies, i);
         End b = EndOf(*rope, bodies, i + 1);
         Project(a, b, rope->segmentLength, false);
       }
-      // Tethers from each pin held in place: the part of the rope beyond it cannot be further
-      // than its rest length along the rope.
-      for (const RopePin& pin : rope->pins) {
-        if (pin.body >= 0) continue;
-        End anchor = EndOf(*rope, bodies, pin.particle);
-        for (int i = 0; i < n; ++i) {
-          if (i == pin.particle) continue;
-          End other = EndOf(*rope, bodies, i);
-          Project(anchor, other, rope->segmentLength * static_cast<float>(std::abs(i - pin.particle)), true);
+    }
+  }
+  // Tethers from each pin held in place, last: the part of the rope beyond a pin cannot be
+  // further from it than its rest length along the rope.
+  for (RopeState* rope : ropes) {
+    const int n = static_cast<int>(rope->positions.size());
+    for (const RopePin& pin : rope->pins) {
+      if (pin.body >= 0) continue;
+      End anchor = EndOf(*rope, bodies, pin.particle);
+      for (int i = 0; i < n; ++i) {
+        if (i == pin.particle) continue;
+        const float reach = rope->segmentLength * static_cast<float>(std::abs(i - pin.particle));
+        if (rope->pinOf[static_cast<std::size_t>(i)] < 0) {
+          glm::vec3& p = rope->predicted[static_cast<std::size_t>(i)];
+          const glm::vec3 d = p - pin.point;
+          const float distance = glm::length(d);
+          if (distance > reach) p = pin.point + d * (reach / distance);
+          continue;
         }
+        End other = EndOf(*rope, bodies, i);
+        Project(anchor, other, reach, true);
       }
     }
   }

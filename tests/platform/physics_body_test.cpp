@@ -88,6 +88,33 @@ TEST_F(PhysicsBodyTest, KinematicBodyPushesADynamicOneAtItsOwnSpeed) {
   EXPECT_GE(BodyOf(ball).Velocity().x, 2.9f);
 }
 
+// A kinematic body put somewhere far (a ball placed in a slot) jumps there: it does not sweep
+// through what lies between, while a move within reach does.
+TEST_F(PhysicsBodyTest, KinematicJumpPushesNothingOnTheWay) {
+  struct Case {
+    const char* what;
+    float move;
+    bool pushes;
+  };
+  const Case cases[] = {{"a jump of 3 units", 3.0f, false}, {"a sweep of 1 unit", 1.0f, true}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    GameObject& paddle = Make("paddle");
+    paddle.GetTransform().SetPosition({-0.5f * c.move, 0.0f, 0.0f});
+    paddle.AddComponent<RigidBody>()->SetKinematic(true);
+    paddle.AddComponent<Collider>()->SetShape(engine::BoxShape{{0.05f, 0.5f, 0.5f}});
+    GameObject& ball = Ball({0.0f, 0.0f, 0.0f}, 0.1f);
+    BodyOf(ball).SetUseGravity(false);
+    Frames(2);
+    paddle.GetTransform().SetPosition({0.5f * c.move, 0.0f, 0.0f});
+    Frames(2);
+    EXPECT_EQ(glm::length(BodyOf(ball).Velocity()) > 1.0f, c.pushes);
+    engine::Destroy(paddle);
+    engine::Destroy(ball);
+    Frames(1);
+  }
+}
+
 // Each shape comes to rest on the floor at the height its size, centre and scale give.
 TEST_F(PhysicsBodyTest, ShapesRestAtTheHeightTheirSizeCentreAndScaleGive) {
   using engine::BoxShape;

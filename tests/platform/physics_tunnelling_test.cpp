@@ -14,7 +14,9 @@ class PhysicsTunnellingTest : public PhysicsFixture {};
 TEST_F(PhysicsTunnellingTest, SmallFastBallDoesNotPassAThinWall) {
   Box({0.0f, 0.0f, 0.0f}, {0.01f, 1.0f, 1.0f});
   for (float speed : {10.0f, 30.0f, 60.0f}) {
-    for (float start : {-1.0f, -1.013f, -1.029f, -1.047f}) {  // the wall at every phase of a step
+    for (int phase = 0; phase < 10; ++phase) {
+      // Starts spread over one frame's travel: the wall falls at every point of a step.
+      const float start = -1.0f - static_cast<float>(phase) / 10.0f * speed / 60.0f;
       SCOPED_TRACE(testing::Message() << speed << " u/s from " << start);
       GameObject& ball = Ball({start, 0.0f, 0.0f}, 0.05f);
       BodyOf(ball).SetUseGravity(false);
@@ -37,7 +39,8 @@ TEST_F(PhysicsTunnellingTest, FastKinematicPaddleHitsARestingBallInEveryTrial) {
   for (float speed : {15.0f, 20.0f, 25.0f, 30.0f}) {
     for (int phase = 0; phase < 5; ++phase) {
       ++trials;
-      const float ballX = 0.5f + 0.1f * static_cast<float>(phase) / 5.0f * (speed / 15.0f);
+      // Spread over one frame's travel of the paddle.
+      const float ballX = 0.5f + static_cast<float>(phase) / 5.0f * speed / 60.0f;
       GameObject& ball = Ball({ballX, 0.0f, 0.0f}, 0.1f);
       BodyOf(ball).SetUseGravity(false);
       paddle.GetTransform().SetPosition({-1.0f, 0.0f, 0.0f});
