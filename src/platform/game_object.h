@@ -39,6 +39,9 @@ class GameObject final : public Object {
   // This object's T, else the first one found depth-first among its descendants.
   template <class T>
   T* GetComponentInChildren(bool includeInactive = false) const;
+  // Every T on this object and its descendants, depth first.
+  template <class T>
+  std::vector<T*> GetComponentsInChildren(bool includeInactive = false) const;
   const std::vector<std::unique_ptr<Component>>& Components() const { return _components; }
 
   bool IsDestroyRequested() const { return _destroyRequested; }
@@ -103,6 +106,16 @@ T* GameObject::GetComponentInChildren(bool includeInactive) const {
   for (const Transform* child : _transform->Children())
     if (T* found = child->GetGameObject().GetComponentInChildren<T>(includeInactive)) return found;
   return nullptr;
+}
+
+template <class T>
+std::vector<T*> GameObject::GetComponentsInChildren(bool includeInactive) const {
+  std::vector<T*> found;
+  if (!includeInactive && !_activeInHierarchy) return found;
+  for (T* t : GetComponents<T>()) found.push_back(t);
+  for (const Transform* child : _transform->Children())
+    for (T* t : child->GetGameObject().GetComponentsInChildren<T>(includeInactive)) found.push_back(t);
+  return found;
 }
 
 template <class T>

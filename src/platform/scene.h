@@ -46,6 +46,9 @@ class Scene {
   // The first active object (in creation order) with a component that is a T or derives from T.
   template <class T>
   T* FindObjectOfType() const;
+  // Every active component that is a T, in creation order.
+  template <class T>
+  std::vector<T*> FindObjectsOfType() const;
   GameObject* FindActiveObject(std::string_view name) const;
   std::vector<GameObject*> RootObjects() const;
   std::size_t ObjectCount() const { return _objects.size(); }
@@ -107,6 +110,16 @@ T* Scene::FindObjectOfType() const {
     if (T* found = object->GetComponent<T>()) return found;
   }
   return nullptr;
+}
+
+template <class T>
+std::vector<T*> Scene::FindObjectsOfType() const {
+  std::vector<T*> found;
+  for (const auto& object : _objects) {
+    if (!object->ActiveInHierarchy() || object->IsTornDown()) continue;
+    for (T* t : object->GetComponents<T>()) found.push_back(t);
+  }
+  return found;
 }
 
 }  // namespace engine

@@ -22,6 +22,8 @@ class GameOverPanel final : public BaseContent {
   void Close() override;
 
   void PlayParticles();
+  // The result the panel shows: its last opening's success flag (false before any opening).
+  bool ShowsSuccess() const { return _args && _args->IsSuccess; }
   void OnSuccessButtonClicked();
   void OnFailedButtonClicked();
 

@@ -1,0 +1,78 @@
+#include "flow/headless_game.h"
+
+#include <chrono>
+#include <cstdio>
+
+#include "flow/autoplay_bot.h"
+#include "flow/base_scene_controller.h"
+#include "progress/player_data.h"
+#include "ui/game_over_panel.h"
+#include "ui/ui.h"
+#include "ui/ui_controller.h"
+
+std::string FormatLevelLine(const LevelRecord& record) {
+  char seconds[32];
+  std::snprintf(seconds, sizeof seconds, "%.2f", record.seconds);
+  return "level " + std::to_string(record.storedLevel) + (record.tutorial ? " tutorial " : " regular ") +
+         (record.won ? "won" : "lost") + " in " + seconds + " s";
+}
+
+std::string FormatSummary(const HeadlessRunSummary& s) {
+  char text[256];
+  std::snprintf(text, sizeof text,
+                "played %zu levels: %d won, %d lost; soft currency %d; %.2f game seconds in %.3f wall seconds%s",
+                s.levels.size(), s.won, s.lost, s.softCurrency, s.gameSeconds, s.wallSeconds,
+                s.timedOut ? " (stopped at the time limit)" : "");
+  return text;
+}
+
+HeadlessRunSummary RunHeadless(engine::Engine& engine, const HeadlessRunOptions& options,
+                               const std::function<void(const std::string&)>& onLine) {
+  HeadlessRunSummary summary;
+  LevelRecord current;
+  bool resultShown = false;
+  bool stop = false;
+  const double startedAt = engine.Time().time;
+
+  // Subscribed after the game's own handlers: progress is written when these run.
+  const auto prepared = BaseSceneController::LevelPrepared.Subscribe([&] {
+    current = LevelRecord{PlayerData::PlayerLevel(), !PlayerData::IsTutorialCompleted(), false, engine.Time().time};
+    resultShown = false;
+  });
+  const auto shown = UI::ContentChanged.Subscribe([&](ContentTypes type) {
+    if (type != ContentTypes::GameOverPanel || resultShown) return;
+    const auto* content = UIController::Instance().PanelLists.TryGet(ContentTypes::GameOverPanel);
+    const auto* panel = content ? dynamic_cast<const GameOverPanel*>(content->Get()) : nullptr;
+    current.won = panel != nullptr && panel->ShowsSuccess();
+    current.seconds = engine.Time().time - current.seconds;
+    resultShown = true;
+  });
+  const auto left = GameOverPanel::GameOverAnimationsEnded.Subscribe([&](bool) {
+    if (!resultShown) return;
+    resultShown = false;
+    summary.levels.push_back(current);
+    (current.won ? summary.won : summary.lost) += 1;
+    if (onLine) onLine(FormatLevelLine(current));
+    if (options.levels > 0 && static_cast<int>(summary.levels.size()) >= options.levels) stop = true;
+  });
+
+  if (options.autoplay) engine.GetScene().CreateObject("Autoplay").AddComponent<AutoplayBot>();
+
+  const auto wallStart = std::chrono::steady_clock::now();
+  engine::SteppedClock clock(engine);
+  while (!stop) {
+    if (engine.Time().time - startedAt >= options.maxGameSeconds) {
+      summary.timedOut = true;
+      break;
+    }
+    clock.AdvanceFrames(1);
+  }
+  summary.wallSeconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - wallStart).count();
+  summary.gameSeconds = engine.Time().time - startedAt;
+  summary.softCurrency = PlayerData::PlayerSoftCurrency();
+  // The handlers hold this frame's locals: they must not outlive the run.
+  BaseSceneController::LevelPrepared.Unsubscribe(prepared);
+  UI::ContentChanged.Unsubscribe(shown);
+  GameOverPanel::GameOverAnimationsEnded.Unsubscribe(left);
+  return summary;
+}

@@ -1,0 +1,42 @@
+#pragma once
+// The game without a window: the real entry, levels, UI loop, store and analytics, run on the
+// stepped clock as fast as the machine allows, reporting one line per level played.
+#include <functional>
+#include <string>
+#include <vector>
+
+#include "platform/engine.h"
+
+struct HeadlessRunOptions {
+  // Stop once this many game-over panels have been left (0: run until the time limit).
+  int levels = 0;
+  bool autoplay = false;
+  // A safety stop in game seconds, so that a run without a bot (or a stuck level) ends.
+  double maxGameSeconds = 3600.0;
+};
+
+struct LevelRecord {
+  int storedLevel = 0;
+  bool tutorial = false;
+  bool won = false;
+  double seconds = 0.0;  // game time from the level's start to its game-over panel
+};
+
+struct HeadlessRunSummary {
+  std::vector<LevelRecord> levels;
+  int won = 0;
+  int lost = 0;
+  int softCurrency = 0;
+  double gameSeconds = 0.0;
+  double wallSeconds = 0.0;
+  bool timedOut = false;
+};
+
+// "level 3 regular won in 12.5 s"
+std::string FormatLevelLine(const LevelRecord& record);
+std::string FormatSummary(const HeadlessRunSummary& summary);
+
+// Runs the game that is set up in `engine`'s scene (the game controller and the UI), adding the
+// bot when asked. `onLine` receives each level line as it is decided.
+HeadlessRunSummary RunHeadless(engine::Engine& engine, const HeadlessRunOptions& options,
+                               const std::function<void(const std::string&)>& onLine);
