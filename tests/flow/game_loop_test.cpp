@@ -6,7 +6,9 @@
 
 #include <gmock/gmock.h>
 
+#include "flow/autoplay_bot.h"
 #include "flow/game_controller.h"
+#include "flow/headless_game.h"
 #include "flow/standalone_scene_controller.h"
 #include "platform/authoring.h"
 #include "platform/ui_widgets.h"
@@ -281,6 +283,35 @@ TEST_F(GameLoopTest, TutorialWinLossAndRegularWinHandOverBehindTheCrossfade) {
   EXPECT_FALSE(store.HasKey("PlayerHardCurrency"));
   EXPECT_FALSE(store.HasKey("PlayerNickname"));
   EXPECT_THAT(log->Messages(LogLevel::Error), ::testing::IsEmpty());
+}
+
+TEST_F(GameLoopTest, TheBotPressesTheShownPanelsButtonAfterAMoment) {
+  auto* bot = Make("Autoplay").AddComponent<AutoplayBot>();
+  Frames(1);
+  Score(BallColor::Blue, 0);
+  Seconds(1.5);
+  ASSERT_EQ(UI::Panel().CurrentPanel(), ContentTypes::GameOverPanel);
+  Seconds(0.4);
+  EXPECT_EQ(bot->ButtonPresses(), 0) << "a player takes a moment";
+  Seconds(0.2);
+  EXPECT_EQ(bot->ButtonPresses(), 1);
+  EXPECT_FALSE(successButton->Interactable()) << "it pressed the success button, the one shown";
+  Seconds(3.5);
+  EXPECT_EQ(LevelName(), "first");
+  EXPECT_EQ(bot->ButtonPresses(), 1) << "nothing to press while the level plays";
+}
+
+TEST(HeadlessLinesTest, LevelAndSummaryLinesReadAsDocumented) {
+  EXPECT_EQ(FormatLevelLine({3, false, true, 12.5}), "level 3 regular won in 12.50 s");
+  EXPECT_EQ(FormatLevelLine({1, true, false, 7.25}), "level 1 tutorial lost in 7.25 s");
+  HeadlessRunSummary summary;
+  summary.levels.resize(2);
+  summary.won = 1;
+  summary.lost = 1;
+  summary.softCurrency = 10;
+  summary.gameSeconds = 30.0;
+  summary.wallSeconds = 0.25;
+  EXPECT_EQ(FormatSummary(summary), "played 2 levels: 1 won, 1 lost; soft currency 10; 30.00 game seconds in 0.250 wall seconds");
 }
 
 }  // namespace
