@@ -17,6 +17,8 @@ void MinigameSceneController::StartGame() {
 }
 
 void MinigameSceneController::StartNextMinigame() {
+  // The next minigame plays in a world of its own, so that a replay runs as its first play did.
+  if (engine::PhysicsBackend* physics = engine::Engine::Current().Physics().Backend()) physics->Reset();
   if (LevelBehaviour* current = _currentMinigame.Get()) {
     current->Dispose();
     engine::Destroy(current->GetGameObject());

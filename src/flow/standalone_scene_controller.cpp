@@ -2,6 +2,7 @@
 
 #include <string>
 
+#include "platform/engine.h"
 #include "platform/log.h"
 #include "progress/player_data.h"
 
@@ -18,6 +19,8 @@ void StandaloneSceneController::StartGame() {
   LevelDataPtr record = GetLevelDataToLoad();
   if (chosen == nullptr) return;
 
+  // Each level plays in a world of its own, so that a replay runs as its first play did.
+  if (engine::PhysicsBackend* physics = engine::Engine::Current().Physics().Backend()) physics->Reset();
   LevelBehaviour* level = SpawnLevel(*chosen, true, true);
   if (level == nullptr) {
     engine::Log::Error("Cannot start a level: the chosen level template has no LevelBehaviour.");
