@@ -1,20 +1,38 @@
-// The cupmatch executable. For now it runs the engine headless on the stepped clock over the
-// player's saved progress; the levels and the window come with the game itself.
-#include <chrono>
+// The cupmatch executable: loads the content, checks it, and runs the game headless on the
+// stepped clock (the window comes later).
 #include <cstdio>
+#include <filesystem>
 #include <memory>
 #include <string>
+#include <system_error>
 #include <vector>
 
+#include "content/content_loader.h"
 #include "flow/command_line.h"
+#include "flow/headless_game.h"
 #include "platform/analytics.h"
+#include "platform/bullet_physics.h"
 #include "platform/engine.h"
 #include "platform/preferences.h"
-#include "progress/player_data.h"
 
 #ifndef CUPMATCH_VERSION
 #define CUPMATCH_VERSION "dev"
 #endif
+
+namespace {
+
+// The content installed beside the program, else the one in the current folder.
+std::filesystem::path DefaultContentFolder() {
+  std::error_code ec;
+  const std::filesystem::path exe = std::filesystem::read_symlink("/proc/self/exe", ec);
+  if (!ec) {
+    const std::filesystem::path beside = exe.parent_path() / "content";
+    if (std::filesystem::is_directory(beside, ec)) return beside;
+  }
+  return "content";
+}
+
+}  // namespace
 
 int main(int argc, char** argv) {
   const std::string program = argc > 0 ? argv[0] : "cupmatch";
@@ -33,24 +51,55 @@ int main(int argc, char** argv) {
     return 0;
   }
 
+  const std::filesystem::path contentFolder = options.contentDir ? std::filesystem::path(*options.contentDir)
+                                                                  : DefaultContentFolder();
+  const content::ContentLoadResult loaded = content::LoadContent(contentFolder);
+  for (const std::string& problem : loaded.problems) std::fprintf(stderr, "%s\n", problem.c_str());
+  if (!loaded.Ok()) {
+    std::fprintf(stderr, "cupmatch: the content in %s has %zu problem%s; nothing was started\n",
+                 contentFolder.c_str(), loaded.problems.size(), loaded.problems.size() == 1 ? "" : "s");
+    return 2;
+  }
+  if (options.checkContent) {
+    std::printf("content in %s: no problems\n", contentFolder.c_str());
+    return 0;
+  }
+  if (!options.headless) {
+    std::fprintf(stderr, "cupmatch: there is no window yet; run with --headless\n");
+    return 2;
+  }
+
   engine::EngineSettings settings;
   settings.randomSeed = options.seed;
+  settings.logToStderr = false;  // the run prints its own report; errors still reach stderr below
   engine::Engine game(settings);
+  struct ErrorsOnly final : engine::LogSink {
+    void Write(const engine::LogEntry& entry) override {
+      if (entry.level == engine::LogLevel::Error) inner.Write(entry);
+    }
+    engine::StderrLogSink inner;
+  };
+  auto errorSink = std::make_shared<ErrorsOnly>();
+  engine::Log::AddSink(errorSink);
+  game.Physics().SetBackend(std::make_unique<engine::BulletPhysicsBackend>());
   game.SetPreferences(std::make_unique<engine::FilePreferenceStore>(
       options.saveDir ? std::filesystem::path(*options.saveDir) : engine::FilePreferenceStore::DefaultFolder()));
   game.SetAnalytics(std::make_unique<engine::JsonlAnalyticsSink>(
       options.analyticsFile ? std::filesystem::path(*options.analyticsFile) : engine::JsonlAnalyticsSink::DefaultPath()));
-  game.Analytics().Initialize();
 
-  const auto started = std::chrono::steady_clock::now();
-  engine::SteppedClock clock(game);
-  clock.AdvanceFrames(options.frames);
-  const double wall = std::chrono::duration<double>(std::chrono::steady_clock::now() - started).count();
+  content::InstallOptions install;
+  install.minigame = options.minigame;
+  if (!content::InstallContent(loaded, game.GetScene(), install)) {
+    engine::Log::RemoveSink(errorSink);
+    return 2;
+  }
 
-  std::printf("cupmatch %s (headless): stored level %d, tutorial %s, soft currency %d\n", CUPMATCH_VERSION,
-              PlayerData::PlayerLevel(), PlayerData::IsTutorialCompleted() ? "completed" : "not completed",
-              PlayerData::PlayerSoftCurrency());
-  std::printf("ran %d frames: %.2f s of game time in %.3f s; no levels are installed yet\n", options.frames,
-              game.Time().time, wall);
+  HeadlessRunOptions run;
+  run.levels = options.levels.value_or(0);
+  run.autoplay = options.autoplay;
+  const HeadlessRunSummary summary =
+      RunHeadless(game, run, [](const std::string& line) { std::printf("%s\n", line.c_str()); });
+  std::printf("%s\n", FormatSummary(summary).c_str());
+  engine::Log::RemoveSink(errorSink);
   return 0;
 }

@@ -27,6 +27,16 @@ CommandLineResult ParseCommandLine(const std::vector<std::string>& arguments) {
       out = arguments[++i];
       return true;
     };
+    auto path = [&](std::optional<std::string>& out, const char* what) {
+      std::string text;
+      if (!value(text)) return false;
+      if (text.empty()) {
+        result.error = arg + " wants " + what;
+        return false;
+      }
+      out = text;
+      return true;
+    };
     std::string text;
     if (arg == "--help" || arg == "-h") {
       o.help = true;
@@ -34,12 +44,22 @@ CommandLineResult ParseCommandLine(const std::vector<std::string>& arguments) {
       o.version = true;
     } else if (arg == "--headless") {
       o.headless = true;
-    } else if (arg == "--frames") {
+    } else if (arg == "--autoplay") {
+      o.autoplay = true;
+    } else if (arg == "--minigame") {
+      o.minigame = true;
+    } else if (arg == "--check-content") {
+      o.checkContent = true;
+      // The folder is optional: the next argument is it unless it is another option.
+      if (i + 1 < arguments.size() && arguments[i + 1].rfind("--", 0) != 0) o.contentDir = arguments[++i];
+    } else if (arg == "--levels") {
+      int levels = 0;
       if (!value(text)) return result;
-      if (!ParseNumber(text, o.frames) || o.frames < 0) {
-        result.error = "--frames wants a whole number of frames, 0 or more, not '" + text + "'";
+      if (!ParseNumber(text, levels) || levels < 1) {
+        result.error = "--levels wants a whole number of levels, 1 or more, not '" + text + "'";
         return result;
       }
+      o.levels = levels;
     } else if (arg == "--seed") {
       std::uint64_t seed = 0;
       if (!value(text)) return result;
@@ -49,19 +69,11 @@ CommandLineResult ParseCommandLine(const std::vector<std::string>& arguments) {
       }
       o.seed = seed;
     } else if (arg == "--save-dir") {
-      if (!value(text)) return result;
-      if (text.empty()) {
-        result.error = "--save-dir wants a folder";
-        return result;
-      }
-      o.saveDir = text;
+      if (!path(o.saveDir, "a folder")) return result;
     } else if (arg == "--analytics") {
-      if (!value(text)) return result;
-      if (text.empty()) {
-        result.error = "--analytics wants a file";
-        return result;
-      }
-      o.analyticsFile = text;
+      if (!path(o.analyticsFile, "a file")) return result;
+    } else if (arg == "--content") {
+      if (!path(o.contentDir, "a folder")) return result;
     } else {
       result.error = "unknown option '" + arg + "' (see --help)";
       return result;
@@ -72,11 +84,15 @@ CommandLineResult ParseCommandLine(const std::vector<std::string>& arguments) {
 
 std::string CommandLineHelp(const std::string& program) {
   return "Usage: " + program + " [options]\n"
-         "  --headless        run without a window on the stepped clock\n"
-         "  --frames N        frames to run (default 600, ten seconds at 60 Hz)\n"
-         "  --seed S          fix every random draw, so that a run can be replayed\n"
-         "  --save-dir DIR    folder of the saved progress (default $XDG_DATA_HOME/cupmatch)\n"
-         "  --analytics FILE  event log (default $XDG_STATE_HOME/cupmatch/analytics.jsonl)\n"
-         "  --version         print the version\n"
-         "  --help            print this help\n";
+         "  --headless            run without a window on the stepped clock, as fast as possible\n"
+         "  --autoplay            a bot plays: it taps at balls and presses the game-over button\n"
+         "  --levels N            stop once the N-th level's game-over panel has been left\n"
+         "  --seed S              fix every random draw, so that a run can be replayed\n"
+         "  --minigame            run the minigame mode instead of the levels\n"
+         "  --content DIR         the content folder (default: the one installed beside the program)\n"
+         "  --check-content [DIR] check the content and exit (status 2 when it has problems)\n"
+         "  --save-dir DIR        folder of the saved progress (default $XDG_DATA_HOME/cupmatch)\n"
+         "  --analytics FILE      event log (default $XDG_STATE_HOME/cupmatch/analytics.jsonl)\n"
+         "  --version             print the version\n"
+         "  --help                print this help\n";
 }

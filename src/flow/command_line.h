@@ -1,6 +1,6 @@
 #pragma once
-// The cupmatch command line. Parsing never exits: it reports one line per problem, and the
-// program decides what to do (print, exit with status 2).
+// The cupmatch command line. Parsing never exits: it reports the first problem in one line, and
+// the program decides what to do (print it, exit with status 2).
 #include <cstdint>
 #include <optional>
 #include <string>
@@ -10,10 +10,14 @@ struct CommandLine {
   bool help = false;
   bool version = false;
   bool headless = false;
-  int frames = 600;
+  bool autoplay = false;
+  bool minigame = false;
+  bool checkContent = false;
+  std::optional<int> levels;
   std::optional<std::uint64_t> seed;
   std::optional<std::string> saveDir;
   std::optional<std::string> analyticsFile;
+  std::optional<std::string> contentDir;
 };
 
 struct CommandLineResult {

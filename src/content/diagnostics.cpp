@@ -1,0 +1,120 @@
+#include "content/diagnostics.h"
+
+#include <algorithm>
+
+namespace content {
+
+std::string Child(const std::string& base, std::string_view key) {
+  std::string out = base + "/";
+  for (char c : key) {
+    if (c == '~')
+      out += "~0";
+    else if (c == '/')
+      out += "~1";
+    else
+      out += c;
+  }
+  return out;
+}
+
+std::string Child(const std::string& base, std::size_t index) { return base + "/" + std::to_string(index); }
+
+std::string ShownPath(const std::string& pointer) { return pointer.empty() ? "/" : pointer; }
+
+void Diagnostics::Add(std::string_view file, const std::string& pointer, std::string_view message,
+                      std::optional<std::size_t> line) {
+  std::string text = std::string(file) + ": " + ShownPath(pointer);
+  if (line) text += " (line " + std::to_string(*line) + ")";
+  text += ": ";
+  text += message;
+  if (_seen.insert(text).second) _lines.push_back(std::move(text));
+}
+
+bool Reporter::TypeError(const std::string& pointer, const Json& value, std::string_view expected) const {
+  Error(pointer, "expected " + std::string(expected) + ", got " + (value.is_number_integer() ? std::string("an integer")
+                                                                  : value.is_number()        ? std::string("a number")
+                                                                  : value.is_null()          ? std::string("null")
+                                                                  : value.is_boolean()       ? std::string("a boolean")
+                                                                  : value.is_string()        ? "the string " + value.dump()
+                                                                  : value.is_array()         ? std::string("an array")
+                                                                                             : std::string("an object")));
+  return false;
+}
+
+namespace {
+
+// The parser's own text after its "parse error at line L, column C: " preamble.
+std::string ParserMessage(const std::string& what) {
+  const std::size_t at = what.find("parse error");
+  if (at == std::string::npos) return what;
+  const std::size_t colon = what.find(": ", at);
+  return colon == std::string::npos ? what : what.substr(colon + 2);
+}
+
+// Where the parser is, as a pointer, so that a duplicate key can be named.
+struct Frame {
+  bool array = false;
+  long index = -1;
+  std::string key;
+  std::set<std::string> keys;
+};
+
+std::string PointerOf(const std::vector<Frame>& frames, std::size_t depth) {
+  std::string out;
+  // The innermost frame is the object the key belongs to; its own key is not part of its path.
+  for (std::size_t i = 0; i + 1 < depth && i < frames.size(); ++i)
+    out = frames[i].array ? Child(out, static_cast<std::size_t>(frames[i].index)) : Child(out, frames[i].key);
+  return out;
+}
+
+}  // namespace
+
+std::optional<Json> ParseDocument(const std::string& text, const Reporter& reporter) {
+  std::vector<Frame> frames;
+  std::vector<std::string> duplicates;
+  auto track = [&](int /*depth*/, Json::parse_event_t event, Json& parsed) {
+    using E = Json::parse_event_t;
+    const bool elementStart = event == E::object_start || event == E::array_start || event == E::value;
+    if (elementStart && !frames.empty() && frames.back().array) ++frames.back().index;
+    switch (event) {
+      case E::object_start: frames.push_back(Frame{}); break;
+      case E::array_start: frames.push_back(Frame{true, -1, {}, {}}); break;
+      case E::object_end:
+      case E::array_end:
+        if (!frames.empty()) frames.pop_back();
+        break;
+      case E::key: {
+        if (frames.empty() || !parsed.is_string()) break;
+        const std::string key = parsed.get<std::string>();
+        if (!frames.back().keys.insert(key).second)
+          duplicates.push_back(Child(PointerOf(frames, frames.size()), key));
+        frames.back().key = key;
+        break;
+      }
+      case E::value: break;
+    }
+    return true;
+  };
+  try {
+    Json document = Json::parse(text, track);
+    for (const auto& pointer : duplicates) reporter.Error(pointer, "the key appears more than once in its object");
+    return document;
+  } catch (const Json::parse_error& e) {
+    // The parser counts the bytes it has read; the line is the one holding the last of them.
+    const std::size_t end = std::min<std::size_t>(e.byte == 0 ? 0 : e.byte - 1, text.size());
+    const std::size_t line = 1 + static_cast<std::size_t>(std::count(text.begin(), text.begin() + static_cast<std::ptrdiff_t>(end), '\n'));
+    reporter.Sink().Add(reporter.File(), "", "invalid JSON: " + ParserMessage(e.what()), line);
+    return std::nullopt;
+  }
+}
+
+void ReportUnknownKeys(const Json& object, const std::string& pointer, std::initializer_list<std::string_view> known,
+                       const Reporter& reporter, std::string_view owner) {
+  if (!object.is_object()) return;
+  for (const auto& [key, value] : object.items()) {
+    if (std::find(known.begin(), known.end(), key) != known.end()) continue;
+    reporter.Error(Child(pointer, key), std::string(owner) + " has no key \"" + key + "\"");
+  }
+}
+
+}  // namespace content

@@ -1,0 +1,306 @@
+// The engine's components, each field read explicitly into the component's setter.
+#include <variant>
+
+#include "content/component_types.h"
+#include "platform/physics.h"
+#include "platform/rendering.h"
+#include "platform/rig.h"
+#include "platform/ui_widgets.h"
+
+namespace content {
+
+namespace {
+
+using engine::BoxShape;
+using engine::CapsuleShape;
+using engine::ColliderShape;
+using engine::CompoundChild;
+using engine::CompoundShape;
+using engine::SphereShape;
+
+// {"kind": "sphere", "radius", "center"}, {"kind": "box", "halfExtents", "center"},
+// {"kind": "capsule", "radius", "height", "axis": "x"|"y"|"z", "center"},
+// {"kind": "compound", "children": [{"shape", "position", "rotation"}]}.
+std::optional<ColliderShape> ReadShape(const Json& value, const Reporter& r, const std::string& at, bool allowCompound) {
+  if (!value.is_object()) {
+    r.TypeError(at, value, "a shape {\"kind\": \"sphere\", ...}");
+    return std::nullopt;
+  }
+  std::string kind;
+  if (!ReadRequired(value, "kind", r, at, kind)) return std::nullopt;
+  bool ok = true;
+  auto positive = [&](const char* key, float& out) {
+    if (!ReadOptional(value, key, r, at, out)) return ok = false;
+    if (!Range::Above(0.0f).Check(out, r, Child(at, key))) ok = false;
+    return ok;
+  };
+  if (kind == "sphere") {
+    SphereShape s;
+    positive("radius", s.radius);
+    ok = ReadOptional(value, "center", r, at, s.center) && ok;
+    ReportUnknownKeys(value, at, {"kind", "radius", "center"}, r, "a sphere");
+    return ok ? std::optional<ColliderShape>(s) : std::nullopt;
+  }
+  if (kind == "box") {
+    BoxShape b;
+    if (ReadOptional(value, "halfExtents", r, at, b.halfExtents)) {
+      for (int i = 0; i < 3; ++i) ok = Range::Above(0.0f).Check(b.halfExtents[i], r, Child(Child(at, "halfExtents"), static_cast<std::size_t>(i))) && ok;
+    } else {
+      ok = false;
+    }
+    ok = ReadOptional(value, "center", r, at, b.center) && ok;
+    ReportUnknownKeys(value, at, {"kind", "halfExtents", "center"}, r, "a box");
+    return ok ? std::optional<ColliderShape>(b) : std::nullopt;
+  }
+  if (kind == "capsule") {
+    CapsuleShape c;
+    positive("radius", c.radius);
+    positive("height", c.height);
+    ok = ReadOptional(value, "center", r, at, c.center) && ok;
+    if (const auto axis = value.find("axis"); axis != value.end()) {
+      const std::string name = axis->is_string() ? axis->get<std::string>() : "";
+      if (name == "x" || name == "y" || name == "z")
+        c.axis = name[0] - 'x';
+      else
+        ok = r.TypeError(Child(at, "axis"), *axis, "\"x\", \"y\" or \"z\"");
+    }
+    if (ok && c.height < 2.0f * c.radius) {
+      r.Error(Child(at, "height"), "is less than twice the radius: a capsule's height includes both caps");
+      ok = false;
+    }
+    ReportUnknownKeys(value, at, {"kind", "radius", "height", "axis", "center"}, r, "a capsule");
+    return ok ? std::optional<ColliderShape>(c) : std::nullopt;
+  }
+  if (kind == "compound" && allowCompound) {
+    CompoundShape compound;
+    const auto children = value.find("children");
+    const std::string childrenAt = Child(at, "children");
+    if (children == value.end() || !children->is_array() || children->empty()) {
+      r.Error(childrenAt, "a compound shape needs a non-empty list of children");
+      return std::nullopt;
+    }
+    for (std::size_t i = 0; i < children->size(); ++i) {
+      const Json& child = (*children)[i];
+      const std::string childAt = Child(childrenAt, i);
+      if (!child.is_object()) {
+        ok = r.TypeError(childAt, child, "a child shape {\"shape\", \"position\", \"rotation\"}");
+        continue;
+      }
+      ReportUnknownKeys(child, childAt, {"shape", "position", "rotation"}, r, "a compound child");
+      CompoundChild part;
+      glm::vec3 euler(0.0f);
+      ok = ReadOptional(child, "position", r, childAt, part.position) && ok;
+      ok = ReadOptional(child, "rotation", r, childAt, euler) && ok;
+      part.rotation = EulerDegrees(euler);
+      const auto shape = child.find("shape");
+      if (shape == child.end()) {
+        r.Error(Child(childAt, "shape"), "is missing");
+        ok = false;
+        continue;
+      }
+      auto read = ReadShape(*shape, r, Child(childAt, "shape"), false);
+      if (!read) {
+        ok = false;
+        continue;
+      }
+      std::visit(
+          [&](const auto& s) {
+            if constexpr (!std::is_same_v<std::decay_t<decltype(s)>, CompoundShape>) part.shape = s;
+          },
+          *read);
+      compound.children.push_back(part);
+    }
+    ReportUnknownKeys(value, at, {"kind", "children"}, r, "a compound shape");
+    return ok ? std::optional<ColliderShape>(compound) : std::nullopt;
+  }
+  r.Error(Child(at, "kind"), "\"" + kind + "\" is not a shape kind; expected sphere, box, capsule" +
+                                 (allowCompound ? " or compound" : ""));
+  return std::nullopt;
+}
+
+struct JointPlan {
+  engine::RagdollJoint joint;
+  Target parent;
+  Target child;
+};
+
+// [{"kind": "Hinge"|"ConeTwist", "parent", "child", "pivot", "axis", "lowLimit", "highLimit",
+//   "swingSpan", "twistSpan"}], limbs by path.
+std::optional<Apply<engine::RagdollSwitcher>> ReadJoints(const Json& value, FieldContext& ctx, const std::string& at) {
+  if (!value.is_array()) {
+    ctx.TypeError(at, value, "a list of joints");
+    return std::nullopt;
+  }
+  std::vector<JointPlan> joints;
+  bool ok = true;
+  for (std::size_t i = 0; i < value.size(); ++i) {
+    const Json& j = value[i];
+    const std::string jointAt = Child(at, i);
+    if (!j.is_object()) {
+      ok = ctx.TypeError(jointAt, j, "a joint object");
+      continue;
+    }
+    ReportUnknownKeys(j, jointAt,
+                      {"kind", "parent", "child", "pivot", "axis", "lowLimit", "highLimit", "swingSpan", "twistSpan"},
+                      ctx, "a ragdoll joint");
+    JointPlan plan;
+    std::string kind = "Hinge";
+    bool jointOk = ReadOptional(j, "kind", ctx, jointAt, kind);
+    if (kind == "ConeTwist")
+      plan.joint.kind = engine::RagdollJoint::Kind::ConeTwist;
+    else if (kind != "Hinge")
+      jointOk = false, ctx.Error(Child(jointAt, "kind"), "\"" + kind + "\" is not a joint kind; expected Hinge or ConeTwist");
+    for (const char* key : {"parent", "child"}) {
+      const auto it = j.find(key);
+      if (it == j.end()) {
+        ctx.Error(Child(jointAt, key), "is missing");
+        jointOk = false;
+        continue;
+      }
+      auto target = ctx.ResolveRef(*it, Child(jointAt, key), Want<engine::GameObject>());
+      if (!target)
+        jointOk = false;
+      else
+        (key == std::string("parent") ? plan.parent : plan.child) = *target;
+    }
+    jointOk = ReadOptional(j, "pivot", ctx, jointAt, plan.joint.pivot) && jointOk;
+    jointOk = ReadOptional(j, "axis", ctx, jointAt, plan.joint.axis) && jointOk;
+    for (auto [key, slot] : {std::pair{"lowLimit", &plan.joint.lowLimit}, std::pair{"highLimit", &plan.joint.highLimit},
+                             std::pair{"swingSpan", &plan.joint.swingSpan}, std::pair{"twistSpan", &plan.joint.twistSpan}})
+      jointOk = ReadOptional(j, key, ctx, jointAt, *slot) && jointOk;
+    if (jointOk && plan.joint.lowLimit > plan.joint.highLimit) {
+      ctx.Error(Child(jointAt, "lowLimit"), "is above highLimit");
+      jointOk = false;
+    }
+    if (jointOk && glm::length(plan.joint.axis) < 1e-6f) {
+      ctx.Error(Child(jointAt, "axis"), "must not be zero");
+      jointOk = false;
+    }
+    if (jointOk)
+      joints.push_back(plan);
+    else
+      ok = false;
+  }
+  if (!ok) return std::nullopt;
+  return Apply<engine::RagdollSwitcher>([joints](engine::RagdollSwitcher& ragdoll, const BuildContext& build) {
+    std::vector<engine::RagdollJoint> made;
+    for (const auto& plan : joints) {
+      engine::RagdollJoint joint = plan.joint;
+      joint.parent = build.Get<engine::GameObject>(plan.parent);
+      joint.child = build.Get<engine::GameObject>(plan.child);
+      made.push_back(joint);
+    }
+    ragdoll.SetJoints(std::move(made));
+  });
+}
+
+using engine::Ref;
+using engine::Transform;
+
+}  // namespace
+
+void AddPlatformTypes(ComponentTypes& types) {
+  auto add = [&](ComponentType type) { types.emplace(type.name, std::move(type)); };
+
+  add(MakeType<engine::Collider>("Collider", [](const Json& data, FieldContext& ctx, std::vector<FieldPlan>& plans) {
+    Fields<engine::Collider> f(data, ctx, plans, "Collider");
+    f.Add<bool>("trigger", [](engine::Collider& c, bool v) { c.SetTrigger(v); });
+    f.Add<bool>("enabled", [](engine::Collider& c, bool v) { c.SetEnabled(v); });
+    f.Custom("shape", [&ctx](const Json& value, const std::string& at) -> std::optional<Apply<engine::Collider>> {
+      auto shape = ReadShape(value, ctx, at, true);
+      if (!shape) return std::nullopt;
+      return Apply<engine::Collider>([s = *shape](engine::Collider& c, const BuildContext&) { c.SetShape(s); });
+    });
+  }));
+  add(MakeType<engine::RigidBody>("RigidBody", [](const Json& data, FieldContext& ctx, std::vector<FieldPlan>& plans) {
+    Fields<engine::RigidBody> f(data, ctx, plans, "RigidBody");
+    f.Add<float>("mass", [](engine::RigidBody& b, float v) { b.SetMass(v); }, Range::Above(0.0f));
+    f.Add<float>("bounce", [](engine::RigidBody& b, float v) { b.SetBounciness(v); }, Range::Between(0.0f, 1.0f));
+    f.Add<float>("friction", [](engine::RigidBody& b, float v) { b.SetFriction(v); }, Range::AtLeast(0.0f));
+    f.Add<float>("linearDamping", [](engine::RigidBody& b, float v) { b.SetLinearDamping(v); }, Range::AtLeast(0.0f));
+    f.Add<float>("angularDamping", [](engine::RigidBody& b, float v) { b.SetAngularDamping(v); }, Range::AtLeast(0.0f));
+    f.Add<bool>("kinematic", [](engine::RigidBody& b, bool v) { b.SetKinematic(v); });
+    f.Add<bool>("gravity", [](engine::RigidBody& b, bool v) { b.SetUseGravity(v); });
+  }));
+  add(MakeType<engine::Renderer>("Renderer", [](const Json& data, FieldContext& ctx, std::vector<FieldPlan>& plans) {
+    Fields<engine::Renderer> f(data, ctx, plans, "Renderer");
+    f.Add<std::vector<engine::MaterialPtr>>("materials", [](engine::Renderer& r, std::vector<engine::MaterialPtr> v) {
+      r.SetMaterials(std::move(v));
+    });
+  }));
+  add(MakeType<engine::ParticleSystem>("ParticleSystem", [](const Json& data, FieldContext& ctx, std::vector<FieldPlan>& plans) {
+    Fields<engine::ParticleSystem> f(data, ctx, plans, "ParticleSystem");
+    f.Add<float>("duration", [](engine::ParticleSystem& p, float v) { p.SetDuration(v); }, Range::Above(0.0f));
+  }));
+  add(MakeType<engine::Rope>("Rope", [](const Json& data, FieldContext& ctx, std::vector<FieldPlan>& plans) {
+    Fields<engine::Rope> f(data, ctx, plans, "Rope");
+    f.Add<float>("restLength", [](engine::Rope& r, float v) { r.SetRestLength(v); }, Range::AtLeast(0.0f));
+    f.Add<int>("particleCount", [](engine::Rope& r, int v) { r.SetParticleCount(v); }, Range::Between(2.0f, 1000.0f));
+    f.Add<float>("mass", [](engine::Rope& r, float v) { r.SetMass(v); }, Range::Above(0.0f));
+    f.Add<float>("reelSpeed", [](engine::Rope& r, float v) { r.SetReelSpeed(v); }, Range::AtLeast(0.0f));
+  }));
+  add(MakeType<engine::RopeCursor>("RopeCursor", [](const Json& data, FieldContext& ctx, std::vector<FieldPlan>& plans) {
+    Fields<engine::RopeCursor> f(data, ctx, plans, "RopeCursor");
+  }));
+  add(MakeType<engine::ParticleAttachment>("ParticleAttachment", [](const Json& data, FieldContext& ctx,
+                                                                     std::vector<FieldPlan>& plans) {
+    Fields<engine::ParticleAttachment> f(data, ctx, plans, "ParticleAttachment");
+    f.Add<Ref<engine::Rope>>("rope", [](engine::ParticleAttachment& a, Ref<engine::Rope> v) { a.SetRope(v.Get()); });
+    f.Add<Ref<Transform>>("target", [](engine::ParticleAttachment& a, Ref<Transform> v) { a.SetTarget(v.Get()); });
+    f.Add<std::vector<int>>("particles", [](engine::ParticleAttachment& a, std::vector<int> v) { a.SetParticles(std::move(v)); },
+                            Range::AtLeast(-1000.0f));
+    f.Add<bool>("enabled", [](engine::ParticleAttachment& a, bool v) { a.SetEnabled(v); });
+  }));
+  add(MakeType<engine::IKChain>("IKChain", [](const Json& data, FieldContext& ctx, std::vector<FieldPlan>& plans) {
+    Fields<engine::IKChain> f(data, ctx, plans, "IKChain");
+    f.Add<std::vector<Ref<Transform>>>("joints", [](engine::IKChain& c, std::vector<Ref<Transform>> v) { c.SetJoints(std::move(v)); });
+    f.Add<Ref<Transform>>("target", [](engine::IKChain& c, Ref<Transform> v) { c.SetTarget(v.Get()); });
+    f.Add<float>("tolerance", [](engine::IKChain& c, float v) { c.SetTolerance(v); }, Range::Above(0.0f));
+    f.Add<int>("maxIterations", [](engine::IKChain& c, int v) { c.SetMaxIterations(v); }, Range::Between(1.0f, 1000.0f));
+  }));
+  add(MakeType<engine::RagdollSwitcher>("RagdollSwitcher", [](const Json& data, FieldContext& ctx,
+                                                               std::vector<FieldPlan>& plans) {
+    Fields<engine::RagdollSwitcher> f(data, ctx, plans, "RagdollSwitcher");
+    f.Add<std::vector<Ref<engine::GameObject>>>("limbs", [](engine::RagdollSwitcher& r, std::vector<Ref<engine::GameObject>> v) {
+      r.SetLimbs(std::move(v));
+    });
+    f.Custom("joints", [&ctx](const Json& value, const std::string& at) { return ReadJoints(value, ctx, at); });
+  }));
+  add(MakeType<engine::Camera>("Camera", [](const Json& data, FieldContext& ctx, std::vector<FieldPlan>& plans) {
+    Fields<engine::Camera> f(data, ctx, plans, "Camera");
+    f.Add<float>("fieldOfView", [](engine::Camera& c, float v) { c.SetFieldOfView(v); }, Range{0.0f, true, 180.0f});
+  }));
+  add(MakeType<engine::VirtualCamera>("VirtualCamera", [](const Json& data, FieldContext& ctx, std::vector<FieldPlan>& plans) {
+    Fields<engine::VirtualCamera> f(data, ctx, plans, "VirtualCamera");
+    f.Add<int>("priority", [](engine::VirtualCamera& c, int v) { c.SetPriority(v); });
+  }));
+  add(MakeType<engine::CameraNoise>("CameraNoise", [](const Json& data, FieldContext& ctx, std::vector<FieldPlan>& plans) {
+    Fields<engine::CameraNoise> f(data, ctx, plans, "CameraNoise");
+    f.Add<float>("amplitudeGain", [](engine::CameraNoise& n, float v) { n.SetAmplitudeGain(v); }, Range::AtLeast(0.0f));
+    f.Add<float>("frequencyGain", [](engine::CameraNoise& n, float v) { n.SetFrequencyGain(v); }, Range::AtLeast(0.0f));
+    // [position amplitude, rotation amplitude in radians, frequency in hertz]
+    f.Add<glm::vec3>("profile", [](engine::CameraNoise& n, glm::vec3 v) { n.SetProfile(v.x, v.y, v.z); });
+  }));
+  add(MakeType<engine::Canvas>("Canvas", [](const Json& data, FieldContext& ctx, std::vector<FieldPlan>& plans) {
+    Fields<engine::Canvas> f(data, ctx, plans, "Canvas");
+  }));
+  add(MakeType<engine::Image>("Image", [](const Json& data, FieldContext& ctx, std::vector<FieldPlan>& plans) {
+    Fields<engine::Image> f(data, ctx, plans, "Image");
+    f.Add<glm::vec4>("color", [](engine::Image& i, glm::vec4 v) { i.SetColor(v); });
+  }));
+  add(MakeType<engine::Text>("Text", [](const Json& data, FieldContext& ctx, std::vector<FieldPlan>& plans) {
+    Fields<engine::Text> f(data, ctx, plans, "Text");
+    f.Add<std::string>("text", [](engine::Text& t, std::string v) { t.SetText(std::move(v)); });
+  }));
+  add(MakeType<engine::Button>("Button", [](const Json& data, FieldContext& ctx, std::vector<FieldPlan>& plans) {
+    Fields<engine::Button> f(data, ctx, plans, "Button");
+    f.Add<bool>("interactable", [](engine::Button& b, bool v) { b.SetInteractable(v); });
+    f.Custom("onClick", [&ctx](const Json& value, const std::string& at) -> std::optional<Apply<engine::Button>> {
+      auto bind = ReadBindings<engine::BoundEvent<>>(value, ctx, at);
+      if (!bind) return std::nullopt;
+      return Apply<engine::Button>([bind = *bind](engine::Button& b, const BuildContext& build) { bind(b.onClick, build); });
+    });
+  }));
+}
+
+}  // namespace content

@@ -1,0 +1,54 @@
+#include "content/records.h"
+
+#include "content/json_values.h"
+
+namespace content {
+
+std::shared_ptr<LevelData> ReadRecord(const Json& value, const Reporter& reporter, const std::string& at,
+                                      bool tutorial) {
+  if (!value.is_object()) {
+    reporter.TypeError(at, value, "a level record (an object)");
+    return nullptr;
+  }
+  std::shared_ptr<LevelData> record;
+  if (tutorial)
+    record = std::make_shared<TutorialLevelData>();
+  else
+    record = std::make_shared<LevelData>();
+  bool ok = ReadRequired(value, "BallCountType", reporter, at, record->BallCountType);
+  for (const std::string_view key : {"BallColors", "CupIndices"}) {
+    const bool colors = key == "BallColors";
+    const auto it = value.find(std::string(key));
+    const std::string path = Child(at, key);
+    if (it == value.end()) {
+      reporter.Error(path, "is missing");
+      ok = false;
+      continue;
+    }
+    if (!it->is_array()) {
+      ok = reporter.TypeError(path, *it, colors ? "a list of ball colours" : "a list of true and false");
+      continue;
+    }
+    for (std::size_t i = 0; i < it->size(); ++i) {
+      if (colors) {
+        BallColor color = BallColor::None;
+        ok = ReadValue((*it)[i], reporter, Child(path, i), color) && ok;
+        record->BallColors.push_back(color);
+      } else {
+        bool marked = false;
+        ok = ReadValue((*it)[i], reporter, Child(path, i), marked) && ok;
+        record->CupIndices.push_back(marked);
+      }
+    }
+  }
+  if (tutorial) {
+    auto& tutorialRecord = static_cast<TutorialLevelData&>(*record);
+    ok = ReadOptional(value, "IsTutorial", reporter, at, tutorialRecord.IsTutorial) && ok;
+    ReportUnknownKeys(value, at, {"BallCountType", "BallColors", "CupIndices", "IsTutorial"}, reporter, "a tutorial record");
+  } else {
+    ReportUnknownKeys(value, at, {"BallCountType", "BallColors", "CupIndices"}, reporter, "a level record");
+  }
+  return ok ? record : nullptr;
+}
+
+}  // namespace content
