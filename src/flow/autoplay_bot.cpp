@@ -1,6 +1,7 @@
 #include "flow/autoplay_bot.h"
 
 #include "level/ball_behaviour.h"
+#include "level/click_object.h"
 #include "level/player_behaviour.h"
 #include "platform/engine.h"
 #include "platform/physics.h"
@@ -22,29 +23,41 @@ void AutoplayBot::OnUpdate() {
   if (panel != ContentTypes::InGamePanel && panel != ContentTypes::None) {
     if (_panelShownAt < 0.0) _panelShownAt = now;
     if (now - _panelShownAt >= ButtonDelay && PressShownButton()) _panelShownAt = -1.0;
+    _playSeenAt = -1.0;
+    _clickPressed = false;
     return;
   }
   _panelShownAt = -1.0;
+  if (_playSeenAt < 0.0) _playSeenAt = now;
+  // A scene with click targets is played by pressing one, once, after the same moment's look.
+  if (!_clickPressed && now - _playSeenAt >= ButtonDelay && PressClickTarget()) _clickPressed = true;
 
   PlayerBehaviour* character = GetGameObject().GetScene().FindObjectOfType<PlayerBehaviour>();
   if (character == nullptr) return;
-  if (now - _lastTapAt < kSwingTime) return;
-  if (BallComingAtCharacter(character->GetTransform().Position())) Tap();
+  if (!Tapping || now - _lastTapAt < kSwingTime) return;
+  if (BallComingAtCharacter(character->GetTransform())) Tap();
 }
 
-bool AutoplayBot::BallComingAtCharacter(const glm::vec3& character) const {
+bool AutoplayBot::BallComingAtCharacter(const engine::Transform& character) const {
+  const glm::vec3 centre = character.Position();
+  const glm::vec3 facing = character.Forward();
   const glm::vec3 gravity = engine::Engine::Current().Physics().Gravity();
   for (const BallBehaviour* ball : GetGameObject().GetScene().FindObjectsOfType<BallBehaviour>()) {
     const engine::GameObject* object = &ball->GetGameObject();
     const auto* body = object->GetComponent<engine::RigidBody>();
     if (body == nullptr || body->IsKinematic()) continue;
-    // Where the ball will be TapLead seconds from now, as a player would judge its flight.
     const glm::vec3 p = object->GetTransform().Position();
     const glm::vec3 v = body->Velocity();
-    const float t = TapLead;
-    const glm::vec3 ahead = p + v * t + 0.5f * gravity * t * t;
-    const bool closing = glm::dot(character - p, v) > 0.0f;
-    if (closing && glm::length(ahead - character) < DangerRadius) return true;
+    // How far the ball still is from the hands' plane, and how fast it closes on it.
+    const float ahead = glm::dot(p - centre, facing) - HandReach;
+    const float closing = -glm::dot(v, facing);
+    if (ahead < 0.0f || closing <= 0.0f) continue;
+    const float t = ahead / closing;
+    if (t > TapLead) continue;
+    // Where it crosses that plane, as a player would judge its flight: near the body or not.
+    const glm::vec3 at = p + v * t + 0.5f * gravity * t * t;
+    const glm::vec3 off = at - centre - facing * glm::dot(at - centre, facing);
+    if (glm::length(off) < DangerRadius) return true;
   }
   return false;
 }
@@ -56,6 +69,19 @@ void AutoplayBot::Tap() {
   input.QueueRelease();
   _lastTapAt = engine::Time::Now();
   ++_taps;
+}
+
+bool AutoplayBot::PressClickTarget() {
+  for (ClickObject* target : GetGameObject().GetScene().FindObjectsOfType<ClickObject>()) {
+    engine::GameObject& object = target->GetGameObject();
+    auto* collider = object.GetComponent<engine::Collider>();
+    if (!object.ActiveInHierarchy() || collider == nullptr || !collider->Enabled()) continue;
+    // As a player's tap on it: the engine delivers the press in its next pointer phase.
+    engine::Engine::Current().Physics().QueuePointerPress(*collider);
+    ++_clicks;
+    return true;
+  }
+  return false;
 }
 
 bool AutoplayBot::PressShownButton() {

@@ -5,10 +5,12 @@
 
 #include "flow/autoplay_bot.h"
 #include "flow/base_scene_controller.h"
+#include "platform/random.h"
 #include "progress/player_data.h"
 #include "ui/game_over_panel.h"
 #include "ui/ui.h"
 #include "ui/ui_controller.h"
+#include "util/list_extensions.h"
 
 std::string FormatLevelLine(const LevelRecord& record) {
   char seconds[32];
@@ -56,7 +58,12 @@ HeadlessRunSummary RunHeadless(engine::Engine& engine, const HeadlessRunOptions&
     if (options.levels > 0 && static_cast<int>(summary.levels.size()) >= options.levels) stop = true;
   });
 
-  if (options.autoplay) engine.GetScene().CreateObject("Autoplay").AddComponent<AutoplayBot>();
+  // The random balls come from the list helpers' own generator: tied to the engine's seed, one
+  // seed replays one run.
+  const std::uint64_t seed = engine::Random::CurrentSeed();
+  ListExtensions::Seed(static_cast<std::uint32_t>(seed ^ (seed >> 32)));
+
+  if (options.autoplay) engine.GetScene().CreateObject("Autoplay").AddComponent<AutoplayBot>()->Tapping = options.autoplayTaps;
 
   const auto wallStart = std::chrono::steady_clock::now();
   engine::SteppedClock clock(engine);

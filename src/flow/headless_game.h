@@ -11,6 +11,8 @@ struct HeadlessRunOptions {
   // Stop once this many game-over panels have been left (0: run until the time limit).
   int levels = 0;
   bool autoplay = false;
+  // Whether the bot taps during play; without, it only presses the panels' buttons.
+  bool autoplayTaps = true;
   // A safety stop in game seconds, so that a run without a bot (or a stuck level) ends.
   double maxGameSeconds = 3600.0;
 };

@@ -1,0 +1,37 @@
+#include "content/shipped_game.h"
+
+#include "content/content_loader.h"
+#include "flow/autoplay_bot.h"
+#include "platform/analytics.h"
+#include "platform/bullet_physics.h"
+#include "platform/engine.h"
+#include "progress/player_data.h"
+
+std::filesystem::path ShippedContent() { return std::filesystem::path(__FILE__).parent_path().parent_path().parent_path() / "content"; }
+
+ShippedResult PlayShipped(ShippedRun run) {
+  ShippedResult result;
+  const content::ContentLoadResult loaded = content::LoadContent(ShippedContent());
+  if (!loaded.Ok()) return result;
+  engine::EngineSettings settings;
+  settings.randomSeed = run.seed;
+  settings.logToStderr = false;
+  engine::Engine game(settings);
+  game.Physics().SetBackend(std::make_unique<engine::BulletPhysicsBackend>());
+  game.SetPreferences(run.preferences ? std::move(run.preferences) : std::make_unique<engine::MemoryPreferenceStore>());
+  if (!run.analyticsFile.empty()) game.SetAnalytics(std::make_unique<engine::JsonlAnalyticsSink>(run.analyticsFile));
+  content::InstallOptions install;
+  install.minigame = run.minigame;
+  if (!content::InstallContent(loaded, game.GetScene(), install)) return result;
+  result.installed = true;
+  result.summary = RunHeadless(game, run.options, [&](const std::string& line) { result.lines.push_back(line); });
+  if (const AutoplayBot* bot = game.GetScene().FindObjectOfType<AutoplayBot>()) result.botTaps = bot->Taps();
+  return result;
+}
+
+std::unique_ptr<engine::PreferenceStore> StoreAtRegularLevel(int level) {
+  auto store = std::make_unique<engine::MemoryPreferenceStore>();
+  store->SetInt(PlayerData::kPlayerLevelKey, level);
+  store->SetInt(PlayerData::kIsTutorialCompletedKey, 1);
+  return store;
+}

@@ -1,0 +1,35 @@
+#pragma once
+// The shipped content (content/ at the top of the repository) played headless on the Bullet
+// backend, the way the executable plays it.
+#include <filesystem>
+#include <memory>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "flow/headless_game.h"
+#include "platform/preferences.h"
+
+std::filesystem::path ShippedContent();
+
+struct ShippedRun {
+  std::uint64_t seed = 1;
+  bool minigame = false;
+  HeadlessRunOptions options;
+  // The store the game reads and writes; an empty memory store when unset.
+  std::unique_ptr<engine::PreferenceStore> preferences;
+  // Where analytics go; none when empty.
+  std::filesystem::path analyticsFile;
+};
+
+struct ShippedResult {
+  bool installed = false;
+  HeadlessRunSummary summary;
+  std::vector<std::string> lines;
+  int botTaps = 0;
+};
+
+ShippedResult PlayShipped(ShippedRun run);
+
+// A memory store in which the tutorial is done and the stored level is `level`.
+std::unique_ptr<engine::PreferenceStore> StoreAtRegularLevel(int level);
