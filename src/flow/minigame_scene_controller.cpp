@@ -17,7 +17,7 @@ void MinigameSceneController::StartGame() {
 }
 
 void MinigameSceneController::StartNextMinigame() {
-  // The next minigame plays in a world of its own, so that a replay runs as its first play did.
+  // Each minigame starts in a world of its own: nothing the last one left in the simulation carries over.
   if (engine::PhysicsBackend* physics = engine::Engine::Current().Physics().Backend()) physics->Reset();
   if (LevelBehaviour* current = _currentMinigame.Get()) {
     current->Dispose();

@@ -19,7 +19,7 @@ void StandaloneSceneController::StartGame() {
   LevelDataPtr record = GetLevelDataToLoad();
   if (chosen == nullptr) return;
 
-  // Each level plays in a world of its own, so that a replay runs as its first play did.
+  // Each level starts in a world of its own: nothing the last one left in the simulation carries over.
   if (engine::PhysicsBackend* physics = engine::Engine::Current().Physics().Backend()) physics->Reset();
   LevelBehaviour* level = SpawnLevel(*chosen, true, true);
   if (level == nullptr) {

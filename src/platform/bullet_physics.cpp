@@ -187,6 +187,8 @@ struct Actor {
   bool following = false;
   bool followsBody = false;  // a trigger riding on a dynamic body
   Actor* host = nullptr;
+  // The body a trigger rides on: their pair is never reported, so Bullet is told to skip it.
+  const btCollisionObject* ignored = nullptr;
   btTransform relative = btTransform::getIdentity();
   glm::vec3 fromPosition{0.0f}, toPosition{0.0f};
   glm::quat fromRotation{1.0f, 0.0f, 0.0f, 0.0f}, toRotation{1.0f, 0.0f, 0.0f, 0.0f};
@@ -571,6 +573,7 @@ struct BulletPhysicsBackend::State {
       Collider* collider = actor.colliders.front().Get();
       actor.objectKey = KeyOf(collider->GetGameObject().Id());
       actor.object = std::make_unique<btCollisionObject>();
+      actor.ignored = nullptr;
       actor.object->setCollisionShape(actor.shape);
       actor.object->setWorldTransform(Pose(position, rotation));
       actor.object->setFriction(kStaticFriction);
@@ -664,6 +667,16 @@ struct BulletPhysicsBackend::State {
           const Decomposed d = Decompose(RelativeMatrix(actor->colliders.front()->GetTransform(), body->GetTransform()));
           actor->relative = Pose(d.position, d.rotation);
         }
+      }
+      const btCollisionObject* rider = nullptr;
+      if (RigidBody* body = actor->body.Get()) {
+        auto it = byKey.find(KeyOf(body->Id()));
+        if (it != byKey.end() && it->second->kind == Kind::Body) rider = it->second->object.get();
+      }
+      if (actor->ignored != rider) {
+        if (actor->ignored != nullptr) actor->object->setIgnoreCollisionCheck(actor->ignored, false);
+        if (rider != nullptr) actor->object->setIgnoreCollisionCheck(rider, true);
+        actor->ignored = rider;
       }
     }
 

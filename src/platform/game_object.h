@@ -4,6 +4,7 @@
 #include <memory>
 #include <string>
 #include <type_traits>
+#include <typeinfo>
 #include <vector>
 
 #include "platform/component.h"
@@ -77,10 +78,22 @@ T* GameObject::AddComponent(Args&&... args) {
   return static_cast<T*>(Attach(std::unique_ptr<Component>(new T(std::forward<Args>(args)...))));
 }
 
+namespace detail {
+// A component as a T, or null. A final class has no subclasses, so its exact type decides, which
+// is much cheaper than a full cast; the physics backend asks for bodies and colliders every step.
+template <class T>
+T* As(Component* component) {
+  if constexpr (std::is_final_v<T>)
+    return typeid(*component) == typeid(T) ? static_cast<T*>(component) : nullptr;
+  else
+    return dynamic_cast<T*>(component);
+}
+}  // namespace detail
+
 template <class T>
 T* GameObject::GetComponent() const {
   for (const auto& c : _components)
-    if (auto* t = dynamic_cast<T*>(c.get())) return t;
+    if (T* t = detail::As<T>(c.get())) return t;
   return nullptr;
 }
 
@@ -88,7 +101,7 @@ template <class T>
 std::vector<T*> GameObject::GetComponents() const {
   std::vector<T*> out;
   for (const auto& c : _components)
-    if (auto* t = dynamic_cast<T*>(c.get())) out.push_back(t);
+    if (T* t = detail::As<T>(c.get())) out.push_back(t);
   return out;
 }
 

@@ -30,8 +30,23 @@ class ObjectRegistry {
   static void Release(ObjectId id);
   // Keeps the object but issues it a new id; refs to the old id read as absent from now on.
   static ObjectId Reissue(ObjectId id);
-  static Object* Resolve(ObjectId id);
-  static std::size_t LiveCount();
+  // Inline: every Ref::Get comes through here, the physics backend's many times a step.
+  static Object* Resolve(ObjectId id) {
+    if (id.IsNull() || id.slot >= _slots.size()) return nullptr;
+    const Slot& s = _slots[id.slot];
+    return s.generation == id.generation ? s.object : nullptr;
+  }
+  static std::size_t LiveCount() { return _live; }
+
+ private:
+  struct Slot {
+    Object* object = nullptr;
+    std::uint32_t generation = 1;
+  };
+  // Constant-initialised, so they outlive every object, whenever it is made.
+  static inline std::vector<Slot> _slots;
+  static inline std::vector<std::uint32_t> _free;
+  static inline std::size_t _live = 0;
 };
 
 class Object {

@@ -40,8 +40,8 @@ struct RopeState {
   float segmentLength = 0.0f;
   float particleMass = 0.01f;
   std::vector<RopePin> pins;
-  // Scratch for the solver.
-  std::vector<glm::vec3> predicted;
+  // Scratch for the solver; padded, so that a particle is written and read back whole.
+  std::vector<glm::vec4> predicted;
   std::vector<int> pinOf;
 
   // Lays `count` particles evenly from `from` to `to`, at rest.

@@ -101,14 +101,24 @@ void Transform::SetPosition(const glm::vec3& position) {
 }
 
 glm::quat Transform::Rotation() const {
-  return _parent ? _parent->Rotation() * _localRotation : _localRotation;
+  if (_rotationDirty) {
+    _rotation = _parent ? _parent->Rotation() * _localRotation : _localRotation;
+    _rotationDirty = false;
+  }
+  return _rotation;
 }
 
 void Transform::SetRotation(const glm::quat& rotation) {
   SetLocalRotation(_parent ? glm::normalize(glm::inverse(_parent->Rotation()) * rotation) : rotation);
 }
 
-glm::vec3 Transform::LossyScale() const { return _parent ? _parent->LossyScale() * _localScale : _localScale; }
+glm::vec3 Transform::LossyScale() const {
+  if (_scaleDirty) {
+    _lossyScale = _parent ? _parent->LossyScale() * _localScale : _localScale;
+    _scaleDirty = false;
+  }
+  return _lossyScale;
+}
 
 glm::vec3 Transform::Forward() const { return Rotation() * glm::vec3(0.0f, 0.0f, 1.0f); }
 glm::vec3 Transform::Up() const { return Rotation() * glm::vec3(0.0f, 1.0f, 0.0f); }
@@ -138,8 +148,8 @@ glm::vec3 Transform::InverseTransformPoint(const glm::vec3& world) const {
 
 void Transform::MarkDirty() {
   // Reading a transform cleans it and its ancestors only, so below a dirty one all are dirty.
-  if (_dirty) return;
-  _dirty = true;
+  if (_dirty && _rotationDirty && _scaleDirty) return;
+  _dirty = _rotationDirty = _scaleDirty = true;
   for (Transform* child : _children) child->MarkDirty();
 }
 

@@ -59,6 +59,11 @@ class Transform final : public Component {
   glm::vec3 _localScale{1.0f};
   mutable glm::mat4 _localToWorld{1.0f};
   mutable bool _dirty = true;
+  // World rotation and scale, cached like the matrix: physics reads them every step.
+  mutable glm::quat _rotation{1.0f, 0.0f, 0.0f, 0.0f};
+  mutable bool _rotationDirty = true;
+  mutable glm::vec3 _lossyScale{1.0f};
+  mutable bool _scaleDirty = true;
 };
 
 // A rotation whose +Z axis points along `forward`, with up as close to `up` as possible.

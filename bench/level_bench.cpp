@@ -1,0 +1,306 @@
+// One frame of a whole level in play through the engine (board, five cups, the character on its
+// ropes with its ragdoll and swinging arms, the launchers and their schedule, ten balls in
+// flight), beside a bare Bullet world stepping the same bodies with the same substeps. Run:
+// cupmatch_bench --benchmark_filter=^BM_Level; the comparison reports the figures and ratios.
+#include <benchmark/benchmark.h>
+
+#include <btBulletDynamicsCommon.h>
+
+#include <chrono>
+#include <cmath>
+#include <memory>
+#include <vector>
+
+#include "platform/bullet_physics.h"
+#include "platform/engine.h"
+#include "support/physical_level_fixture.h"
+
+namespace {
+
+namespace geo = physical_level;
+
+constexpr float kStep = 1.0f / 60.0f;
+constexpr int kSubsteps = 4;
+constexpr int kBalls = 10;
+// A tap every second keeps the hands swinging: each swing takes a second, out and back.
+constexpr int kTapEvery = 60;
+constexpr int kWarmUpFrames = 120;
+
+// The ten balls fly from the launchers' side of the row outwards and back over the floor,
+// landing clear of the cups and the character: a ball in a cup would switch the one before it
+// off, and one on the character would end the level. Each is shot again when it lands.
+glm::vec3 BallStart(int i) { return {-2.25f + 0.5f * static_cast<float>(i), 3.0f, geo::kLauncherZ + 0.2f}; }
+glm::vec3 BallVelocity(int i, int round) {
+  return {0.3f * static_cast<float>((i + round) % 5 - 2), 3.0f, 2.0f + 0.1f * static_cast<float>(round % 3)};
+}
+constexpr float kLanded = 0.3f;
+
+engine::EngineSettings QuietSettings() {
+  engine::EngineSettings settings;
+  settings.logToStderr = false;
+  settings.randomSeed = 1;
+  return settings;
+}
+
+LevelDataPtr Record() {
+  return MakeRecord(BallCountType::Quintuple,
+                    {BallColor::Blue, BallColor::Green, BallColor::Orange, BallColor::Purple, BallColor::Red},
+                    {true, true, true, true, true});
+}
+
+class EngineLevel {
+ public:
+  EngineLevel() : _engine(QuietSettings()), _clock(_engine, kStep) {
+    engine::BulletPhysicsSettings settings;
+    settings.substeps = kSubsteps;
+    _engine.Physics().SetBackend(std::make_unique<engine::BulletPhysicsBackend>(settings));
+    LevelContent content = InstallPhysicalLevelContent(true);
+    LevelBehaviour& level = SpawnLevel(MakePhysicalLevelTemplate());
+    level.Initialize(Record());
+    _parts = PhysicalPartsOf(level);
+    for (int i = 0; i < kBalls; ++i) {
+      _balls.emplace_back(content.ballFactory->GetBall(AllBallColors()[static_cast<std::size_t>(i) % AllBallColors().size()]));
+      Launch(i);
+    }
+    for (int i = 0; i < kWarmUpFrames; ++i) Frame();
+  }
+
+  void Frame() {
+    if (_frame++ % kTapEvery == 0) {
+      _engine.GetInput().QueuePress({540.0f, 960.0f});
+      _engine.GetInput().QueueRelease();
+    }
+    for (int i = 0; i < kBalls; ++i)
+      if (_balls[static_cast<std::size_t>(i)]->GetTransform().Position().y < kLanded) Launch(i);
+    _clock.AdvanceFrames(1);
+    // The schedule's shots come down the lanes at the character; taken off before they fly, so
+    // that the level stays in play.
+    for (const auto& launcher : _parts.launchers)
+      for (const auto& shot : launcher->LaunchedBalls())
+        if (BallBehaviour* ball = shot.Get(); ball != nullptr && ball->GetGameObject().ActiveSelf()) ball->Dispose();
+  }
+
+  bool Standing() const { return !_parts.ragdoll->IsRagdoll(); }
+
+ private:
+  void Launch(int i) {
+    BallBehaviour& ball = *_balls[static_cast<std::size_t>(i)];
+    ball.GetTransform().SetPosition(BallStart(i));
+    ball.GetComponent<engine::RigidBody>()->SetVelocity(BallVelocity(i, _rounds[static_cast<std::size_t>(i)]++));
+  }
+
+  engine::Engine _engine;
+  engine::SteppedClock _clock;
+  PhysicalLevelParts _parts;
+  std::vector<engine::Ref<BallBehaviour>> _balls;
+  int _rounds[kBalls] = {};
+  int _frame = 0;
+};
+
+// The same bodies straight in Bullet, in the backend's collision groups: the torso held by two
+// point constraints where its ropes hold it, the limbs following it, the bats swinging out and
+// back across the lanes, and the same ten balls. Plain Bullet computes every overlapping pair;
+// the backend also tells Bullet to skip the pair of a trigger and the body it rides on, which it
+// never reports, and `skipTriggerOnItsBody` does the same here.
+class BareLevel {
+ public:
+  explicit BareLevel(bool skipTriggerOnItsBody = false)
+      : _dispatcher(&_configuration), _world(&_dispatcher, &_broadphase, &_solver, &_configuration) {
+    _world.setForceUpdateAllAabbs(false);
+    _world.setGravity(btVector3(0.0f, -geo::kGravity, 0.0f));
+    AddStatic(new btBoxShape(btVector3(10.0f, 0.5f, 10.0f)), {0.0f, -0.5f, 0.0f}, false);
+    for (int i = 0; i < geo::kCups; ++i) {
+      const float h = geo::kCupHeight / 2.0f, in = geo::kCupHalfWidth - geo::kCupWall, w = geo::kCupWall, half = geo::kCupHalfWidth;
+      auto* walls = new btCompoundShape(true, 5);
+      const std::pair<btVector3, btVector3> boxes[] = {{{half, w, half}, {0, w, 0}},   {{w, h, half}, {-in, h, 0}},
+                                                       {{w, h, half}, {in, h, 0}},     {{half, h, w}, {0, h, -in}},
+                                                       {{half, h, w}, {0, h, in}}};
+      for (const auto& [extent, at] : boxes) {
+        auto* wall = new btBoxShape(extent);
+        _shapes.emplace_back(wall);
+        walls->addChildShape(btTransform(btQuaternion::getIdentity(), at), wall);
+      }
+      AddStatic(walls, geo::CupPosition(i), false);
+      AddStatic(new btBoxShape(Bt(geo::kCupTriggerHalf)), geo::CupPosition(i) + glm::vec3(0.0f, geo::kCupTriggerY, 0.0f), true);
+    }
+    for (int k = 0; k < 5; ++k)
+      AddKinematic(new btSphereShape(geo::kBallRadius),
+                   geo::kBoardParent + glm::vec3(geo::kBoardSpacing * static_cast<float>(k - 2), 0.0f, 0.0f));
+
+    _shapes.emplace_back(new btBoxShape(Bt(geo::kTorsoHalf)));
+    btVector3 inertia;
+    _shapes.back()->calculateLocalInertia(geo::kTorsoMass, inertia);
+    btRigidBody::btRigidBodyConstructionInfo torsoInfo(geo::kTorsoMass, nullptr, _shapes.back().get(), inertia);
+    torsoInfo.m_startWorldTransform = Pose(geo::kTorsoCentre);
+    _torso = std::make_unique<btRigidBody>(torsoInfo);
+    _torso->setDamping(0.2f, 0.6f);
+    _torso->setActivationState(DISABLE_DEACTIVATION);
+    _world.addRigidBody(_torso.get(), kDynamic, kMaskDynamic);
+    for (float side : {1.0f, -1.0f}) {
+      _holds.push_back(std::make_unique<btPoint2PointConstraint>(*_torso, btVector3(geo::kHook.x * side, geo::kHook.y, geo::kHook.z)));
+      _world.addConstraint(_holds.back().get(), true);
+    }
+    _limbOffsets = {geo::kHeadCentre, geo::kLegCentre, {-geo::kLegCentre.x, geo::kLegCentre.y, geo::kLegCentre.z}};
+    _limbs.push_back(AddKinematic(new btSphereShape(geo::kHeadRadius), geo::kTorsoCentre + geo::kHeadCentre));
+    for (int leg = 0; leg < 2; ++leg)
+      _limbs.push_back(AddKinematic(new btCapsuleShape(geo::kLegRadius, geo::kLegLength - 2.0f * geo::kLegRadius),
+                                    geo::kTorsoCentre + _limbOffsets[static_cast<std::size_t>(leg + 1)]));
+    for (int side = 0; side < 2; ++side) _bats.push_back(AddKinematic(new btBoxShape(Bt(geo::kBatHalf)), BatAt(side, 0.0f)));
+    _trigger = std::make_unique<btCollisionObject>();
+    _shapes.emplace_back(new btCapsuleShape(geo::kTriggerRadius, geo::kTriggerHeight - 2.0f * geo::kTriggerRadius));
+    _trigger->setCollisionShape(_shapes.back().get());
+    _trigger->setCollisionFlags(btCollisionObject::CF_KINEMATIC_OBJECT | btCollisionObject::CF_NO_CONTACT_RESPONSE);
+    _trigger->setActivationState(DISABLE_DEACTIVATION);
+    _world.addCollisionObject(_trigger.get(), kMovingTrigger, kStatic | kKinematic | kDynamic);
+    if (skipTriggerOnItsBody) _trigger->setIgnoreCollisionCheck(_torso.get(), true);
+
+    for (int i = 0; i < kBalls; ++i) {
+      _shapes.emplace_back(new btSphereShape(geo::kBallRadius));
+      _shapes.back()->calculateLocalInertia(geo::kBallMass, inertia);
+      btRigidBody::btRigidBodyConstructionInfo info(geo::kBallMass, nullptr, _shapes.back().get(), inertia);
+      info.m_restitution = geo::kBallBounce;
+      auto body = std::make_unique<btRigidBody>(info);
+      body->setCcdMotionThreshold(geo::kBallRadius);
+      body->setCcdSweptSphereRadius(0.8f * geo::kBallRadius);
+      _world.addRigidBody(body.get(), kDynamic, kMaskDynamic);
+      _balls.push_back(std::move(body));
+      Launch(i);
+    }
+    for (int i = 0; i < kWarmUpFrames; ++i) Frame();
+  }
+
+  ~BareLevel() {
+    for (auto& hold : _holds) _world.removeConstraint(hold.get());
+    for (int i = _world.getNumCollisionObjects() - 1; i >= 0; --i) _world.removeCollisionObject(_world.getCollisionObjectArray()[i]);
+  }
+
+  void Frame() {
+    for (int i = 0; i < kBalls; ++i)
+      if (_balls[static_cast<std::size_t>(i)]->getWorldTransform().getOrigin().y() < kLanded) Launch(i);
+    for (int s = 1; s <= kSubsteps; ++s) {
+      const float t = (static_cast<float>(_frame) + static_cast<float>(s) / kSubsteps) * kStep;
+      const btTransform& torso = _torso->getWorldTransform();
+      for (std::size_t k = 0; k < _limbs.size(); ++k) _limbs[k]->getMotionState()->setWorldTransform(torso * Pose(_limbOffsets[k]));
+      _trigger->setWorldTransform(torso * Pose(geo::kTriggerCentre));
+      for (int side = 0; side < 2; ++side) _bats[static_cast<std::size_t>(side)]->getMotionState()->setWorldTransform(Pose(BatAt(side, t)));
+      _world.stepSimulation(kStep / kSubsteps, 0, kStep / kSubsteps);
+    }
+    ++_frame;
+  }
+
+ private:
+  // The backend's collision groups.
+  static constexpr int kStatic = 1 << 6, kKinematic = 1 << 7, kDynamic = 1 << 8, kStaticTrigger = 1 << 9, kMovingTrigger = 1 << 10;
+  static constexpr int kMaskDynamic = kStatic | kKinematic | kDynamic | kStaticTrigger | kMovingTrigger;
+
+  static btVector3 Bt(const glm::vec3& v) { return {v.x, v.y, v.z}; }
+  static btTransform Pose(const glm::vec3& p) { return btTransform(btQuaternion::getIdentity(), Bt(p)); }
+
+  // Out from the resting hand and back within each second, as a tap swings it.
+  static glm::vec3 BatAt(int side, float seconds) {
+    const float sign = side == 0 ? 1.0f : -1.0f;
+    const float swing = std::sin(3.14159265f * std::fmod(seconds, 1.0f));
+    return geo::kTorsoCentre + glm::vec3(sign * (geo::kHandRest.x + 1.1f * swing), geo::kHandRest.y, geo::kHandRest.z - 0.5f * swing);
+  }
+
+  void AddStatic(btCollisionShape* shape, const glm::vec3& position, bool trigger) {
+    _shapes.emplace_back(shape);
+    auto object = std::make_unique<btCollisionObject>();
+    object->setCollisionShape(shape);
+    object->setWorldTransform(Pose(position));
+    object->setCollisionFlags(btCollisionObject::CF_STATIC_OBJECT | (trigger ? btCollisionObject::CF_NO_CONTACT_RESPONSE : 0));
+    object->setActivationState(ISLAND_SLEEPING);
+    if (trigger)
+      _world.addCollisionObject(object.get(), kStaticTrigger, kKinematic | kDynamic);
+    else
+      _world.addCollisionObject(object.get(), kStatic, kDynamic | kMovingTrigger);
+    _objects.push_back(std::move(object));
+  }
+
+  btRigidBody* AddKinematic(btCollisionShape* shape, const glm::vec3& position) {
+    _shapes.emplace_back(shape);
+    _motions.push_back(std::make_unique<btDefaultMotionState>(Pose(position)));
+    btRigidBody::btRigidBodyConstructionInfo info(0.0f, _motions.back().get(), shape);
+    auto body = std::make_unique<btRigidBody>(info);
+    body->setCollisionFlags(body->getCollisionFlags() | btCollisionObject::CF_KINEMATIC_OBJECT);
+    body->setActivationState(DISABLE_DEACTIVATION);
+    _world.addRigidBody(body.get(), kKinematic, kDynamic | kStaticTrigger | kMovingTrigger);
+    btRigidBody* raw = body.get();
+    _bodies.push_back(std::move(body));
+    return raw;
+  }
+
+  void Launch(int i) {
+    btRigidBody& ball = *_balls[static_cast<std::size_t>(i)];
+    ball.setWorldTransform(Pose(BallStart(i)));
+    ball.setInterpolationWorldTransform(ball.getWorldTransform());
+    ball.setLinearVelocity(Bt(BallVelocity(i, _rounds[static_cast<std::size_t>(i)]++)));
+    ball.activate(true);
+  }
+
+  btDefaultCollisionConfiguration _configuration;
+  btCollisionDispatcher _dispatcher;
+  btDbvtBroadphase _broadphase;
+  btSequentialImpulseConstraintSolver _solver;
+  btDiscreteDynamicsWorld _world;
+  std::vector<std::unique_ptr<btCollisionShape>> _shapes;
+  std::vector<std::unique_ptr<btCollisionObject>> _objects;
+  std::vector<std::unique_ptr<btDefaultMotionState>> _motions;
+  std::vector<std::unique_ptr<btRigidBody>> _bodies;
+  std::vector<std::unique_ptr<btRigidBody>> _balls;
+  std::unique_ptr<btRigidBody> _torso;
+  std::vector<std::unique_ptr<btPoint2PointConstraint>> _holds;
+  std::vector<btRigidBody*> _limbs;
+  std::vector<glm::vec3> _limbOffsets;
+  std::vector<btRigidBody*> _bats;
+  std::unique_ptr<btCollisionObject> _trigger;
+  int _rounds[kBalls] = {};
+  int _frame = 0;
+};
+
+void BM_LevelEngineFrame(benchmark::State& state) {
+  EngineLevel level;
+  for (auto _ : state) level.Frame();
+  if (!level.Standing()) state.SkipWithError("the character was hit: the level left play");
+}
+BENCHMARK(BM_LevelEngineFrame)->Unit(benchmark::kMicrosecond);
+
+void BM_LevelBareBulletFrame(benchmark::State& state) {
+  BareLevel level(state.range(0) != 0);
+  for (auto _ : state) level.Frame();
+}
+BENCHMARK(BM_LevelBareBulletFrame)->ArgName("skipTriggerOnItsBody")->Arg(0)->Arg(1)->Unit(benchmark::kMicrosecond);
+
+// All three in one run, frames interleaved so that all see the same machine. The ratio is the
+// engine's frame over the plain bare world's, and its target is at most 1.25. ratio_like_backend
+// divides by the bare world that skips the same pair as the backend: what it shows above 1 is
+// the engine's own work, chiefly the two ropes solved with the torso in every substep.
+void BM_LevelEngineOverBareBullet(benchmark::State& state) {
+  EngineLevel withEngine;
+  BareLevel bare;
+  BareLevel likeBackend(true);
+  using Clock = std::chrono::steady_clock;
+  double engineSeconds = 0.0, bareSeconds = 0.0, likeBackendSeconds = 0.0;
+  for (auto _ : state) {
+    const auto t0 = Clock::now();
+    withEngine.Frame();
+    const auto t1 = Clock::now();
+    bare.Frame();
+    const auto t2 = Clock::now();
+    likeBackend.Frame();
+    const auto t3 = Clock::now();
+    engineSeconds += std::chrono::duration<double>(t1 - t0).count();
+    bareSeconds += std::chrono::duration<double>(t2 - t1).count();
+    likeBackendSeconds += std::chrono::duration<double>(t3 - t2).count();
+  }
+  if (!withEngine.Standing()) state.SkipWithError("the character was hit: the level left play");
+  const double frames = static_cast<double>(state.iterations());
+  state.counters["engine_us"] = engineSeconds / frames * 1e6;
+  state.counters["bare_us"] = bareSeconds / frames * 1e6;
+  state.counters["ratio"] = bareSeconds > 0.0 ? engineSeconds / bareSeconds : 0.0;
+  state.counters["bare_like_backend_us"] = likeBackendSeconds / frames * 1e6;
+  state.counters["ratio_like_backend"] = likeBackendSeconds > 0.0 ? engineSeconds / likeBackendSeconds : 0.0;
+}
+BENCHMARK(BM_LevelEngineOverBareBullet)->Unit(benchmark::kMicrosecond);
+
+}  // namespace
