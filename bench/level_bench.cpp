@@ -4,13 +4,12 @@
 // cupmatch_bench --benchmark_filter=^BM_Level; the comparison reports the figures and ratios.
 #include <benchmark/benchmark.h>
 
-#include <btBulletDynamicsCommon.h>
-
 #include <chrono>
 #include <cmath>
 #include <memory>
 #include <vector>
 
+#include "bare_bullet_world.h"
 #include "platform/bullet_physics.h"
 #include "platform/engine.h"
 #include "support/physical_level_fixture.h"
@@ -102,12 +101,9 @@ class EngineLevel {
 // back across the lanes, and the same ten balls. Plain Bullet computes every overlapping pair;
 // the backend also tells Bullet to skip the pair of a trigger and the body it rides on, which it
 // never reports, and `skipTriggerOnItsBody` does the same here.
-class BareLevel {
+class BareLevel : BareBulletWorld {
  public:
-  explicit BareLevel(bool skipTriggerOnItsBody = false)
-      : _dispatcher(&_configuration), _world(&_dispatcher, &_broadphase, &_solver, &_configuration) {
-    _world.setForceUpdateAllAabbs(false);
-    _world.setGravity(btVector3(0.0f, -geo::kGravity, 0.0f));
+  explicit BareLevel(bool skipTriggerOnItsBody = false) : BareBulletWorld(geo::kGravity) {
     AddStatic(new btBoxShape(btVector3(10.0f, 0.5f, 10.0f)), {0.0f, -0.5f, 0.0f}, false);
     for (int i = 0; i < geo::kCups; ++i) {
       const float h = geo::kCupHeight / 2.0f, in = geo::kCupHalfWidth - geo::kCupWall, w = geo::kCupWall, half = geo::kCupHalfWidth;
@@ -146,33 +142,17 @@ class BareLevel {
       _limbs.push_back(AddKinematic(new btCapsuleShape(geo::kLegRadius, geo::kLegLength - 2.0f * geo::kLegRadius),
                                     geo::kTorsoCentre + _limbOffsets[static_cast<std::size_t>(leg + 1)]));
     for (int side = 0; side < 2; ++side) _bats.push_back(AddKinematic(new btBoxShape(Bt(geo::kBatHalf)), BatAt(side, 0.0f)));
-    _trigger = std::make_unique<btCollisionObject>();
-    _shapes.emplace_back(new btCapsuleShape(geo::kTriggerRadius, geo::kTriggerHeight - 2.0f * geo::kTriggerRadius));
-    _trigger->setCollisionShape(_shapes.back().get());
-    _trigger->setCollisionFlags(btCollisionObject::CF_KINEMATIC_OBJECT | btCollisionObject::CF_NO_CONTACT_RESPONSE);
-    _trigger->setActivationState(DISABLE_DEACTIVATION);
-    _world.addCollisionObject(_trigger.get(), kMovingTrigger, kStatic | kKinematic | kDynamic);
+    _trigger = AddMovingTrigger(new btCapsuleShape(geo::kTriggerRadius, geo::kTriggerHeight - 2.0f * geo::kTriggerRadius));
     if (skipTriggerOnItsBody) _trigger->setIgnoreCollisionCheck(_torso.get(), true);
 
     for (int i = 0; i < kBalls; ++i) {
-      _shapes.emplace_back(new btSphereShape(geo::kBallRadius));
-      _shapes.back()->calculateLocalInertia(geo::kBallMass, inertia);
-      btRigidBody::btRigidBodyConstructionInfo info(geo::kBallMass, nullptr, _shapes.back().get(), inertia);
-      info.m_restitution = geo::kBallBounce;
-      auto body = std::make_unique<btRigidBody>(info);
-      body->setCcdMotionThreshold(geo::kBallRadius);
-      body->setCcdSweptSphereRadius(0.8f * geo::kBallRadius);
-      _world.addRigidBody(body.get(), kDynamic, kMaskDynamic);
-      _balls.push_back(std::move(body));
+      AddBall(geo::kBallRadius, geo::kBallMass, geo::kBallBounce);
       Launch(i);
     }
     for (int i = 0; i < kWarmUpFrames; ++i) Frame();
   }
 
-  ~BareLevel() {
-    for (auto& hold : _holds) _world.removeConstraint(hold.get());
-    for (int i = _world.getNumCollisionObjects() - 1; i >= 0; --i) _world.removeCollisionObject(_world.getCollisionObjectArray()[i]);
-  }
+  ~BareLevel() { RemoveAll(); }
 
   void Frame() {
     for (int i = 0; i < kBalls; ++i)
@@ -189,45 +169,10 @@ class BareLevel {
   }
 
  private:
-  // The backend's collision groups.
-  static constexpr int kStatic = 1 << 6, kKinematic = 1 << 7, kDynamic = 1 << 8, kStaticTrigger = 1 << 9, kMovingTrigger = 1 << 10;
-  static constexpr int kMaskDynamic = kStatic | kKinematic | kDynamic | kStaticTrigger | kMovingTrigger;
-
-  static btVector3 Bt(const glm::vec3& v) { return {v.x, v.y, v.z}; }
-  static btTransform Pose(const glm::vec3& p) { return btTransform(btQuaternion::getIdentity(), Bt(p)); }
-
-  // Out from the resting hand and back within each second, as a tap swings it.
   static glm::vec3 BatAt(int side, float seconds) {
     const float sign = side == 0 ? 1.0f : -1.0f;
     const float swing = std::sin(3.14159265f * std::fmod(seconds, 1.0f));
     return geo::kTorsoCentre + glm::vec3(sign * (geo::kHandRest.x + 1.1f * swing), geo::kHandRest.y, geo::kHandRest.z - 0.5f * swing);
-  }
-
-  void AddStatic(btCollisionShape* shape, const glm::vec3& position, bool trigger) {
-    _shapes.emplace_back(shape);
-    auto object = std::make_unique<btCollisionObject>();
-    object->setCollisionShape(shape);
-    object->setWorldTransform(Pose(position));
-    object->setCollisionFlags(btCollisionObject::CF_STATIC_OBJECT | (trigger ? btCollisionObject::CF_NO_CONTACT_RESPONSE : 0));
-    object->setActivationState(ISLAND_SLEEPING);
-    if (trigger)
-      _world.addCollisionObject(object.get(), kStaticTrigger, kKinematic | kDynamic);
-    else
-      _world.addCollisionObject(object.get(), kStatic, kDynamic | kMovingTrigger);
-    _objects.push_back(std::move(object));
-  }
-
-  btRigidBody* AddKinematic(btCollisionShape* shape, const glm::vec3& position) {
-    _shapes.emplace_back(shape);
-    _motions.push_back(std::make_unique<btDefaultMotionState>(Pose(position)));
-    btRigidBody::btRigidBodyConstructionInfo info(0.0f, _motions.back().get(), shape);
-    auto body = std::make_unique<btRigidBody>(info);
-    body->setCollisionFlags(body->getCollisionFlags() | btCollisionObject::CF_KINEMATIC_OBJECT);
-    body->setActivationState(DISABLE_DEACTIVATION);
-    _world.addRigidBody(body.get(), kKinematic, kDynamic | kStaticTrigger | kMovingTrigger);
-    btRigidBody* raw = body.get();
-    _bodies.push_back(std::move(body));
-    return raw;
   }
 
   void Launch(int i) {
@@ -238,22 +183,12 @@ class BareLevel {
     ball.activate(true);
   }
 
-  btDefaultCollisionConfiguration _configuration;
-  btCollisionDispatcher _dispatcher;
-  btDbvtBroadphase _broadphase;
-  btSequentialImpulseConstraintSolver _solver;
-  btDiscreteDynamicsWorld _world;
-  std::vector<std::unique_ptr<btCollisionShape>> _shapes;
-  std::vector<std::unique_ptr<btCollisionObject>> _objects;
-  std::vector<std::unique_ptr<btDefaultMotionState>> _motions;
-  std::vector<std::unique_ptr<btRigidBody>> _bodies;
-  std::vector<std::unique_ptr<btRigidBody>> _balls;
   std::unique_ptr<btRigidBody> _torso;
   std::vector<std::unique_ptr<btPoint2PointConstraint>> _holds;
   std::vector<btRigidBody*> _limbs;
   std::vector<glm::vec3> _limbOffsets;
   std::vector<btRigidBody*> _bats;
-  std::unique_ptr<btCollisionObject> _trigger;
+  btCollisionObject* _trigger = nullptr;
   int _rounds[kBalls] = {};
   int _frame = 0;
 };

@@ -3,13 +3,12 @@
 // --benchmark_filter=Physics; the comparison reports both figures and their ratio.
 #include <benchmark/benchmark.h>
 
-#include <btBulletDynamicsCommon.h>
-
 #include <chrono>
 #include <cmath>
 #include <memory>
 #include <vector>
 
+#include "bare_bullet_world.h"
 #include "platform/bullet_physics.h"
 #include "platform/engine.h"
 #include "platform/rig.h"
@@ -150,13 +149,9 @@ class EngineScene {
 };
 
 // The same bodies straight in Bullet, set up as the backend sets them up.
-class BareScene {
+class BareScene : BareBulletWorld {
  public:
-  BareScene()
-      : _dispatcher(&_configuration),
-        _world(&_dispatcher, &_broadphase, &_solver, &_configuration) {
-    _world.setForceUpdateAllAabbs(false);
-    _world.setGravity(btVector3(0, -9.81f, 0));
+  BareScene() : BareBulletWorld(9.81f) {
     AddStatic(new btBoxShape(btVector3(10, 0.5f, 10)), {0, -0.5f, 0}, false);
     for (int i = 0; i < kCups; ++i) {
       auto* walls = new btCompoundShape(true, 5);
@@ -171,31 +166,15 @@ class BareScene {
     for (int i = 0; i < kLaunchers; ++i) AddStatic(new btBoxShape(btVector3(0.2f, 0.1f, 0.2f)), LauncherPosition(i) - glm::vec3(0, 0.3f, 0), false);
     for (int i = 0; i < 5; ++i) AddKinematic(new btSphereShape(0.1f), BoardPosition(i));
     for (const Limb& limb : kLimbs) _limbs.push_back(AddKinematic(new btCapsuleShape(limb.radius, limb.height - 2 * limb.radius), kCharacter + limb.offset));
-    _hitTrigger = std::make_unique<btCollisionObject>();
-    _shapes.emplace_back(new btBoxShape(btVector3(0.3f, 0.6f, 0.3f)));
-    _hitTrigger->setCollisionShape(_shapes.back().get());
-    _hitTrigger->setCollisionFlags(btCollisionObject::CF_KINEMATIC_OBJECT | btCollisionObject::CF_NO_CONTACT_RESPONSE);
-    _hitTrigger->setActivationState(DISABLE_DEACTIVATION);
-    _world.addCollisionObject(_hitTrigger.get(), 1 << 10, (1 << 6) | (1 << 7) | (1 << 8));
+    _hitTrigger = AddMovingTrigger(new btBoxShape(btVector3(0.3f, 0.6f, 0.3f)));
     for (int i = 0; i < kBalls; ++i) {
-      _shapes.emplace_back(new btSphereShape(0.1f));
-      btVector3 inertia;
-      _shapes.back()->calculateLocalInertia(1.0f, inertia);
-      btRigidBody::btRigidBodyConstructionInfo info(1.0f, nullptr, _shapes.back().get(), inertia);
-      info.m_restitution = 0.3f;
-      auto body = std::make_unique<btRigidBody>(info);
-      body->setCcdMotionThreshold(0.1f);
-      body->setCcdSweptSphereRadius(0.08f);
-      _world.addRigidBody(body.get(), 1 << 8, (1 << 6) | (1 << 7) | (1 << 8) | (1 << 9) | (1 << 10));
-      _balls.push_back(std::move(body));
+      AddBall(0.1f, 1.0f, 0.3f);
       Launch(i, 0);
     }
     for (int i = 0; i < 120; ++i) Frame();
   }
 
-  ~BareScene() {
-    for (int i = _world.getNumCollisionObjects() - 1; i >= 0; --i) _world.removeCollisionObject(_world.getCollisionObjectArray()[i]);
-  }
+  ~BareScene() { RemoveAll(); }
 
   void Frame() {
     ++_frame;
@@ -211,36 +190,6 @@ class BareScene {
   }
 
  private:
-  static btVector3 Bt(const glm::vec3& v) { return {v.x, v.y, v.z}; }
-  static btTransform Pose(const glm::vec3& p) { return btTransform(btQuaternion::getIdentity(), Bt(p)); }
-
-  void AddStatic(btCollisionShape* shape, const glm::vec3& position, bool trigger) {
-    _shapes.emplace_back(shape);
-    auto object = std::make_unique<btCollisionObject>();
-    object->setCollisionShape(shape);
-    object->setWorldTransform(Pose(position));
-    object->setCollisionFlags(btCollisionObject::CF_STATIC_OBJECT | (trigger ? btCollisionObject::CF_NO_CONTACT_RESPONSE : 0));
-    object->setActivationState(ISLAND_SLEEPING);
-    if (trigger)
-      _world.addCollisionObject(object.get(), 1 << 9, (1 << 7) | (1 << 8));
-    else
-      _world.addCollisionObject(object.get(), 1 << 6, (1 << 8) | (1 << 10));
-    _objects.push_back(std::move(object));
-  }
-
-  btRigidBody* AddKinematic(btCollisionShape* shape, const glm::vec3& position) {
-    _shapes.emplace_back(shape);
-    _motions.push_back(std::make_unique<btDefaultMotionState>(Pose(position)));
-    btRigidBody::btRigidBodyConstructionInfo info(0.0f, _motions.back().get(), shape);
-    auto body = std::make_unique<btRigidBody>(info);
-    body->setCollisionFlags(body->getCollisionFlags() | btCollisionObject::CF_KINEMATIC_OBJECT);
-    body->setActivationState(DISABLE_DEACTIVATION);
-    _world.addRigidBody(body.get(), 1 << 7, (1 << 8) | (1 << 9) | (1 << 10));
-    btRigidBody* raw = body.get();
-    _bodies.push_back(std::move(body));
-    return raw;
-  }
-
   void Launch(int i, int frame) {
     btRigidBody& ball = *_balls[static_cast<std::size_t>(i)];
     ball.setWorldTransform(Pose(LauncherPosition((i + frame) % kLaunchers)));
@@ -249,18 +198,8 @@ class BareScene {
     ball.activate(true);
   }
 
-  btDefaultCollisionConfiguration _configuration;
-  btCollisionDispatcher _dispatcher;
-  btDbvtBroadphase _broadphase;
-  btSequentialImpulseConstraintSolver _solver;
-  btDiscreteDynamicsWorld _world;
-  std::vector<std::unique_ptr<btCollisionShape>> _shapes;
-  std::vector<std::unique_ptr<btCollisionObject>> _objects;
-  std::vector<std::unique_ptr<btDefaultMotionState>> _motions;
-  std::vector<std::unique_ptr<btRigidBody>> _bodies;
-  std::vector<std::unique_ptr<btRigidBody>> _balls;
   std::vector<btRigidBody*> _limbs;
-  std::unique_ptr<btCollisionObject> _hitTrigger;
+  btCollisionObject* _hitTrigger = nullptr;
   int _frame = 0;
 };
 

@@ -1,0 +1,103 @@
+#pragma once
+// A plain Bullet world for the benchmarks to set beside the engine: the same collision groups as
+// the backend, and helpers that add statics, kinematic bodies, triggers and balls the way the
+// backend would. It owns everything it adds; a derived scene that adds objects of its own removes
+// them all (RemoveAll) in its destructor, before its members go.
+#include <btBulletDynamicsCommon.h>
+
+#include <memory>
+#include <vector>
+
+#include <glm/glm.hpp>
+
+class BareBulletWorld {
+ protected:
+  static constexpr int kStatic = 1 << 6, kKinematic = 1 << 7, kDynamic = 1 << 8, kStaticTrigger = 1 << 9,
+                       kMovingTrigger = 1 << 10;
+  static constexpr int kMaskDynamic = kStatic | kKinematic | kDynamic | kStaticTrigger | kMovingTrigger;
+
+  explicit BareBulletWorld(float gravity)
+      : _dispatcher(&_configuration), _world(&_dispatcher, &_broadphase, &_solver, &_configuration) {
+    _world.setForceUpdateAllAabbs(false);
+    _world.setGravity(btVector3(0.0f, -gravity, 0.0f));
+  }
+  ~BareBulletWorld() { RemoveAll(); }
+  BareBulletWorld(const BareBulletWorld&) = delete;
+  BareBulletWorld& operator=(const BareBulletWorld&) = delete;
+
+  static btVector3 Bt(const glm::vec3& v) { return {v.x, v.y, v.z}; }
+  static btTransform Pose(const glm::vec3& p) { return btTransform(btQuaternion::getIdentity(), Bt(p)); }
+
+  void AddStatic(btCollisionShape* shape, const glm::vec3& position, bool trigger) {
+    _shapes.emplace_back(shape);
+    auto object = std::make_unique<btCollisionObject>();
+    object->setCollisionShape(shape);
+    object->setWorldTransform(Pose(position));
+    object->setCollisionFlags(btCollisionObject::CF_STATIC_OBJECT | (trigger ? btCollisionObject::CF_NO_CONTACT_RESPONSE : 0));
+    object->setActivationState(ISLAND_SLEEPING);
+    if (trigger)
+      _world.addCollisionObject(object.get(), kStaticTrigger, kKinematic | kDynamic);
+    else
+      _world.addCollisionObject(object.get(), kStatic, kDynamic | kMovingTrigger);
+    _objects.push_back(std::move(object));
+  }
+
+  btRigidBody* AddKinematic(btCollisionShape* shape, const glm::vec3& position) {
+    _shapes.emplace_back(shape);
+    _motions.push_back(std::make_unique<btDefaultMotionState>(Pose(position)));
+    btRigidBody::btRigidBodyConstructionInfo info(0.0f, _motions.back().get(), shape);
+    auto body = std::make_unique<btRigidBody>(info);
+    body->setCollisionFlags(body->getCollisionFlags() | btCollisionObject::CF_KINEMATIC_OBJECT);
+    body->setActivationState(DISABLE_DEACTIVATION);
+    _world.addRigidBody(body.get(), kKinematic, kDynamic | kStaticTrigger | kMovingTrigger);
+    btRigidBody* raw = body.get();
+    _bodies.push_back(std::move(body));
+    return raw;
+  }
+
+  // A trigger that moves with a body, as the character's is.
+  btCollisionObject* AddMovingTrigger(btCollisionShape* shape) {
+    _shapes.emplace_back(shape);
+    auto object = std::make_unique<btCollisionObject>();
+    object->setCollisionShape(shape);
+    object->setCollisionFlags(btCollisionObject::CF_KINEMATIC_OBJECT | btCollisionObject::CF_NO_CONTACT_RESPONSE);
+    object->setActivationState(DISABLE_DEACTIVATION);
+    _world.addCollisionObject(object.get(), kMovingTrigger, kStatic | kKinematic | kDynamic);
+    btCollisionObject* raw = object.get();
+    _objects.push_back(std::move(object));
+    return raw;
+  }
+
+  // A dynamic ball with continuous collision, as the backend sets it up.
+  btRigidBody* AddBall(float radius, float mass, float bounce) {
+    _shapes.emplace_back(new btSphereShape(radius));
+    btVector3 inertia;
+    _shapes.back()->calculateLocalInertia(mass, inertia);
+    btRigidBody::btRigidBodyConstructionInfo info(mass, nullptr, _shapes.back().get(), inertia);
+    info.m_restitution = bounce;
+    auto body = std::make_unique<btRigidBody>(info);
+    body->setCcdMotionThreshold(radius);
+    body->setCcdSweptSphereRadius(0.8f * radius);
+    _world.addRigidBody(body.get(), kDynamic, kMaskDynamic);
+    btRigidBody* raw = body.get();
+    _balls.push_back(std::move(body));
+    return raw;
+  }
+
+  void RemoveAll() {
+    for (int i = _world.getNumConstraints() - 1; i >= 0; --i) _world.removeConstraint(_world.getConstraint(i));
+    for (int i = _world.getNumCollisionObjects() - 1; i >= 0; --i)
+      _world.removeCollisionObject(_world.getCollisionObjectArray()[i]);
+  }
+
+  btDefaultCollisionConfiguration _configuration;
+  btCollisionDispatcher _dispatcher;
+  btDbvtBroadphase _broadphase;
+  btSequentialImpulseConstraintSolver _solver;
+  btDiscreteDynamicsWorld _world;
+  std::vector<std::unique_ptr<btCollisionShape>> _shapes;
+  std::vector<std::unique_ptr<btCollisionObject>> _objects;
+  std::vector<std::unique_ptr<btDefaultMotionState>> _motions;
+  std::vector<std::unique_ptr<btRigidBody>> _bodies;
+  std::vector<std::unique_ptr<btRigidBody>> _balls;
+};
