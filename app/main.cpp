@@ -10,10 +10,10 @@
 #include "content/content_loader.h"
 #include "flow/command_line.h"
 #include "flow/headless_game.h"
-#include "platform/analytics.h"
-#include "platform/bullet_physics.h"
-#include "platform/engine.h"
-#include "platform/preferences.h"
+#include "platform/io/analytics.h"
+#include "platform/physics/bullet/bullet_physics.h"
+#include "platform/core/engine.h"
+#include "platform/io/preferences.h"
 
 #ifndef CUPMATCH_VERSION
 #define CUPMATCH_VERSION "dev"
@@ -89,7 +89,7 @@ int main(int argc, char** argv) {
 
   content::InstallOptions install;
   install.minigame = options.minigame;
-  if (!content::InstallContent(loaded, game.GetScene(), install)) {
+  if (!content::InstallContent(loaded, game.Scene(), install)) {
     engine::Log::RemoveSink(errorSink);
     return 2;
   }

@@ -1,9 +1,9 @@
 // Figures for the engine's hot paths. Run: build/bench/cupmatch_bench
 #include <benchmark/benchmark.h>
 
-#include "platform/engine.h"
-#include "platform/event.h"
-#include "platform/tween.h"
+#include "platform/core/engine.h"
+#include "platform/core/event.h"
+#include "platform/core/tween.h"
 
 namespace {
 

@@ -16,9 +16,9 @@
 
 #include "content/content_loader.h"
 #include "flow/headless_game.h"
-#include "platform/bullet_physics.h"
-#include "platform/engine.h"
-#include "platform/preferences.h"
+#include "platform/physics/bullet/bullet_physics.h"
+#include "platform/core/engine.h"
+#include "platform/io/preferences.h"
 
 namespace {
 
@@ -37,7 +37,7 @@ HeadlessRunSummary Play(const HeadlessRunOptions& options, const std::function<v
   engine::Engine game(settings);
   game.Physics().SetBackend(std::make_unique<engine::BulletPhysicsBackend>());
   game.SetPreferences(std::make_unique<engine::MemoryPreferenceStore>());
-  if (!content::InstallContent(Loaded(), game.GetScene(), {})) return {};
+  if (!content::InstallContent(Loaded(), game.Scene(), {})) return {};
   return RunHeadless(game, options, onLine);
 }
 

@@ -10,8 +10,8 @@
 #include <vector>
 
 #include "bare_bullet_world.h"
-#include "platform/bullet_physics.h"
-#include "platform/engine.h"
+#include "platform/physics/bullet/bullet_physics.h"
+#include "platform/core/engine.h"
 #include "support/physical_level_fixture.h"
 
 namespace {
@@ -66,8 +66,8 @@ class EngineLevel {
 
   void Frame() {
     if (_frame++ % kTapEvery == 0) {
-      _engine.GetInput().QueuePress({540.0f, 960.0f});
-      _engine.GetInput().QueueRelease();
+      _engine.Input().QueuePress({540.0f, 960.0f});
+      _engine.Input().QueueRelease();
     }
     for (int i = 0; i < kBalls; ++i)
       if (_balls[static_cast<std::size_t>(i)]->GetTransform().Position().y < kLanded) Launch(i);

@@ -9,9 +9,9 @@
 #include <vector>
 
 #include "bare_bullet_world.h"
-#include "platform/bullet_physics.h"
-#include "platform/engine.h"
-#include "platform/rig.h"
+#include "platform/physics/bullet/bullet_physics.h"
+#include "platform/core/engine.h"
+#include "platform/rig/rig.h"
 
 namespace {
 

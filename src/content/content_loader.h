@@ -3,7 +3,7 @@
 //
 //   ContentLoadResult loaded = content::LoadContent("content");
 //   for (const auto& line : loaded.problems) ...;           // "<file>: <json path>[ (line N)]: <problem>"
-//   if (loaded.Ok()) content::InstallContent(loaded, engine.GetScene());
+//   if (loaded.Ok()) content::InstallContent(loaded, engine.Scene());
 //
 // LoadContent reads and checks every file and reports every problem it finds; it makes nothing
 // in any scene. InstallContent makes the scene from a clean result, in the game's start-up order.
@@ -13,9 +13,9 @@
 #include <string_view>
 #include <vector>
 
-#include "platform/object.h"
-#include "platform/object_template.h"
-#include "platform/scene.h"
+#include "platform/core/object.h"
+#include "platform/core/object_template.h"
+#include "platform/core/scene.h"
 
 class AssetController;
 class BallBoardFactory;

@@ -14,11 +14,11 @@
 #include "content/json_values.h"
 #include "content/model.h"
 #include "content/records.h"
-#include "platform/authored_dictionary.h"
-#include "platform/event.h"
-#include "platform/object.h"
-#include "platform/object_template.h"
-#include "platform/rendering.h"
+#include "platform/core/authored_dictionary.h"
+#include "platform/core/event.h"
+#include "platform/core/object.h"
+#include "platform/core/object_template.h"
+#include "platform/render/rendering.h"
 
 namespace content {
 

@@ -8,10 +8,10 @@
 #include "level/asset_controller.h"
 #include "level/ball_board_factory.h"
 #include "level/ball_factory.h"
-#include "platform/authoring.h"
-#include "platform/engine.h"
-#include "platform/log.h"
-#include "platform/object_pool.h"
+#include "platform/core/authoring.h"
+#include "platform/core/engine.h"
+#include "platform/core/log.h"
+#include "platform/core/object_pool.h"
 #include "ui/ui_controller.h"
 
 namespace content {

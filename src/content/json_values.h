@@ -9,7 +9,7 @@
 
 #include "content/diagnostics.h"
 #include "level/level_data.h"
-#include "platform/easing.h"
+#include "platform/core/easing.h"
 #include "ui/content_types.h"
 
 namespace content {

@@ -16,8 +16,8 @@
 #include "content/trees.h"
 #include "level/ball_behaviour.h"
 #include "level/level_behaviour.h"
-#include "platform/authoring.h"
-#include "platform/physics.h"
+#include "platform/core/authoring.h"
+#include "platform/physics/physics.h"
 #include "ui/moving_coins_element.h"
 #include "ui/ui_controller.h"
 

@@ -14,11 +14,11 @@
 #include <glm/gtc/quaternion.hpp>
 
 #include "content/diagnostics.h"
-#include "platform/component.h"
-#include "platform/game_object.h"
-#include "platform/object_template.h"
-#include "platform/rendering.h"
-#include "platform/transform.h"
+#include "platform/core/component.h"
+#include "platform/core/game_object.h"
+#include "platform/core/object_template.h"
+#include "platform/render/rendering.h"
+#include "platform/core/transform.h"
 #include "util/type_name.h"
 
 namespace content {

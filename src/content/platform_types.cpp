@@ -2,10 +2,10 @@
 #include <variant>
 
 #include "content/component_types.h"
-#include "platform/physics.h"
-#include "platform/rendering.h"
-#include "platform/rig.h"
-#include "platform/ui_widgets.h"
+#include "platform/physics/physics.h"
+#include "platform/render/rendering.h"
+#include "platform/rig/rig.h"
+#include "platform/ui/ui_widgets.h"
 
 namespace content {
 

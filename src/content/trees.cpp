@@ -1,7 +1,7 @@
 #include "content/trees.h"
 
 #include "content/json_values.h"
-#include "platform/log.h"
+#include "platform/core/log.h"
 
 namespace content {
 

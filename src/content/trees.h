@@ -4,7 +4,7 @@
 #include <string>
 
 #include "content/model.h"
-#include "platform/scene.h"
+#include "platform/core/scene.h"
 
 namespace content {
 

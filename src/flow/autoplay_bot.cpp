@@ -3,9 +3,9 @@
 #include "level/ball_behaviour.h"
 #include "level/click_object.h"
 #include "level/player_behaviour.h"
-#include "platform/engine.h"
-#include "platform/physics.h"
-#include "platform/ui_widgets.h"
+#include "platform/core/engine.h"
+#include "platform/physics/physics.h"
+#include "platform/ui/ui_widgets.h"
 #include "ui/base_content.h"
 #include "ui/ui.h"
 #include "ui/ui_controller.h"
@@ -32,7 +32,7 @@ void AutoplayBot::OnUpdate() {
   // A scene with click targets is played by pressing one, once, after the same moment's look.
   if (!_clickPressed && now - _playSeenAt >= ButtonDelay && PressClickTarget()) _clickPressed = true;
 
-  PlayerBehaviour* character = GetGameObject().GetScene().FindObjectOfType<PlayerBehaviour>();
+  PlayerBehaviour* character = GetGameObject().Scene().FindObjectOfType<PlayerBehaviour>();
   if (character == nullptr) return;
   if (!Tapping || now - _lastTapAt < kSwingTime) return;
   if (BallComingAtCharacter(character->GetTransform())) Tap();
@@ -42,7 +42,7 @@ bool AutoplayBot::BallComingAtCharacter(const engine::Transform& character) cons
   const glm::vec3 centre = character.Position();
   const glm::vec3 facing = character.Forward();
   const glm::vec3 gravity = engine::Engine::Current().Physics().Gravity();
-  for (const BallBehaviour* ball : GetGameObject().GetScene().FindObjectsOfType<BallBehaviour>()) {
+  for (const BallBehaviour* ball : GetGameObject().Scene().FindObjectsOfType<BallBehaviour>()) {
     const engine::GameObject* object = &ball->GetGameObject();
     const auto* body = object->GetComponent<engine::RigidBody>();
     if (body == nullptr || body->IsKinematic()) continue;
@@ -63,7 +63,7 @@ bool AutoplayBot::BallComingAtCharacter(const engine::Transform& character) cons
 }
 
 void AutoplayBot::Tap() {
-  auto& input = engine::Engine::Current().GetInput();
+  auto& input = engine::Engine::Current().Input();
   const glm::vec2 centre(engine::Screen::Width() / 2.0f, engine::Screen::Height() / 2.0f);
   input.QueuePress(centre);
   input.QueueRelease();
@@ -72,7 +72,7 @@ void AutoplayBot::Tap() {
 }
 
 bool AutoplayBot::PressClickTarget() {
-  for (ClickObject* target : GetGameObject().GetScene().FindObjectsOfType<ClickObject>()) {
+  for (ClickObject* target : GetGameObject().Scene().FindObjectsOfType<ClickObject>()) {
     engine::GameObject& object = target->GetGameObject();
     auto* collider = object.GetComponent<engine::Collider>();
     if (!object.ActiveInHierarchy() || collider == nullptr || !collider->Enabled()) continue;

@@ -7,8 +7,8 @@
 
 #include <glm/glm.hpp>
 
-#include "platform/component.h"
-#include "platform/transform.h"
+#include "platform/core/component.h"
+#include "platform/core/transform.h"
 
 class AutoplayBot final : public engine::Component {
  public:

@@ -3,7 +3,7 @@
 #include <memory>
 #include <string>
 
-#include "platform/engine.h"
+#include "platform/core/engine.h"
 #include "progress/player_data.h"
 #include "ui/content_types.h"
 #include "ui/game_over_panel.h"
@@ -68,7 +68,7 @@ void BaseSceneController::OnGameOverButtonPressed(bool isSuccessButton) {
 
 LevelBehaviour* BaseSceneController::SpawnLevel(const engine::Template<LevelBehaviour>& levelToLoad, bool resetPosition,
                                                 bool resetScale) {
-  LevelBehaviour* level = GetGameObject().GetScene().Instantiate(levelToLoad);
+  LevelBehaviour* level = GetGameObject().Scene().Instantiate(levelToLoad);
   if (level == nullptr) return nullptr;
   engine::Transform& t = level->GetTransform();
   if (resetPosition) t.SetLocalPosition(glm::vec3(0.0f));

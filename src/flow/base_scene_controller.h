@@ -6,8 +6,8 @@
 
 #include "level/level_behaviour.h"
 #include "level/level_data.h"
-#include "platform/event.h"
-#include "platform/object_template.h"
+#include "platform/core/event.h"
+#include "platform/core/object_template.h"
 
 class BaseSceneController : public engine::Component {
  public:

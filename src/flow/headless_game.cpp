@@ -5,7 +5,7 @@
 
 #include "flow/autoplay_bot.h"
 #include "flow/base_scene_controller.h"
-#include "platform/random.h"
+#include "platform/core/random.h"
 #include "progress/player_data.h"
 #include "ui/game_over_panel.h"
 #include "ui/ui.h"
@@ -63,7 +63,7 @@ HeadlessRunSummary RunHeadless(engine::Engine& engine, const HeadlessRunOptions&
   const std::uint64_t seed = engine::Random::CurrentSeed();
   ListExtensions::Seed(static_cast<std::uint32_t>(seed ^ (seed >> 32)));
 
-  if (options.autoplay) engine.GetScene().CreateObject("Autoplay").AddComponent<AutoplayBot>()->Tapping = options.autoplayTaps;
+  if (options.autoplay) engine.Scene().CreateObject("Autoplay").AddComponent<AutoplayBot>()->Tapping = options.autoplayTaps;
 
   const auto wallStart = std::chrono::steady_clock::now();
   engine::SteppedClock clock(engine);

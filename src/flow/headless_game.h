@@ -5,7 +5,7 @@
 #include <string>
 #include <vector>
 
-#include "platform/engine.h"
+#include "platform/core/engine.h"
 
 struct HeadlessRunOptions {
   // Stop once this many game-over panels have been left (0: run until the time limit).

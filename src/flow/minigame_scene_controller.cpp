@@ -2,8 +2,8 @@
 
 #include <string>
 
-#include "platform/engine.h"
-#include "platform/random.h"
+#include "platform/core/engine.h"
+#include "platform/core/random.h"
 #include "progress/player_data.h"
 #include "util/coroutine_controller.h"
 
@@ -36,7 +36,7 @@ void MinigameSceneController::PlaceNextMinigame() {
     engine::Log::Error("No minigame available.");
     return;
   }
-  _currentMinigame = GetGameObject().GetScene().Instantiate(*next);
+  _currentMinigame = GetGameObject().Scene().Instantiate(*next);
 }
 
 const engine::Template<LevelBehaviour>* MinigameSceneController::GetNextMinigame() {

@@ -2,8 +2,8 @@
 
 #include <string>
 
-#include "platform/engine.h"
-#include "platform/log.h"
+#include "platform/core/engine.h"
+#include "platform/core/log.h"
 #include "progress/player_data.h"
 
 void StandaloneSceneController::StartGame() {

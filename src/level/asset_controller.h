@@ -1,7 +1,7 @@
 #pragma once
 // The cup materials: one per ball colour, and the look of an empty cup.
 #include "level/catalogue_dictionaries.h"
-#include "platform/rendering.h"
+#include "platform/render/rendering.h"
 #include "util/singleton.h"
 
 class AssetController final : public Singleton<AssetController> {

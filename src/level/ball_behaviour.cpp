@@ -2,9 +2,9 @@
 
 #include <algorithm>
 
-#include "platform/game_object.h"
-#include "platform/object_pool.h"
-#include "platform/transform.h"
+#include "platform/core/game_object.h"
+#include "platform/core/object_pool.h"
+#include "platform/core/transform.h"
 
 void BallBehaviour::Dispose() { engine::ObjectPool::Instance().Recycle(GetGameObject()); }
 

@@ -7,9 +7,9 @@
 #include <glm/glm.hpp>
 
 #include "level/level_data.h"
-#include "platform/component.h"
-#include "platform/object_pool.h"
-#include "platform/physics.h"
+#include "platform/core/component.h"
+#include "platform/core/object_pool.h"
+#include "platform/physics/physics.h"
 
 class BallBehaviour final : public engine::Component {
  public:

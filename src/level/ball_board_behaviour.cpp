@@ -2,8 +2,8 @@
 
 #include <string>
 
-#include "platform/game_object.h"
-#include "platform/log.h"
+#include "platform/core/game_object.h"
+#include "platform/core/log.h"
 
 void BallBoardBehaviour::Initialize(std::vector<engine::Ref<BallBehaviour>> boardBalls) {
   _balls = std::move(boardBalls);

@@ -1,8 +1,8 @@
 #include "level/ball_board_factory.h"
 
-#include "platform/game_object.h"
-#include "platform/log.h"
-#include "platform/object_pool.h"
+#include "platform/core/game_object.h"
+#include "platform/core/log.h"
+#include "platform/core/object_pool.h"
 
 const engine::Template<BallBoardBehaviour>* BallBoardFactory::TemplateFor(BallCountType countType) const {
   const engine::Template<BallBoardBehaviour>* chosen = nullptr;

@@ -2,8 +2,8 @@
 // The board catalogue: one board template per BallCountType.
 #include "level/ball_board_behaviour.h"
 #include "level/level_data.h"
-#include "platform/object_template.h"
-#include "platform/transform.h"
+#include "platform/core/object_template.h"
+#include "platform/core/transform.h"
 #include "util/singleton.h"
 
 class BallBoardFactory final : public Singleton<BallBoardFactory> {

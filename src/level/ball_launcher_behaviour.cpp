@@ -2,8 +2,8 @@
 
 #include "level/ball_factory.h"
 #include "level/level_behaviour.h"
-#include "platform/game_object.h"
-#include "platform/tween.h"
+#include "platform/core/game_object.h"
+#include "platform/core/tween.h"
 
 namespace {
 

@@ -4,8 +4,8 @@
 #include <vector>
 
 #include "level/ball_behaviour.h"
-#include "platform/component.h"
-#include "platform/transform.h"
+#include "platform/core/component.h"
+#include "platform/core/transform.h"
 
 class BallLauncherBehaviour final : public engine::Component {
  public:

@@ -1,7 +1,7 @@
 #include "level/camera_controller.h"
 
-#include "platform/engine.h"
-#include "platform/log.h"
+#include "platform/core/engine.h"
+#include "platform/core/log.h"
 
 namespace {
 

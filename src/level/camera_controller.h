@@ -1,7 +1,7 @@
 #pragma once
 // The main camera, and camera shakes through a virtual camera's noise.
-#include "platform/rendering.h"
-#include "platform/routine.h"
+#include "platform/render/rendering.h"
+#include "platform/core/routine.h"
 #include "util/singleton.h"
 
 class CameraController final : public Singleton<CameraController> {

@@ -1,9 +1,9 @@
 #pragma once
 // The editor-authored maps of the catalogues: a ball template and a cup material per colour.
 #include "level/level_data.h"
-#include "platform/authored_dictionary.h"
-#include "platform/object_template.h"
-#include "platform/rendering.h"
+#include "platform/core/authored_dictionary.h"
+#include "platform/core/object_template.h"
+#include "platform/render/rendering.h"
 
 class BallBehaviour;
 

@@ -1,6 +1,6 @@
 #pragma once
 // A press on this object opens the game-over panel as a win or a loss; the level plays on.
-#include "platform/component.h"
+#include "platform/core/component.h"
 
 class ClickObject final : public engine::Component {
  public:

@@ -1,8 +1,8 @@
 #include "level/cup_behaviour.h"
 
 #include "level/asset_controller.h"
-#include "platform/game_object.h"
-#include "platform/log.h"
+#include "platform/core/game_object.h"
+#include "platform/core/log.h"
 
 void CupBehaviour::Initialize() {
   if (engine::Renderer* renderer = _renderer.Get()) renderer->SetMaterial(AssetController::Instance().DefaultCupMaterial);

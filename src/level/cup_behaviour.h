@@ -1,10 +1,10 @@
 #pragma once
 // A cup: takes the colour of the last ball that entered it and reports the ball to its row.
 #include "level/ball_behaviour.h"
-#include "platform/component.h"
-#include "platform/event.h"
-#include "platform/physics.h"
-#include "platform/rendering.h"
+#include "platform/core/component.h"
+#include "platform/core/event.h"
+#include "platform/physics/physics.h"
+#include "platform/render/rendering.h"
 
 class CupBehaviour final : public engine::Component {
  public:

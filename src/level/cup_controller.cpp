@@ -2,7 +2,7 @@
 
 #include <algorithm>
 
-#include "platform/game_object.h"
+#include "platform/core/game_object.h"
 
 void CupController::Initialize(const std::vector<bool>& cupIndices) {
   for (const auto& ref : _cups)

@@ -4,8 +4,8 @@
 
 #include "level/cup_behaviour.h"
 #include "level/level_data.h"
-#include "platform/component.h"
-#include "platform/event.h"
+#include "platform/core/component.h"
+#include "platform/core/event.h"
 
 class CupController final : public engine::Component {
  public:

@@ -1,7 +1,7 @@
 #include "level/hand_movement_behaviour.h"
 
 #include "level/level_behaviour.h"
-#include "platform/input.h"
+#include "platform/core/input.h"
 
 namespace {
 

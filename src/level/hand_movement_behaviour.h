@@ -1,9 +1,9 @@
 #pragma once
 // The character's hands: each tap swings both hand targets out and back while the level plays.
-#include "platform/component.h"
-#include "platform/rig.h"
-#include "platform/transform.h"
-#include "platform/tween.h"
+#include "platform/core/component.h"
+#include "platform/rig/rig.h"
+#include "platform/core/transform.h"
+#include "platform/core/tween.h"
 
 class HandMovementBehaviour final : public engine::Component {
  public:

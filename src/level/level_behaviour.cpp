@@ -5,9 +5,9 @@
 
 #include "level/ball_board_factory.h"
 #include "level/ball_factory.h"
-#include "platform/engine.h"
-#include "platform/game_object.h"
-#include "platform/log.h"
+#include "platform/core/engine.h"
+#include "platform/core/game_object.h"
+#include "platform/core/log.h"
 #include "util/coroutine_controller.h"
 
 namespace {

@@ -9,10 +9,10 @@
 #include "level/cup_controller.h"
 #include "level/level_data.h"
 #include "level/player_behaviour.h"
-#include "platform/component.h"
-#include "platform/event.h"
-#include "platform/routine.h"
-#include "platform/transform.h"
+#include "platform/core/component.h"
+#include "platform/core/event.h"
+#include "platform/core/routine.h"
+#include "platform/core/transform.h"
 
 class LevelBehaviour final : public engine::Component {
  public:

@@ -3,8 +3,8 @@
 #include <string>
 
 #include "level/ball_behaviour.h"
-#include "platform/game_object.h"
-#include "platform/log.h"
+#include "platform/core/game_object.h"
+#include "platform/core/log.h"
 
 namespace {
 

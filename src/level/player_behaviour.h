@@ -1,10 +1,10 @@
 #pragma once
 // The character: hangs on two ropes, swings its hands, and collapses when a ball reaches it.
 #include "level/hand_movement_behaviour.h"
-#include "platform/component.h"
-#include "platform/event.h"
-#include "platform/physics.h"
-#include "platform/rig.h"
+#include "platform/core/component.h"
+#include "platform/core/event.h"
+#include "platform/physics/physics.h"
+#include "platform/rig/rig.h"
 
 class PlayerBehaviour final : public engine::Component {
  public:

@@ -1,6 +1,6 @@
 #include "level/slowmo_toggler.h"
 
-#include "platform/game_time.h"
+#include "platform/core/game_time.h"
 
 namespace {
 

@@ -1,6 +1,6 @@
 #pragma once
 // Switches the whole game between normal speed and a quarter of it.
-#include "platform/component.h"
+#include "platform/core/component.h"
 
 class SlowmoToggler final : public engine::Component {
  public:

@@ -5,8 +5,8 @@
 #include <memory>
 #include <string>
 
-#include "platform/component.h"
-#include "platform/event.h"
+#include "platform/core/component.h"
+#include "platform/core/event.h"
 #include "util/observable_list.h"
 
 enum class CurrencyTypes { SoftCurrency = 1, MidCurrency = 2, HardCurrency = 3 };

@@ -1,7 +1,7 @@
 #pragma once
 // A panel or popup: a component on the content's own scene object.
-#include "platform/authored_dictionary.h"
-#include "platform/component.h"
+#include "platform/core/authored_dictionary.h"
+#include "platform/core/component.h"
 #include "ui/content_types.h"
 
 class UIContent {

@@ -1,7 +1,7 @@
 #pragma once
 // The on-screen soft currency: shows the stored balance, counts up when it changes, and gives a
 // light haptic for each coin of a reward burst between the first and the last.
-#include "platform/ui_widgets.h"
+#include "platform/ui/ui_widgets.h"
 #include "progress/player_data.h"
 #include "ui/number_animated.h"
 

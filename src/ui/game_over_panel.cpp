@@ -4,7 +4,7 @@
 #include <string>
 
 #include "flow/game_controller.h"
-#include "platform/log.h"
+#include "platform/core/log.h"
 #include "progress/player_data.h"
 #include "util/coroutine_controller.h"
 #include "util/numeric_extensions.h"

@@ -4,10 +4,10 @@
 #include <memory>
 #include <vector>
 
-#include "platform/event.h"
-#include "platform/rendering.h"
-#include "platform/transform.h"
-#include "platform/ui_widgets.h"
+#include "platform/core/event.h"
+#include "platform/render/rendering.h"
+#include "platform/core/transform.h"
+#include "platform/ui/ui_widgets.h"
 #include "ui/base_content.h"
 #include "ui/missing_widgets.h"
 #include "ui/moving_coins_element.h"

@@ -2,7 +2,7 @@
 // The panel shown while a level is played: the settings button, confetti and the tap hint.
 #include <vector>
 
-#include "platform/rendering.h"
+#include "platform/render/rendering.h"
 #include "ui/base_content.h"
 #include "ui/missing_widgets.h"
 #include "ui/tap_tutorial.h"

@@ -1,6 +1,6 @@
 #pragma once
 // "Level N" for the stored level, read again each time the label is shown.
-#include "platform/ui_widgets.h"
+#include "platform/ui/ui_widgets.h"
 #include "ui/missing_widgets.h"
 
 class LvIndicatorElement final : public engine::Component {

@@ -2,7 +2,7 @@
 
 #include <algorithm>
 
-#include "platform/log.h"
+#include "platform/core/log.h"
 #include "util/type_name.h"
 
 void MissingWidgets::Report(const engine::Component& owner, std::string_view field) {

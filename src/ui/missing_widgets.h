@@ -6,8 +6,8 @@
 #include <string_view>
 #include <vector>
 
-#include "platform/component.h"
-#include "platform/object.h"
+#include "platform/core/component.h"
+#include "platform/core/object.h"
 
 class MissingWidgets {
  public:

@@ -3,8 +3,8 @@
 #include <memory>
 #include <string>
 
-#include "platform/input.h"
-#include "platform/tween.h"
+#include "platform/core/input.h"
+#include "platform/core/tween.h"
 #include "util/vector_extensions.h"
 
 void MovingCoinsElement::Initialize(engine::Transform* target) { Target = target; }

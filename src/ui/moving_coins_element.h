@@ -4,9 +4,9 @@
 #include <functional>
 #include <vector>
 
-#include "platform/easing.h"
-#include "platform/event.h"
-#include "platform/transform.h"
+#include "platform/core/easing.h"
+#include "platform/core/event.h"
+#include "platform/core/transform.h"
 #include "ui/missing_widgets.h"
 
 class MovingCoinsElement final : public engine::Component {

@@ -3,7 +3,7 @@
 #include <memory>
 #include <string>
 
-#include "platform/tween.h"
+#include "platform/core/tween.h"
 
 void NumberAnimated::Number(int value) {
   AnimateNumber(value);

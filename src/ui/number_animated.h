@@ -1,6 +1,6 @@
 #pragma once
 // A text widget that shows a whole number and counts from one value to the next.
-#include "platform/ui_widgets.h"
+#include "platform/ui/ui_widgets.h"
 #include "ui/missing_widgets.h"
 
 class NumberAnimated final : public engine::Component {

@@ -1,6 +1,6 @@
 #include "ui/settings_popup.h"
 
-#include "platform/log.h"
+#include "platform/core/log.h"
 #include "ui/ui.h"
 #include "util/text.h"
 

@@ -1,9 +1,9 @@
 #pragma once
 // The tap hint: a pulsing hand that presses every 0.4 s, a flash at the bottom of each press and
 // a pulsing text, shown while the tutorial is not completed. The first press hides it for good.
-#include "platform/game_object.h"
-#include "platform/tween.h"
-#include "platform/ui_widgets.h"
+#include "platform/core/game_object.h"
+#include "platform/core/tween.h"
+#include "platform/ui/ui_widgets.h"
 #include "ui/missing_widgets.h"
 
 class TapTutorial final : public engine::Component {

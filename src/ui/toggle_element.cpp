@@ -1,6 +1,6 @@
 #include "ui/toggle_element.h"
 
-#include "platform/tween.h"
+#include "platform/core/tween.h"
 
 void ToggleElement::OnToggleClicked() {
   if (_isInAnimation) return;

@@ -5,8 +5,8 @@
 
 #include <glm/glm.hpp>
 
-#include "platform/event.h"
-#include "platform/ui_widgets.h"
+#include "platform/core/event.h"
+#include "platform/ui/ui_widgets.h"
 #include "ui/missing_widgets.h"
 
 enum class ToggleState { Active = 1, Deactive = 2 };

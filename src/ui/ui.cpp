@@ -3,8 +3,8 @@
 #include <memory>
 #include <stdexcept>
 
-#include "platform/engine.h"
-#include "platform/game_object.h"
+#include "platform/core/engine.h"
+#include "platform/core/game_object.h"
 #include "ui/base_content.h"
 #include "ui/ui_controller.h"
 

@@ -1,6 +1,6 @@
 #pragma once
 // The panel and popup switchers. One panel is current at a time; at most one popup is recorded.
-#include "platform/event.h"
+#include "platform/core/event.h"
 #include "ui/content_types.h"
 
 class Panel {

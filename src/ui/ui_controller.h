@@ -1,9 +1,9 @@
 #pragma once
 // The UI controller: the content maps the switchers look up, the game-over shortcuts, and the
 // crossfade that covers the hand-over between levels.
-#include "platform/easing.h"
-#include "platform/event.h"
-#include "platform/ui_widgets.h"
+#include "platform/core/easing.h"
+#include "platform/core/event.h"
+#include "platform/ui/ui_widgets.h"
 #include "ui/base_content.h"
 #include "ui/missing_widgets.h"
 #include "util/singleton.h"

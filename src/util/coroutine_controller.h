@@ -4,7 +4,7 @@
 // touches holds a Ref and checks it.
 #include <functional>
 
-#include "platform/routine.h"
+#include "platform/core/routine.h"
 #include "util/singleton.h"
 
 class CoroutineController final : public Singleton<CoroutineController> {

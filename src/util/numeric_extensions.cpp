@@ -4,7 +4,7 @@
 #include <cstdint>
 #include <limits>
 
-#include "platform/random.h"
+#include "platform/core/random.h"
 
 namespace {
 

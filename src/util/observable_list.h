@@ -4,7 +4,7 @@
 #include <initializer_list>
 #include <vector>
 
-#include "platform/event.h"
+#include "platform/core/event.h"
 
 template <class T>
 class ObservableList {

@@ -1,6 +1,6 @@
 #include "util/scene_object_extensions.h"
 
-#include "platform/log.h"
+#include "platform/core/log.h"
 
 ComponentMissingException::ComponentMissingException() {
   engine::Log::Info("Component not found and couldn't be applied.");

@@ -2,7 +2,7 @@
 // Get-or-add of a component on a scene object.
 #include <exception>
 
-#include "platform/game_object.h"
+#include "platform/core/game_object.h"
 
 // The game's one exception type: a component that could be neither found nor added.
 class ComponentMissingException : public std::exception {

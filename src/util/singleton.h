@@ -3,7 +3,7 @@
 // active one found in the scene, else a new object made for it.
 #include <string>
 
-#include "platform/engine.h"
+#include "platform/core/engine.h"
 #include "util/type_name.h"
 
 template <class T>
@@ -22,7 +22,7 @@ class Singleton : public engine::Component {
 template <class T>
 T& Singleton<T>::Instance() {
   if (T* live = _instance.Get()) return *live;
-  engine::Scene& scene = engine::Engine::Current().GetScene();
+  engine::Scene& scene = engine::Engine::Current().Scene();
   _instance = scene.FindObjectOfType<T>();
   if (T* found = _instance.Get()) return *found;
   engine::GameObject& object = scene.CreateObject(TypeName<T>() + " (Singleton)");

@@ -2,7 +2,7 @@
 
 #include <cmath>
 
-#include "platform/random.h"
+#include "platform/core/random.h"
 
 glm::vec2 VectorExtensions::RandomInsideAnnulus(float lowerBound, float upperBound) {
   // Two statements: the draw order is part of what a seed replays.

@@ -2,9 +2,9 @@
 
 #include "content/content_loader.h"
 #include "flow/autoplay_bot.h"
-#include "platform/analytics.h"
-#include "platform/bullet_physics.h"
-#include "platform/engine.h"
+#include "platform/io/analytics.h"
+#include "platform/physics/bullet/bullet_physics.h"
+#include "platform/core/engine.h"
 #include "progress/player_data.h"
 
 std::filesystem::path ShippedContent() { return std::filesystem::path(__FILE__).parent_path().parent_path().parent_path() / "content"; }
@@ -22,10 +22,10 @@ ShippedResult PlayShipped(ShippedRun run) {
   if (!run.analyticsFile.empty()) game.SetAnalytics(std::make_unique<engine::JsonlAnalyticsSink>(run.analyticsFile));
   content::InstallOptions install;
   install.minigame = run.minigame;
-  if (!content::InstallContent(loaded, game.GetScene(), install)) return result;
+  if (!content::InstallContent(loaded, game.Scene(), install)) return result;
   result.installed = true;
   result.summary = RunHeadless(game, run.options, [&](const std::string& line) { result.lines.push_back(line); });
-  if (const AutoplayBot* bot = game.GetScene().FindObjectOfType<AutoplayBot>()) result.botTaps = bot->Taps();
+  if (const AutoplayBot* bot = game.Scene().FindObjectOfType<AutoplayBot>()) result.botTaps = bot->Taps();
   return result;
 }
 

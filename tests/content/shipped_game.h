@@ -8,7 +8,7 @@
 #include <vector>
 
 #include "flow/headless_game.h"
-#include "platform/preferences.h"
+#include "platform/io/preferences.h"
 
 std::filesystem::path ShippedContent();
 

@@ -10,7 +10,7 @@
 #include <nlohmann/json.hpp>
 
 #include "content/shipped_game.h"
-#include "platform/preferences.h"
+#include "platform/io/preferences.h"
 
 namespace {
 

@@ -10,8 +10,8 @@
 #include "flow/game_controller.h"
 #include "flow/headless_game.h"
 #include "flow/standalone_scene_controller.h"
-#include "platform/authoring.h"
-#include "platform/ui_widgets.h"
+#include "platform/core/authoring.h"
+#include "platform/ui/ui_widgets.h"
 #include "progress/player_data.h"
 #include "support/engine_fixture.h"
 #include "support/level_fixture.h"
@@ -151,8 +151,8 @@ class GameLoopTest : public EngineFixture {
     DropIntoCup(*PartsOf(Level()).cups[static_cast<std::size_t>(cup)], *ball);
   }
   void Tap() {
-    world->GetInput().QueuePress({540.0f, 960.0f});
-    world->GetInput().QueueRelease();
+    world->Input().QueuePress({540.0f, 960.0f});
+    world->Input().QueueRelease();
     Frames(1);
   }
   void Seconds(double s) { clock->AdvanceSeconds(s); }

@@ -3,8 +3,8 @@
 
 #include "level/ball_factory.h"
 #include "level_test.h"
-#include "platform/physics.h"
-#include "platform/tween.h"
+#include "platform/physics/physics.h"
+#include "platform/core/tween.h"
 
 using engine::GameObject;
 using engine::LogLevel;

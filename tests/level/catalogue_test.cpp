@@ -6,7 +6,7 @@
 #include "level/ball_board_factory.h"
 #include "level/ball_factory.h"
 #include "level_test.h"
-#include "platform/authoring.h"
+#include "platform/core/authoring.h"
 #include "util/list_extensions.h"
 
 using engine::GameObject;

@@ -1,7 +1,7 @@
 #include <string>
 
 #include "level_test.h"
-#include "platform/tween.h"
+#include "platform/core/tween.h"
 
 using engine::GameObject;
 using engine::LogLevel;
@@ -101,8 +101,8 @@ class HandsTest : public CharacterTest {
   }
   HandMovementBehaviour& hands() { return *level.hands; }
   void Tap() {
-    world->GetInput().QueuePress({10.0f, 10.0f});
-    world->GetInput().QueueRelease();
+    world->Input().QueuePress({10.0f, 10.0f});
+    world->Input().QueueRelease();
   }
   float RightX() const { return level.rightHandTarget->LocalPosition().x; }
   float LeftX() const { return level.leftHandTarget->LocalPosition().x; }
@@ -127,10 +127,10 @@ TEST_F(HandsTest, ATapSwingsBothTargetsOutInHalfASecondAndBackInOne) {
 
 TEST_F(HandsTest, HoldingTheButtonIsOnePress) {
   hands().StartMovement();
-  world->GetInput().QueuePress({10.0f, 10.0f});
+  world->Input().QueuePress({10.0f, 10.0f});
   Frames(1 + kMovement + 30);
   EXPECT_TRUE(AtRest()) << "still held: no second movement";
-  world->GetInput().QueueRelease();
+  world->Input().QueueRelease();
   Frames(1);
   Tap();
   Frames(1 + 10);

@@ -5,7 +5,7 @@
 #include <vector>
 
 #include "level_test.h"
-#include "platform/physics.h"
+#include "platform/physics/physics.h"
 
 using engine::GameObject;
 using engine::LogLevel;
@@ -29,8 +29,8 @@ class LevelBehaviourTest : public LevelTest {
 
   BallBehaviour& Ball(BallColor color) { return *content.ballFactory->GetBall(color); }
   void Tap() {
-    world->GetInput().QueuePress({1.0f, 1.0f});
-    world->GetInput().QueueRelease();
+    world->Input().QueuePress({1.0f, 1.0f});
+    world->Input().QueueRelease();
   }
   std::size_t Shots(const LevelParts& level) {
     std::size_t shots = 0;

@@ -7,8 +7,8 @@
 
 #include <gmock/gmock.h>
 
-#include "platform/authoring.h"
-#include "platform/object_pool.h"
+#include "platform/core/authoring.h"
+#include "platform/core/object_pool.h"
 #include "support/engine_fixture.h"
 #include "support/level_fixture.h"
 

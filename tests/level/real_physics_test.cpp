@@ -12,9 +12,9 @@
 
 #include "flow/minigame_scene_controller.h"
 #include "flow/standalone_scene_controller.h"
-#include "platform/authoring.h"
-#include "platform/bullet_physics.h"
-#include "platform/engine.h"
+#include "platform/core/authoring.h"
+#include "platform/physics/bullet/bullet_physics.h"
+#include "platform/core/engine.h"
 #include "support/physical_level_fixture.h"
 #include "support/physics_fixture.h"
 #include "util/coroutine_controller.h"
@@ -54,8 +54,8 @@ class RealPhysicsTest : public PhysicsFixture {
   }
 
   void Tap() {
-    world->GetInput().QueuePress({540.0f, 960.0f});
-    world->GetInput().QueueRelease();
+    world->Input().QueuePress({540.0f, 960.0f});
+    world->Input().QueueRelease();
   }
 
   static BallBehaviour* FirstShotOf(const BallLauncherBehaviour& launcher) {
@@ -297,11 +297,11 @@ std::vector<float> PlayAndTrace(std::uint64_t seed, const std::vector<int>& taps
   };
   for (int frame = 0; frame < frames; ++frame) {
     if (std::find(taps.begin(), taps.end(), frame) != taps.end()) {
-      engine.GetInput().QueuePress({540.0f, 960.0f});
-      engine.GetInput().QueueRelease();
+      engine.Input().QueuePress({540.0f, 960.0f});
+      engine.Input().QueueRelease();
     }
     clock.AdvanceFrames(1);
-    for (const engine::GameObject* root : engine.GetScene().RootObjects()) record(root->GetTransform());
+    for (const engine::GameObject* root : engine.Scene().RootObjects()) record(root->GetTransform());
   }
   return trace;
 }

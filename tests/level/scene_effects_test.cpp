@@ -6,7 +6,7 @@
 #include "level/camera_controller.h"
 #include "level/click_object.h"
 #include "level/slowmo_toggler.h"
-#include "platform/physics.h"
+#include "platform/physics/physics.h"
 #include "support/engine_fixture.h"
 #include "ui/ui_controller.h"
 

@@ -5,8 +5,8 @@
 
 #include <gtest/gtest.h>
 
-#include "platform/assert.h"
-#include "platform/engine.h"
+#include "platform/core/assert.h"
+#include "platform/core/engine.h"
 
 class EngineFixture : public ::testing::Test {
  protected:
@@ -27,7 +27,7 @@ class EngineFixture : public ::testing::Test {
     engine::ResetAssertHook();
   }
 
-  engine::Scene& scene() { return world->GetScene(); }
+  engine::Scene& scene() { return world->Scene(); }
   engine::GameObject& Make(const char* name, engine::Transform* parent = nullptr) {
     return scene().CreateObject(name, parent);
   }

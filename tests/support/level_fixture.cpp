@@ -3,9 +3,9 @@
 #include <cmath>
 #include <memory>
 
-#include "platform/authoring.h"
-#include "platform/engine.h"
-#include "platform/object_pool.h"
+#include "platform/core/authoring.h"
+#include "platform/core/engine.h"
+#include "platform/core/object_pool.h"
 
 namespace {
 
@@ -177,7 +177,7 @@ engine::Template<BallBoardBehaviour> MakeBoardTemplate(int slots, const std::str
 }
 
 LevelContent InstallLevelContent(bool registerBalls) {
-  Scene& scene = engine::Engine::Current().GetScene();
+  Scene& scene = engine::Engine::Current().Scene();
   LevelContent content;
   for (BallColor color : AllBallColors()) {
     content.balls[color] = MakeBallTemplate(color, "ball " + ToString(color));
@@ -273,7 +273,7 @@ LevelParts PartsOf(LevelBehaviour& level) {
 }
 
 LevelBehaviour& SpawnLevel(const engine::Template<LevelBehaviour>& levelTemplate) {
-  LevelBehaviour* level = engine::Engine::Current().GetScene().Instantiate(levelTemplate);
+  LevelBehaviour* level = engine::Engine::Current().Scene().Instantiate(levelTemplate);
   ENGINE_ASSERT(level != nullptr, "the level template has no LevelBehaviour");
   return *level;
 }

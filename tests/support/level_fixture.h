@@ -18,10 +18,10 @@
 #include "level/level_behaviour.h"
 #include "level/level_data.h"
 #include "level/player_behaviour.h"
-#include "platform/object_template.h"
-#include "platform/physics.h"
-#include "platform/rendering.h"
-#include "platform/rig.h"
+#include "platform/core/object_template.h"
+#include "platform/physics/physics.h"
+#include "platform/render/rendering.h"
+#include "platform/rig/rig.h"
 
 // Blue to Yellow: every colour a ball can carry.
 const std::vector<BallColor>& AllBallColors();

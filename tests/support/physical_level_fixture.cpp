@@ -2,9 +2,9 @@
 
 #include <cmath>
 
-#include "platform/authoring.h"
-#include "platform/engine.h"
-#include "platform/object_pool.h"
+#include "platform/core/authoring.h"
+#include "platform/core/engine.h"
+#include "platform/core/object_pool.h"
 
 namespace {
 

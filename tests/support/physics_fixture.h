@@ -4,9 +4,9 @@
 #include <memory>
 #include <vector>
 
-#include "platform/bullet_physics.h"
-#include "platform/game_object.h"
-#include "platform/physics.h"
+#include "platform/physics/bullet/bullet_physics.h"
+#include "platform/core/game_object.h"
+#include "platform/physics/physics.h"
 #include "support/engine_fixture.h"
 
 class TriggerCounter final : public engine::Component {

@@ -6,7 +6,7 @@
 #include <gmock/gmock.h>
 
 #include "level/click_object.h"
-#include "platform/physics.h"
+#include "platform/physics/physics.h"
 #include "progress/player_data.h"
 #include "ui/game_over_panel.h"
 #include "ui/moving_coins_element.h"

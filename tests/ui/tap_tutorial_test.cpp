@@ -41,8 +41,8 @@ class TapTutorialTest : public UiFixture {
   }
 
   void Press() {
-    world->GetInput().QueuePress({540.0f, 960.0f});
-    world->GetInput().QueueRelease();
+    world->Input().QueuePress({540.0f, 960.0f});
+    world->Input().QueueRelease();
   }
   bool Pressing() const { return world->Invocations().IsInvoking(*tap, "HandPressOneShot"); }
   float HandScale() const { return hand->GetTransform().LocalScale().x; }

@@ -8,8 +8,8 @@
 
 #include "flow/base_scene_controller.h"
 #include "flow/game_controller.h"
-#include "platform/authoring.h"
-#include "platform/ui_widgets.h"
+#include "platform/core/authoring.h"
+#include "platform/ui/ui_widgets.h"
 #include "support/engine_fixture.h"
 #include "ui/base_content.h"
 #include "ui/in_game_panel.h"
@@ -22,7 +22,7 @@ template <class T, class Wire>
 T& AddAuthored(engine::GameObject& object, Wire&& wire) {
   T* component = nullptr;
   {
-    engine::Scene::CreationBatch batch(object.GetScene());
+    engine::Scene::CreationBatch batch(object.Scene());
     component = object.AddComponent<T>();
     wire(*component);
   }

@@ -8,7 +8,7 @@
 #include <limits>
 #include <vector>
 
-#include "platform/random.h"
+#include "platform/core/random.h"
 
 namespace {
 

@@ -4,7 +4,7 @@
 
 #include <cmath>
 
-#include "platform/random.h"
+#include "platform/core/random.h"
 
 namespace {
 

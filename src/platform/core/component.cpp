@@ -1,0 +1,11 @@
+#include "platform/core/component.h"
+
+#include "platform/core/game_object.h"
+
+namespace engine {
+
+Transform& Component::GetTransform() const { return _gameObject->GetTransform(); }
+
+bool Component::IsActiveAndEnabled() const { return _gameObject->ActiveInHierarchy() && !_gameObject->IsTornDown(); }
+
+}  // namespace engine

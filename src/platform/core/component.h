@@ -1,0 +1,63 @@
+#pragma once
+// The base of every behaviour on a scene object, with the engine's callbacks.
+//
+// Callback order for a component: OnCreate when it is added (for a template, once the whole tree
+// is built and wired), OnEnable whenever its object becomes active in the hierarchy, OnStart
+// before its first OnUpdate, OnUpdate every frame while active, OnDisable when it becomes
+// inactive, and OnDestroy when its object is destroyed at the end of a frame.
+#include "platform/core/object.h"
+
+namespace engine {
+
+class Collider;
+class GameObject;
+class PoolRemap;
+class Scene;
+class Transform;
+
+class Component : public Object {
+ public:
+  ~Component() override = default;
+
+  GameObject& GetGameObject() const { return *_gameObject; }
+  Transform& GetTransform() const;
+  // Shorthands for the same calls on the owning object.
+  template <class T>
+  T* GetComponent() const;
+  template <class T>
+  T* GetComponentInParent() const;
+  bool IsActiveAndEnabled() const;
+
+ protected:
+  Component() = default;
+
+  virtual void OnCreate() {}
+  virtual void OnStart() {}
+  virtual void OnUpdate() {}
+  virtual void OnEnable() {}
+  virtual void OnDisable() {}
+  virtual void OnDestroy() {}
+  // Another collider began to overlap a trigger collider on this object.
+  virtual void OnTriggerEnter(Collider& /*other*/) {}
+  // The primary pointer pressed on a collider of this object.
+  virtual void OnPointerDown() {}
+  // The object pool hands this instance out again under new ids: bring it back to its
+  // template's state, and carry references into its own tree over with `remap`. Runs before the
+  // instance is placed and activated.
+  virtual void OnPoolReuse(const PoolRemap& /*remap*/) {}
+
+ private:
+  friend class GameObject;
+  friend class Scene;
+  friend class Engine;
+  friend class PhysicsWorld;
+  friend class ObjectPool;
+
+  GameObject* _gameObject = nullptr;  // The owner outlives its components.
+  bool _created = false;
+  bool _enableDelivered = false;
+  bool _started = false;
+  bool _destroyDelivered = false;
+};
+
+}  // namespace engine

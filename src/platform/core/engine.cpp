@@ -1,0 +1,144 @@
+#include "platform/core/engine.h"
+
+#include <cmath>
+
+#include "platform/core/assert.h"
+#include "platform/core/event.h"
+#include "platform/core/random.h"
+
+namespace engine {
+namespace {
+
+Engine* g_current = nullptr;
+
+constexpr double kTimeEpsilon = 1e-9;
+
+double CurrentGameTime() { return g_current ? g_current->Time().time : 0.0; }
+
+}  // namespace
+
+Engine::Engine(EngineSettings settings)
+    : _settings(settings),
+      _preferences(std::make_unique<MemoryPreferenceStore>()),
+      _analytics(std::make_unique<NullAnalytics>()),
+      _haptics(std::make_unique<NullHaptics>()) {
+  ENGINE_ASSERT(g_current == nullptr, "only one engine may run at a time");
+  g_current = this;
+  _time.fixedDeltaTime = settings.fixedDeltaTime;
+  if (settings.randomSeed)
+    Random::Seed(*settings.randomSeed);
+  else
+    Random::SeedFromClock();
+  if (settings.logToStderr) {
+    _stderrSink = std::make_shared<StderrLogSink>();
+    Log::AddSink(_stderrSink);
+  }
+  Log::SetClock(&CurrentGameTime);
+  _scene = std::make_unique<engine::Scene>(*this);
+}
+
+Engine::~Engine() {
+  _scene.reset();
+  StaticEventRegistry::ClearAll();
+  if (_stderrSink) Log::RemoveSink(_stderrSink);
+  Log::SetClock(nullptr);
+  g_current = nullptr;
+}
+
+Engine& Engine::Current() {
+  ENGINE_ASSERT(g_current != nullptr, "no engine is running");
+  return *g_current;
+}
+
+bool Engine::HasCurrent() { return g_current != nullptr; }
+
+void Engine::SetScreenSize(float width, float height) {
+  _settings.screenWidth = width;
+  _settings.screenHeight = height;
+}
+
+void Engine::SetTimeScale(float scale) { _time.timeScale = scale < 0.0f ? 0.0f : scale; }
+
+void Engine::SetFixedDeltaTime(float seconds) {
+  if (seconds > 0.0f) _time.fixedDeltaTime = seconds;
+}
+
+void Engine::SetPreferences(std::unique_ptr<PreferenceStore> store) {
+  if (store) _preferences = std::move(store);
+}
+
+void Engine::SetAnalytics(std::unique_ptr<engine::Analytics> analytics) {
+  if (analytics) _analytics = std::move(analytics);
+}
+
+void Engine::SetHaptics(std::unique_ptr<engine::Haptics> haptics) {
+  if (haptics) _haptics = std::move(haptics);
+}
+
+void Engine::OnObjectDeactivated(GameObject& object) { _routines.StopAllOf(object.Id()); }
+
+void Engine::RunFrame(float unscaledDelta) {
+  unscaledDelta = std::max(0.0f, unscaledDelta);
+  ++_time.frameCount;
+  _time.unscaledDeltaTime = unscaledDelta;
+  _time.deltaTime = unscaledDelta * _time.timeScale;
+  _time.time += _time.deltaTime;
+  _time.unscaledTime += unscaledDelta;
+  _routines.SetClock(_time.time, _time.frameCount);
+  _invoker.SetClock(_time.time);
+  _tweens.SetFrame(_time.frameCount);
+
+  // 1. input
+  _input.BeginFrame();
+  if (_inputSource) _inputSource->Poll(_input);
+
+  // 2. fixed steps
+  _fixedAccumulator += _time.deltaTime;
+  int steps = 0;
+  const double fixed = _time.fixedDeltaTime;
+  while (_fixedAccumulator + kTimeEpsilon >= fixed && steps < _settings.maxFixedStepsPerFrame) {
+    _fixedAccumulator -= fixed;
+    ++steps;
+    _physics.FixedStep(_time.fixedDeltaTime);
+  }
+  if (steps == _settings.maxFixedStepsPerFrame && _fixedAccumulator > fixed) _fixedAccumulator = 0.0;
+
+  // 3. pointer presses
+  _physics.PointerPhase(_input.PrimaryPressedThisFrame(), _input.PointerPosition());
+
+  // 4-5. first frames, every frame
+  _scene->RunStarts();
+  _scene->RunUpdates();
+
+  // 6-8. routines, invocations, tweens
+  _routines.Step(_time.time, _time.frameCount);
+  _invoker.Step(_time.time);
+  _tweens.Step(_time.deltaTime, _time.frameCount);
+
+  // 9. destruction
+  _scene->ProcessDestroyQueue();
+}
+
+void SteppedClock::AdvanceFrames(int frames) {
+  for (int i = 0; i < frames; ++i) _engine.RunFrame(_frameDelta);
+}
+
+void SteppedClock::AdvanceSeconds(double seconds) {
+  const int frames = static_cast<int>(std::ceil(seconds / _frameDelta - 1e-6));
+  AdvanceFrames(frames);
+}
+
+GameObject& CreateObject(std::string name, Transform* parent) {
+  return Engine::Current().Scene().CreateObject(std::move(name), parent);
+}
+
+void Destroy(GameObject& object) { object.Scene().Destroy(object); }
+
+float Time::DeltaTime() { return Engine::Current().Time().deltaTime; }
+float Time::FixedDeltaTime() { return Engine::Current().Time().fixedDeltaTime; }
+float Time::TimeScale() { return Engine::Current().Time().timeScale; }
+void Time::SetTimeScale(float scale) { Engine::Current().SetTimeScale(scale); }
+double Time::Now() { return Engine::Current().Time().time; }
+std::uint64_t Time::FrameCount() { return Engine::Current().Time().frameCount; }
+
+}  // namespace engine

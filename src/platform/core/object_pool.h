@@ -1,0 +1,98 @@
+#pragma once
+// The object pool: spawns instances of templates and takes them back.
+//
+// Only registered templates are pooled. Spawning a registered template reuses a waiting instance
+// when there is one (its parent, placement and active flag are set; nothing else is reset) and
+// counts it as handed out. Recycling a handed-out instance deactivates it, parents it under the
+// pool and keeps it; anything else that is recycled (an unregistered template's instance, an
+// object the pool never made, one already waiting) is destroyed.
+//
+// A reused instance gets a new identity: references, tweens, routines and subscriptions tied to
+// its earlier use read it as gone, so its earlier holder can no longer act on it. Its components'
+// OnPoolReuse then bring it back to its template's state.
+#include <memory>
+#include <unordered_map>
+#include <vector>
+
+#include <glm/glm.hpp>
+#include <glm/gtc/quaternion.hpp>
+
+#include "platform/core/component.h"
+#include "platform/core/game_object.h"
+#include "platform/core/object_template.h"
+
+namespace engine {
+
+// The ids a reused instance's tree had before and has now; references into the tree that its
+// own components hold are carried over with it, while everyone else's read as gone.
+class PoolRemap {
+ public:
+  ObjectId Map(ObjectId id) const {
+    for (const auto& [from, to] : _ids)
+      if (from == id) return to;
+    return id;
+  }
+  template <class T>
+  Ref<T> operator()(const Ref<T>& ref) const {
+    Ref<T> out;
+    out.RebindTo(Map(ref.Id()));
+    return out;
+  }
+
+ private:
+  friend class ObjectPool;
+  std::vector<std::pair<ObjectId, ObjectId>> _ids;
+};
+
+class ObjectPool final : public Component {
+ public:
+  // The scene's pool, made on first use when the scene has none.
+  static ObjectPool& Instance();
+
+  // Registers a template; `startSize` instances are made when the pool starts (or at once, when
+  // it has started already).
+  void Register(const TemplatePtr& source, int startSize);
+  bool IsRegistered(const ObjectTemplate& source) const;
+
+  GameObject& Spawn(const TemplatePtr& source, Transform* parent, const glm::vec3& position,
+                    const glm::quat& rotation);
+  template <class T>
+  T* Spawn(const Template<T>& source, Transform* parent = nullptr, const glm::vec3& position = glm::vec3(0.0f),
+           const glm::quat& rotation = glm::quat(1.0f, 0.0f, 0.0f, 0.0f)) {
+    if (!source) return nullptr;
+    return Spawn(source.Source(), parent, position, rotation).template GetComponent<T>();
+  }
+
+  void Recycle(GameObject& instance);
+
+  int WaitingCount(const ObjectTemplate& source) const;
+  bool IsHandedOut(const GameObject& instance) const;
+
+ protected:
+  void OnStart() override;
+
+ private:
+  struct Pool {
+    TemplatePtr source;
+    int startSize = 0;
+    bool prewarmed = false;
+    std::vector<Ref<GameObject>> waiting;
+  };
+  struct IdHash {
+    std::size_t operator()(const ObjectId& id) const {
+      return std::hash<std::uint64_t>()((static_cast<std::uint64_t>(id.slot) << 32) | id.generation);
+    }
+  };
+  Pool* FindPool(const ObjectTemplate& source);
+  const Pool* FindPool(const ObjectTemplate& source) const;
+  void Prewarm(Pool& pool);
+  static void ReissueTree(GameObject& root, PoolRemap& remap);
+  static void ReuseTree(GameObject& root, const PoolRemap& remap);
+  GameObject& MakeWaiting(Pool& pool);
+
+  std::vector<std::unique_ptr<Pool>> _pools;
+  std::unordered_map<ObjectId, Pool*, IdHash> _handedOut;
+  bool _startedOnce = false;
+};
+
+}  // namespace engine

@@ -1,0 +1,125 @@
+#pragma once
+// The scene owns every object. Nothing is freed in the middle of a frame: destruction is
+// requested, and carried out once at the end of the frame, so raw pointers taken during a frame
+// stay valid until its end. Anything kept across frames holds a Ref instead.
+#include <memory>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include <glm/glm.hpp>
+#include <glm/gtc/quaternion.hpp>
+
+#include "platform/core/game_object.h"
+#include "platform/core/object_template.h"
+
+namespace engine {
+
+class Engine;
+
+class Scene {
+ public:
+  explicit Scene(Engine& engine);
+  ~Scene();
+  Scene(const Scene&) = delete;
+  Scene& operator=(const Scene&) = delete;
+
+  Engine& GetEngine() const { return _engine; }
+
+  GameObject& CreateObject(std::string name, Transform* parent = nullptr);
+
+  // The new tree at the scene root with the template's own placement, or under `parent` with
+  // the template's placement taken as local values.
+  GameObject& Instantiate(const ObjectTemplate& source, Transform* parent = nullptr);
+  // The new tree under `parent` (or at the root) at this world position and rotation.
+  GameObject& Instantiate(const ObjectTemplate& source, Transform* parent, const glm::vec3& position,
+                          const glm::quat& rotation);
+  template <class T>
+  T* Instantiate(const Template<T>& source, Transform* parent = nullptr);
+  template <class T>
+  T* Instantiate(const Template<T>& source, Transform* parent, const glm::vec3& position, const glm::quat& rotation);
+
+  // Requests destruction at the end of the frame; children go with their parent. Repeated
+  // requests are one request.
+  void Destroy(GameObject& object);
+
+  // The first active object (in creation order) with a component that is a T or derives from T.
+  template <class T>
+  T* FindObjectOfType() const;
+  // Every active component that is a T, in creation order.
+  template <class T>
+  std::vector<T*> FindObjectsOfType() const;
+  GameObject* FindActiveObject(std::string_view name) const;
+  std::vector<GameObject*> RootObjects() const;
+  std::size_t ObjectCount() const { return _objects.size(); }
+
+  // Component creation callbacks wait until the outermost batch closes, so that a template's
+  // builder can wire every reference before any component sees it. Instantiate opens one.
+  class CreationBatch {
+   public:
+    explicit CreationBatch(Scene& scene);
+    ~CreationBatch();
+    CreationBatch(const CreationBatch&) = delete;
+    CreationBatch& operator=(const CreationBatch&) = delete;
+
+   private:
+    Scene& _scene;
+  };
+
+  // Frame phases, run by the engine.
+  void RunStarts();
+  void RunUpdates();
+  void ProcessDestroyQueue();
+  void DestroyAll();
+
+ private:
+  friend class GameObject;
+  friend class Transform;
+
+  void OnComponentAttached(Component& component);
+  void RefreshActivation(GameObject& root);
+  void DeliverActivation(Component& component);
+  void CloseBatch();
+  void TearDown(GameObject& root, std::vector<GameObject*>& torn);
+
+  Engine& _engine;
+  std::vector<std::unique_ptr<GameObject>> _objects;  // creation order
+  std::vector<Component*> _behaviours;               // every component but transforms, creation order
+  std::vector<Ref<GameObject>> _destroyQueue;
+  std::vector<Ref<Component>> _pendingCreation;
+  int _batchDepth = 0;
+};
+
+template <class T>
+T* Scene::Instantiate(const Template<T>& source, Transform* parent) {
+  if (!source) return nullptr;
+  return Instantiate(*source.Get(), parent).template GetComponent<T>();
+}
+
+template <class T>
+T* Scene::Instantiate(const Template<T>& source, Transform* parent, const glm::vec3& position,
+                      const glm::quat& rotation) {
+  if (!source) return nullptr;
+  return Instantiate(*source.Get(), parent, position, rotation).template GetComponent<T>();
+}
+
+template <class T>
+T* Scene::FindObjectOfType() const {
+  for (const auto& object : _objects) {
+    if (!object->ActiveInHierarchy() || object->IsTornDown()) continue;
+    if (T* found = object->GetComponent<T>()) return found;
+  }
+  return nullptr;
+}
+
+template <class T>
+std::vector<T*> Scene::FindObjectsOfType() const {
+  std::vector<T*> found;
+  for (const auto& object : _objects) {
+    if (!object->ActiveInHierarchy() || object->IsTornDown()) continue;
+    for (T* t : object->GetComponents<T>()) found.push_back(t);
+  }
+  return found;
+}
+
+}  // namespace engine

@@ -1,0 +1,156 @@
+#include "platform/core/transform.h"
+
+#include <algorithm>
+#include <cmath>
+
+#include <glm/gtc/matrix_transform.hpp>
+
+#include "platform/core/game_object.h"
+#include "platform/core/log.h"
+#include "platform/core/scene.h"
+
+namespace engine {
+
+glm::quat LookRotation(const glm::vec3& forward, const glm::vec3& up) {
+  const float length = glm::length(forward);
+  if (!(length > 1e-8f)) return glm::quat(1.0f, 0.0f, 0.0f, 0.0f);
+  const glm::vec3 f = forward / length;
+  glm::vec3 r = glm::cross(up, f);
+  if (glm::length(r) < 1e-6f) {
+    // Looking straight along `up`: any right vector perpendicular to forward will do.
+    const glm::vec3 other = std::abs(f.x) < 0.9f ? glm::vec3(1.0f, 0.0f, 0.0f) : glm::vec3(0.0f, 0.0f, 1.0f);
+    r = glm::cross(other, f);
+  }
+  r = glm::normalize(r);
+  const glm::vec3 u = glm::cross(f, r);
+  glm::mat3 basis(r, u, f);
+  return glm::normalize(glm::quat_cast(basis));
+}
+
+Transform* Transform::FindChild(std::string_view name) const {
+  for (Transform* child : _children)
+    if (child->GetGameObject().Name() == name) return child;
+  return nullptr;
+}
+
+bool Transform::IsChildOf(const Transform& ancestor) const {
+  for (const Transform* t = this; t != nullptr; t = t->_parent)
+    if (t == &ancestor) return true;
+  return false;
+}
+
+void Transform::SetParent(Transform* parent, bool worldPositionStays) {
+  if (parent == _parent) return;
+  if (parent != nullptr && parent->IsChildOf(*this)) {
+    Log::Error("Cannot parent '" + GetGameObject().Name() + "' under its own descendant '" +
+               parent->GetGameObject().Name() + "'.");
+    return;
+  }
+  if (parent != nullptr && parent->GetGameObject().IsTornDown()) {
+    Log::Error("Cannot parent '" + GetGameObject().Name() + "' under the destroyed object '" +
+               parent->GetGameObject().Name() + "'.");
+    return;
+  }
+  const glm::vec3 worldPosition = Position();
+  const glm::quat worldRotation = Rotation();
+  const glm::vec3 worldScale = LossyScale();
+
+  Detach();
+  _parent = parent;
+  if (_parent) _parent->_children.push_back(this);
+
+  if (worldPositionStays) {
+    SetPosition(worldPosition);
+    SetRotation(worldRotation);
+    const glm::vec3 parentScale = _parent ? _parent->LossyScale() : glm::vec3(1.0f);
+    glm::vec3 local;
+    for (int i = 0; i < 3; ++i) local[i] = parentScale[i] != 0.0f ? worldScale[i] / parentScale[i] : worldScale[i];
+    SetLocalScale(local);
+  } else {
+    MarkDirty();
+  }
+  GetGameObject().Scene().RefreshActivation(GetGameObject());
+}
+
+void Transform::Detach() {
+  if (!_parent) return;
+  auto& siblings = _parent->_children;
+  siblings.erase(std::remove(siblings.begin(), siblings.end(), this), siblings.end());
+  _parent = nullptr;
+}
+
+void Transform::SetLocalPosition(const glm::vec3& position) {
+  _localPosition = position;
+  MarkDirty();
+}
+
+void Transform::SetLocalRotation(const glm::quat& rotation) {
+  _localRotation = rotation;
+  MarkDirty();
+}
+
+void Transform::SetLocalScale(const glm::vec3& scale) {
+  _localScale = scale;
+  MarkDirty();
+}
+
+glm::vec3 Transform::Position() const { return glm::vec3(LocalToWorld()[3]); }
+
+void Transform::SetPosition(const glm::vec3& position) {
+  SetLocalPosition(_parent ? _parent->InverseTransformPoint(position) : position);
+}
+
+glm::quat Transform::Rotation() const {
+  if (_rotationDirty) {
+    _rotation = _parent ? _parent->Rotation() * _localRotation : _localRotation;
+    _rotationDirty = false;
+  }
+  return _rotation;
+}
+
+void Transform::SetRotation(const glm::quat& rotation) {
+  SetLocalRotation(_parent ? glm::normalize(glm::inverse(_parent->Rotation()) * rotation) : rotation);
+}
+
+glm::vec3 Transform::LossyScale() const {
+  if (_scaleDirty) {
+    _lossyScale = _parent ? _parent->LossyScale() * _localScale : _localScale;
+    _scaleDirty = false;
+  }
+  return _lossyScale;
+}
+
+glm::vec3 Transform::Forward() const { return Rotation() * glm::vec3(0.0f, 0.0f, 1.0f); }
+glm::vec3 Transform::Up() const { return Rotation() * glm::vec3(0.0f, 1.0f, 0.0f); }
+glm::vec3 Transform::Right() const { return Rotation() * glm::vec3(1.0f, 0.0f, 0.0f); }
+
+void Transform::SetForward(const glm::vec3& forward) { SetRotation(LookRotation(forward)); }
+
+const glm::mat4& Transform::LocalToWorld() const {
+  if (_dirty) {
+    glm::mat4 local = glm::translate(glm::mat4(1.0f), _localPosition) * glm::mat4_cast(_localRotation) *
+                      glm::scale(glm::mat4(1.0f), _localScale);
+    _localToWorld = _parent ? _parent->LocalToWorld() * local : local;
+    _dirty = false;
+  }
+  return _localToWorld;
+}
+
+glm::mat4 Transform::WorldToLocal() const { return glm::inverse(LocalToWorld()); }
+
+glm::vec3 Transform::TransformPoint(const glm::vec3& local) const {
+  return glm::vec3(LocalToWorld() * glm::vec4(local, 1.0f));
+}
+
+glm::vec3 Transform::InverseTransformPoint(const glm::vec3& world) const {
+  return glm::vec3(WorldToLocal() * glm::vec4(world, 1.0f));
+}
+
+void Transform::MarkDirty() {
+  // Reading a transform cleans it and its ancestors only, so below a dirty one all are dirty.
+  if (_dirty && _rotationDirty && _scaleDirty) return;
+  _dirty = _rotationDirty = _scaleDirty = true;
+  for (Transform* child : _children) child->MarkDirty();
+}
+
+}  // namespace engine

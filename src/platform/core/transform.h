@@ -1,0 +1,72 @@
+#pragma once
+// Placement of a scene object: local values relative to the parent, world values derived.
+#include <string_view>
+#include <vector>
+
+#include <glm/glm.hpp>
+#include <glm/gtc/quaternion.hpp>
+
+#include "platform/core/component.h"
+
+namespace engine {
+
+class Transform final : public Component {
+ public:
+  Transform* Parent() const { return _parent; }
+  // Keeps the world placement by default, so a re-parented object does not jump.
+  void SetParent(Transform* parent, bool worldPositionStays = true);
+  const std::vector<Transform*>& Children() const { return _children; }
+  Transform* FindChild(std::string_view name) const;
+  bool IsChildOf(const Transform& ancestor) const;  // true for itself too
+
+  glm::vec3 LocalPosition() const { return _localPosition; }
+  void SetLocalPosition(const glm::vec3& position);
+  glm::quat LocalRotation() const { return _localRotation; }
+  void SetLocalRotation(const glm::quat& rotation);
+  glm::vec3 LocalScale() const { return _localScale; }
+  void SetLocalScale(const glm::vec3& scale);
+
+  glm::vec3 Position() const;
+  void SetPosition(const glm::vec3& position);
+  glm::quat Rotation() const;
+  void SetRotation(const glm::quat& rotation);
+  // World scale, exact without rotated non-uniform parents.
+  glm::vec3 LossyScale() const;
+
+  // +Z is forward, +Y up, +X right.
+  glm::vec3 Forward() const;
+  glm::vec3 Up() const;
+  glm::vec3 Right() const;
+  // Turns the object to face `forward`, keeping its up as close to world up as possible.
+  void SetForward(const glm::vec3& forward);
+
+  const glm::mat4& LocalToWorld() const;
+  glm::mat4 WorldToLocal() const;
+  glm::vec3 TransformPoint(const glm::vec3& local) const;
+  glm::vec3 InverseTransformPoint(const glm::vec3& world) const;
+
+ private:
+  friend class GameObject;
+  friend class Scene;
+
+  void MarkDirty();
+  void Detach();
+
+  Transform* _parent = nullptr;
+  std::vector<Transform*> _children;
+  glm::vec3 _localPosition{0.0f};
+  glm::quat _localRotation{1.0f, 0.0f, 0.0f, 0.0f};
+  glm::vec3 _localScale{1.0f};
+  mutable glm::mat4 _localToWorld{1.0f};
+  mutable bool _dirty = true;
+  // World rotation and scale, cached like the matrix: physics reads them every step.
+  mutable glm::quat _rotation{1.0f, 0.0f, 0.0f, 0.0f};
+  mutable bool _rotationDirty = true;
+  mutable glm::vec3 _lossyScale{1.0f};
+  mutable bool _scaleDirty = true;
+};
+
+// A rotation whose +Z axis points along `forward`, with up as close to `up` as possible.
+glm::quat LookRotation(const glm::vec3& forward, const glm::vec3& up = {0.0f, 1.0f, 0.0f});
+
+}  // namespace engine

@@ -1,0 +1,234 @@
+#include "platform/core/tween.h"
+
+#include <algorithm>
+#include <cmath>
+
+#include "platform/core/engine.h"
+#include "platform/core/transform.h"
+
+namespace engine {
+namespace {
+
+constexpr double kTimeEpsilon = 1e-9;
+
+TweenManager& Manager() { return Engine::Current().Tweens(); }
+
+template <class T>
+T Lerp(const T& a, const T& b, float t) {
+  return a + (b - a) * t;
+}
+
+}  // namespace
+
+TweenHandle& TweenHandle::SetEase(Ease ease, float overshoot) {
+  if (auto* t = Manager().Find(_id)) {
+    t->ease = ease;
+    t->overshoot = overshoot;
+  }
+  return *this;
+}
+
+TweenHandle& TweenHandle::SetDelay(float seconds) {
+  if (auto* t = Manager().Find(_id)) t->delay = std::max(0.0f, seconds);
+  return *this;
+}
+
+TweenHandle& TweenHandle::SetLoops(int loops, LoopType type) {
+  if (auto* t = Manager().Find(_id)) {
+    t->loops = loops < 0 ? -1 : std::max(1, loops);
+    t->loopType = type;
+  }
+  return *this;
+}
+
+TweenHandle& TweenHandle::OnUpdate(std::function<void()> callback) {
+  if (auto* t = Manager().Find(_id)) t->onUpdate = std::move(callback);
+  return *this;
+}
+
+TweenHandle& TweenHandle::OnComplete(std::function<void()> callback) {
+  if (auto* t = Manager().Find(_id)) t->onComplete = std::move(callback);
+  return *this;
+}
+
+bool TweenHandle::IsActive() const { return _id != 0 && Engine::HasCurrent() && Manager().IsActive(_id); }
+
+void TweenHandle::Kill(bool complete) const {
+  if (_id != 0 && Engine::HasCurrent()) Manager().Kill(_id, complete);
+}
+
+TweenHandle TweenManager::Add(Track track) {
+  auto tween = std::make_unique<Tween>();
+  tween->id = _nextId++;
+  tween->hasTarget = !track.target.IsNull();
+  tween->track = std::move(track);
+  tween->ease = _defaultEase;
+  tween->createdFrame = _frame;
+  const std::uint64_t id = tween->id;
+  _tweens.push_back(std::move(tween));
+  return TweenHandle(id);
+}
+
+TweenManager::Tween* TweenManager::Find(std::uint64_t id) {
+  // Ids grow with the vector's order: binary search.
+  auto it = std::lower_bound(_tweens.begin(), _tweens.end(), id,
+                             [](const std::unique_ptr<Tween>& t, std::uint64_t v) { return t->id < v; });
+  return it != _tweens.end() && (*it)->id == id && !(*it)->dead ? it->get() : nullptr;
+}
+
+const TweenManager::Tween* TweenManager::Find(std::uint64_t id) const {
+  return const_cast<TweenManager*>(this)->Find(id);
+}
+
+bool TweenManager::IsActive(std::uint64_t id) const {
+  const Tween* t = Find(id);
+  return t != nullptr && (!t->hasTarget || ObjectRegistry::Resolve(t->track.target) != nullptr);
+}
+
+std::size_t TweenManager::ActiveCount() const {
+  return static_cast<std::size_t>(std::count_if(_tweens.begin(), _tweens.end(), [](const std::unique_ptr<Tween>& t) {
+    return !t->dead && (!t->hasTarget || ObjectRegistry::Resolve(t->track.target) != nullptr);
+  }));
+}
+
+void TweenManager::Kill(std::uint64_t id, bool complete) {
+  Tween* t = Find(id);
+  if (t == nullptr) return;
+  if (complete && (!t->hasTarget || ObjectRegistry::Resolve(t->track.target) != nullptr)) {
+    if (!t->started) {
+      t->started = true;
+      if (t->track.captureStart) t->track.captureStart();
+    }
+    Finish(*t);
+    return;
+  }
+  t->dead = true;
+}
+
+void TweenManager::KillAllOf(ObjectId target) {
+  for (auto& t : _tweens)
+    if (t->hasTarget && t->track.target == target) t->dead = true;
+}
+
+void TweenManager::Finish(Tween& t) {
+  // The end of the last leg: a yoyo with an even count ends where it started.
+  const bool backAtStart = t.loopType == LoopType::Yoyo && t.loops > 0 && t.loops % 2 == 0;
+  if (t.track.apply) t.track.apply(backAtStart ? 0.0f : 1.0f);
+  t.dead = true;
+  if (t.onUpdate) t.onUpdate();
+  if (t.onComplete) t.onComplete();
+}
+
+bool TweenManager::Advance(Tween& t, double deltaTime) {
+  t.elapsed += deltaTime;
+  if (!t.started) {
+    if (t.elapsed + kTimeEpsilon < t.delay) return false;
+    t.started = true;
+    if (t.track.captureStart) t.track.captureStart();
+  }
+  const double played = t.elapsed - t.delay;
+  const double duration = t.track.duration;
+  if (duration <= 0.0 || (t.loops > 0 && played + kTimeEpsilon >= duration * t.loops)) {
+    Finish(t);
+    return true;
+  }
+  const double loopIndex = std::floor(played / duration);
+  float u = static_cast<float>((played - loopIndex * duration) / duration);
+  if (t.loopType == LoopType::Yoyo && static_cast<std::int64_t>(loopIndex) % 2 == 1) u = 1.0f - u;
+  if (t.track.apply) t.track.apply(EvaluateEase(t.ease, u, t.overshoot));
+  if (t.onUpdate) t.onUpdate();
+  return false;
+}
+
+void TweenManager::Step(float deltaTime, std::uint64_t frame) {
+  _frame = frame;
+  ++_stepDepth;
+  // Tweens made during this step (by callbacks) wait for the next frame.
+  const std::size_t count = _tweens.size();
+  for (std::size_t i = 0; i < count; ++i) {
+    Tween& t = *_tweens[i];
+    if (t.dead || t.createdFrame >= frame) continue;
+    if (t.hasTarget && ObjectRegistry::Resolve(t.track.target) == nullptr) {
+      t.dead = true;
+      continue;
+    }
+    Advance(t, deltaTime);
+  }
+  --_stepDepth;
+  std::erase_if(_tweens, [](const std::unique_ptr<Tween>& t) { return t->dead; });
+}
+
+namespace {
+
+// Tweens every value type the same way: read the start when playing begins, then lerp.
+template <class T, class Get, class Set>
+TweenHandle AddLerp(Get get, Set set, const T& end, float duration, const Object* target) {
+  auto start = std::make_shared<T>();
+  TweenManager::Track track;
+  track.target = target ? target->Id() : ObjectId{};
+  track.duration = duration;
+  track.captureStart = [start, get = std::move(get)] { *start = get(); };
+  track.apply = [start, set = std::move(set), end](float e) { set(Lerp(*start, end, e)); };
+  return Manager().Add(std::move(track));
+}
+
+}  // namespace
+
+TweenHandle Tweens::To(std::function<float()> get, std::function<void(float)> set, float end, float duration,
+                       const Object* target) {
+  return AddLerp<float>(std::move(get), std::move(set), end, duration, target);
+}
+
+TweenHandle Tweens::To(std::function<glm::vec3()> get, std::function<void(const glm::vec3&)> set,
+                       const glm::vec3& end, float duration, const Object* target) {
+  return AddLerp<glm::vec3>(std::move(get), std::move(set), end, duration, target);
+}
+
+TweenHandle Tweens::To(std::function<glm::vec4()> get, std::function<void(const glm::vec4&)> set,
+                       const glm::vec4& end, float duration, const Object* target) {
+  return AddLerp<glm::vec4>(std::move(get), std::move(set), end, duration, target);
+}
+
+TweenHandle Tweens::To(std::function<int()> get, std::function<void(int)> set, int end, float duration,
+                       const Object* target) {
+  auto start = std::make_shared<int>(0);
+  TweenManager::Track track;
+  track.target = target ? target->Id() : ObjectId{};
+  track.duration = duration;
+  track.captureStart = [start, get = std::move(get)] { *start = get(); };
+  track.apply = [start, set = std::move(set), end](float e) {
+    const double value = *start + (static_cast<double>(end) - *start) * e;
+    set(static_cast<int>(std::lround(std::clamp(value, -2147483648.0, 2147483647.0))));
+  };
+  return Manager().Add(std::move(track));
+}
+
+TweenHandle Tweens::Move(Transform& transform, const glm::vec3& worldEnd, float duration) {
+  Transform* t = &transform;  // valid while the tween lives: it is tied to the transform
+  return To([t] { return t->Position(); }, [t](const glm::vec3& v) { t->SetPosition(v); }, worldEnd, duration, t);
+}
+
+TweenHandle Tweens::LocalMoveX(Transform& transform, float x, float duration) {
+  Transform* t = &transform;
+  return To([t] { return t->LocalPosition().x; },
+            [t](float v) {
+              glm::vec3 p = t->LocalPosition();
+              p.x = v;
+              t->SetLocalPosition(p);
+            },
+            x, duration, t);
+}
+
+TweenHandle Tweens::Scale(Transform& transform, const glm::vec3& end, float duration) {
+  Transform* t = &transform;
+  return To([t] { return t->LocalScale(); }, [t](const glm::vec3& v) { t->SetLocalScale(v); }, end, duration, t);
+}
+
+TweenHandle Tweens::Scale(Transform& transform, float end, float duration) {
+  return Scale(transform, glm::vec3(end), duration);
+}
+
+Ease Tweens::DefaultEase() { return Manager().DefaultEase(); }
+void Tweens::SetDefaultEase(Ease ease) { Manager().SetDefaultEase(ease); }
+
+}  // namespace engine

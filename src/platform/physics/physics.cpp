@@ -1,0 +1,187 @@
+#include "platform/physics/physics.h"
+
+#include <algorithm>
+
+#include "platform/core/engine.h"
+#include "platform/core/game_object.h"
+#include "platform/core/object_pool.h"
+
+namespace engine {
+
+void RigidBody::SetKinematic(bool kinematic) {
+  if (_kinematic == kinematic) return;
+  _kinematic = kinematic;
+  ++_revision;
+}
+
+void RigidBody::SetVelocity(const glm::vec3& velocity) {
+  _velocity = velocity;
+  _velocityDirty = true;
+}
+
+void RigidBody::SetAngularVelocity(const glm::vec3& velocity) {
+  _angularVelocity = velocity;
+  _velocityDirty = true;
+}
+
+void RigidBody::AddForce(const glm::vec3& force, ForceMode mode) {
+  switch (mode) {
+    case ForceMode::VelocityChange:
+      SetVelocity(_velocity + force);
+      break;
+    case ForceMode::Impulse:
+      SetVelocity(_velocity + (_mass > 0.0f ? force / _mass : glm::vec3(0.0f)));
+      break;
+    case ForceMode::Force:
+      _pendingForce += force;
+      break;
+    case ForceMode::Acceleration:
+      _pendingAcceleration += force;
+      break;
+  }
+}
+
+void RigidBody::SetMass(float mass) {
+  _mass = mass;
+  ++_revision;
+}
+void RigidBody::SetUseGravity(bool useGravity) {
+  _useGravity = useGravity;
+  ++_revision;
+}
+void RigidBody::SetBounciness(float bounciness) {
+  _bounciness = bounciness;
+  ++_revision;
+}
+void RigidBody::SetFriction(float friction) {
+  _friction = friction;
+  ++_revision;
+}
+void RigidBody::SetLinearDamping(float damping) {
+  _linearDamping = damping;
+  ++_revision;
+}
+void RigidBody::SetAngularDamping(float damping) {
+  _angularDamping = damping;
+  ++_revision;
+}
+
+bool RigidBody::ConsumeVelocityDirty() {
+  const bool dirty = _velocityDirty;
+  _velocityDirty = false;
+  return dirty;
+}
+
+glm::vec3 RigidBody::ConsumePendingForce() {
+  const glm::vec3 f = _pendingForce;
+  _pendingForce = glm::vec3(0.0f);
+  return f;
+}
+
+glm::vec3 RigidBody::ConsumePendingAcceleration() {
+  const glm::vec3 a = _pendingAcceleration;
+  _pendingAcceleration = glm::vec3(0.0f);
+  return a;
+}
+
+void RigidBody::WriteBackVelocity(const glm::vec3& linear, const glm::vec3& angular) {
+  _velocity = linear;
+  _angularVelocity = angular;
+}
+
+void Collider::SetEnabled(bool enabled) {
+  if (_enabled == enabled) return;
+  _enabled = enabled;
+  ++_revision;
+}
+
+void Collider::SetTrigger(bool trigger) {
+  if (_trigger == trigger) return;
+  _trigger = trigger;
+  ++_revision;
+}
+
+void Collider::SetShape(ColliderShape shape) {
+  _shape = std::move(shape);
+  ++_revision;
+}
+
+RigidBody* Collider::AttachedRigidBody() const { return GetComponentInParent<RigidBody>(); }
+
+bool Collider::IsSimulated() const { return _enabled && IsActiveAndEnabled(); }
+
+void Collider::OnCreate() { Engine::Current().Physics().Add(*this); }
+void Collider::OnDestroy() { Engine::Current().Physics().Remove(*this); }
+void Collider::OnPoolReuse(const PoolRemap&) { Engine::Current().Physics().Add(*this); }
+
+void PhysicsWorld::Add(Collider& collider) { _colliders.emplace_back(&collider); }
+
+void PhysicsWorld::Remove(Collider& collider) {
+  std::erase_if(_colliders, [&](const Ref<Collider>& r) { return r.Get() == nullptr || r.Get() == &collider; });
+}
+
+void PhysicsWorld::SetBackend(std::unique_ptr<PhysicsBackend> backend) { _backend = std::move(backend); }
+
+void PhysicsWorld::SetPointerRaycaster(std::unique_ptr<PointerRaycaster> raycaster) {
+  _raycaster = std::move(raycaster);
+}
+
+std::optional<RaycastHit> PhysicsWorld::Raycast(const Ray& ray, float maxDistance, bool hitTriggers) const {
+  if (!_backend) return std::nullopt;
+  return _backend->Raycast(*this, ray, maxDistance, hitTriggers);
+}
+
+void PhysicsWorld::QueueTriggerEntry(Collider& trigger, Collider& other) {
+  _queuedEntries.push_back({Ref<Collider>(&trigger), Ref<Collider>(&other)});
+}
+
+void PhysicsWorld::QueuePointerPress(Collider& collider) { _queuedPresses.emplace_back(&collider); }
+
+void PhysicsWorld::DeliverTriggerEnter(Collider& trigger, Collider& other) {
+  if (!trigger.IsSimulated() || !other.IsSimulated()) return;
+  GameObject& owner = trigger.GetGameObject();
+  // Only components present now; a handler may add more.
+  const std::size_t count = owner.Components().size();
+  for (std::size_t i = 0; i < count; ++i) {
+    Component* c = owner.Components()[i].get();
+    if (c->_created && !c->_destroyDelivered && trigger.IsSimulated()) c->OnTriggerEnter(other);
+  }
+}
+
+void PhysicsWorld::DeliverPointerPress(Collider& collider) {
+  if (!collider.IsSimulated()) return;
+  GameObject& owner = collider.GetGameObject();
+  const std::size_t count = owner.Components().size();
+  for (std::size_t i = 0; i < count; ++i) {
+    Component* c = owner.Components()[i].get();
+    if (c->_created && !c->_destroyDelivered && owner.ActiveInHierarchy()) c->OnPointerDown();
+  }
+}
+
+void PhysicsWorld::FixedStep(float dt) {
+  std::erase_if(_colliders, [](const Ref<Collider>& r) { return r.Get() == nullptr; });
+  std::vector<TriggerEntry> entries;
+  if (_backend) _backend->Step(*this, dt, entries);
+  entries.insert(entries.end(), _queuedEntries.begin(), _queuedEntries.end());
+  _queuedEntries.clear();
+  // Game logic runs after the step, never inside the backend's callbacks.
+  for (auto& entry : entries) {
+    Collider* trigger = entry.trigger.Get();
+    Collider* other = entry.other.Get();
+    if (trigger != nullptr && other != nullptr) DeliverTriggerEnter(*trigger, *other);
+  }
+}
+
+void PhysicsWorld::PointerPhase(bool primaryPressed, const glm::vec2& pointer) {
+  std::vector<Ref<Collider>> presses = std::move(_queuedPresses);
+  _queuedPresses.clear();
+  if (primaryPressed && _raycaster && _backend) {
+    if (auto ray = _raycaster->ScreenPointToRay(pointer)) {
+      if (auto hit = _backend->Raycast(*this, *ray, 1e6f, _pointerHitsTriggers)) presses.push_back(hit->collider);
+    }
+  }
+  for (auto& ref : presses)
+    if (Collider* c = ref.Get()) DeliverPointerPress(*c);
+}
+
+}  // namespace engine

@@ -1,0 +1,210 @@
+#pragma once
+// Physics as the game sees it: rigid bodies, colliders, trigger entries and ray casts. The
+// simulation itself is a backend behind PhysicsBackend; without one the engine still runs, bodies
+// keep the velocities they are given, and tests deliver trigger entries and pointer presses.
+#include <cstdint>
+#include <memory>
+#include <optional>
+#include <variant>
+#include <vector>
+
+#include <glm/glm.hpp>
+#include <glm/gtc/quaternion.hpp>
+
+#include "platform/core/component.h"
+
+namespace engine {
+
+enum class ForceMode { Force, Acceleration, Impulse, VelocityChange };
+
+class RigidBody final : public Component {
+ public:
+  bool IsKinematic() const { return _kinematic; }
+  // Kinematic bodies follow their transforms and push dynamic ones; physics no longer moves them.
+  void SetKinematic(bool kinematic);
+
+  glm::vec3 Velocity() const { return _velocity; }
+  void SetVelocity(const glm::vec3& velocity);
+  glm::vec3 AngularVelocity() const { return _angularVelocity; }
+  void SetAngularVelocity(const glm::vec3& velocity);
+
+  // VelocityChange and Impulse change the velocity at once (a sleeping body wakes); Force and
+  // Acceleration act over the next fixed step.
+  void AddForce(const glm::vec3& force, ForceMode mode = ForceMode::Force);
+
+  float Mass() const { return _mass; }
+  void SetMass(float mass);
+  bool UseGravity() const { return _useGravity; }
+  void SetUseGravity(bool useGravity);
+  float Bounciness() const { return _bounciness; }
+  void SetBounciness(float bounciness);
+  float Friction() const { return _friction; }
+  void SetFriction(float friction);
+  float LinearDamping() const { return _linearDamping; }
+  void SetLinearDamping(float damping);
+  float AngularDamping() const { return _angularDamping; }
+  void SetAngularDamping(float damping);
+
+  // For backends: what changed since the backend last looked, and what to apply.
+  std::uint32_t Revision() const { return _revision; }
+  bool ConsumeVelocityDirty();
+  glm::vec3 ConsumePendingForce();
+  glm::vec3 ConsumePendingAcceleration();
+  // Backends write the simulated velocity back without marking it as set by the game.
+  void WriteBackVelocity(const glm::vec3& linear, const glm::vec3& angular);
+
+ private:
+  bool _kinematic = false;
+  glm::vec3 _velocity{0.0f};
+  glm::vec3 _angularVelocity{0.0f};
+  glm::vec3 _pendingForce{0.0f};
+  glm::vec3 _pendingAcceleration{0.0f};
+  float _mass = 1.0f;
+  bool _useGravity = true;
+  float _bounciness = 0.0f;
+  float _friction = 0.6f;
+  float _linearDamping = 0.0f;
+  float _angularDamping = 0.05f;
+  bool _velocityDirty = false;
+  std::uint32_t _revision = 0;
+};
+
+struct SphereShape {
+  float radius = 0.5f;
+  glm::vec3 center{0.0f};
+};
+struct BoxShape {
+  glm::vec3 halfExtents{0.5f};
+  glm::vec3 center{0.0f};
+};
+// A capsule along one local axis (0 x, 1 y, 2 z); height includes both caps.
+struct CapsuleShape {
+  float radius = 0.5f;
+  float height = 2.0f;
+  int axis = 1;
+  glm::vec3 center{0.0f};
+};
+struct CompoundChild {
+  std::variant<SphereShape, BoxShape, CapsuleShape> shape;
+  glm::vec3 position{0.0f};
+  glm::quat rotation{1.0f, 0.0f, 0.0f, 0.0f};
+};
+struct CompoundShape {
+  std::vector<CompoundChild> children;
+};
+using ColliderShape = std::variant<SphereShape, BoxShape, CapsuleShape, CompoundShape>;
+
+class Collider final : public Component {
+ public:
+  // A disabled collider leaves the simulation: it neither collides nor triggers.
+  bool Enabled() const { return _enabled; }
+  void SetEnabled(bool enabled);
+  bool IsTrigger() const { return _trigger; }
+  void SetTrigger(bool trigger);
+  const ColliderShape& Shape() const { return _shape; }
+  void SetShape(ColliderShape shape);
+
+  // The body that moves this collider: on its object or the nearest ancestor.
+  RigidBody* AttachedRigidBody() const;
+  // Enabled, and on an object active in the hierarchy.
+  bool IsSimulated() const;
+  std::uint32_t Revision() const { return _revision; }
+
+ protected:
+  void OnCreate() override;
+  void OnDestroy() override;
+  // A reused pool instance has a new id: enter the world again under it.
+  void OnPoolReuse(const PoolRemap& remap) override;
+
+ private:
+  bool _enabled = true;
+  bool _trigger = false;
+  ColliderShape _shape = SphereShape{};
+  std::uint32_t _revision = 0;
+};
+
+struct TriggerEntry {
+  Ref<Collider> trigger;
+  Ref<Collider> other;
+};
+
+struct Ray {
+  glm::vec3 origin{0.0f};
+  glm::vec3 direction{0.0f, 0.0f, 1.0f};
+};
+
+struct RaycastHit {
+  Ref<Collider> collider;
+  glm::vec3 point{0.0f};
+  glm::vec3 normal{0.0f};
+  float distance = 0.0f;
+};
+
+class PhysicsWorld;
+
+// The simulation behind the engine. The engine calls Step once per fixed step.
+class PhysicsBackend {
+ public:
+  virtual ~PhysicsBackend() = default;
+  // Brings the world's colliders and bodies in (in the world's order, for determinism),
+  // simulates `dt`, writes dynamic bodies' placements back to their transforms, and appends an
+  // entry for each object that began to overlap a trigger during this step.
+  virtual void Step(PhysicsWorld& world, float dt, std::vector<TriggerEntry>& entries) = 0;
+  // The first collider along the ray within maxDistance.
+  virtual std::optional<RaycastHit> Raycast(const PhysicsWorld& world, const Ray& ray, float maxDistance,
+                                            bool hitTriggers) = 0;
+  // Drops the simulated state; the next Step rebuilds it from the world.
+  virtual void Reset() = 0;
+};
+
+// Turns a screen position into a ray through the scene (the camera's business).
+class PointerRaycaster {
+ public:
+  virtual ~PointerRaycaster() = default;
+  virtual std::optional<Ray> ScreenPointToRay(const glm::vec2& screenPosition) const = 0;
+};
+
+// The engine side of physics: which colliders exist, in creation order, and the delivery of
+// trigger entries and pointer presses to components.
+class PhysicsWorld {
+ public:
+  const std::vector<Ref<Collider>>& Colliders() const { return _colliders; }
+  glm::vec3 Gravity() const { return _gravity; }
+  void SetGravity(const glm::vec3& gravity) { _gravity = gravity; }
+
+  void SetBackend(std::unique_ptr<PhysicsBackend> backend);
+  PhysicsBackend* Backend() const { return _backend.get(); }
+  void SetPointerRaycaster(std::unique_ptr<PointerRaycaster> raycaster);
+  PointerRaycaster* Raycaster() const { return _raycaster.get(); }
+
+  std::optional<RaycastHit> Raycast(const Ray& ray, float maxDistance, bool hitTriggers) const;
+  // Whether a pointer press can land on a trigger collider; off by default.
+  void SetPointerHitsTriggers(bool hits) { _pointerHitsTriggers = hits; }
+
+  // Entries and presses queued here are delivered in the next fixed step and the next pointer
+  // phase, as if the backend had found them.
+  void QueueTriggerEntry(Collider& trigger, Collider& other);
+  void QueuePointerPress(Collider& collider);
+  // Delivers at once, for tests that drive components directly.
+  static void DeliverTriggerEnter(Collider& trigger, Collider& other);
+  static void DeliverPointerPress(Collider& collider);
+
+  // Engine phases.
+  void FixedStep(float dt);
+  void PointerPhase(bool primaryPressed, const glm::vec2& pointer);
+
+ private:
+  friend class Collider;
+  void Add(Collider& collider);
+  void Remove(Collider& collider);
+
+  std::vector<Ref<Collider>> _colliders;
+  std::vector<TriggerEntry> _queuedEntries;
+  std::vector<Ref<Collider>> _queuedPresses;
+  std::unique_ptr<PhysicsBackend> _backend;
+  std::unique_ptr<PointerRaycaster> _raycaster;
+  glm::vec3 _gravity{0.0f, -9.81f, 0.0f};
+  bool _pointerHitsTriggers = false;
+};
+
+}  // namespace engine
