@@ -37,10 +37,10 @@ constexpr std::pair<const char*, ContentTypes> kContentTypes[] = {{"SettingsPopu
                                                                   {"InGamePanel", ContentTypes::InGamePanel},
                                                                   {"GameOverPanel", ContentTypes::GameOverPanel}};
 
-template <int N>
+template <std::size_t N>
 bool ReadFloats(const Json& value, const Reporter& reporter, const std::string& at, float (&out)[N], int minCount,
                 std::string_view what) {
-  if (!value.is_array() || static_cast<int>(value.size()) < minCount || static_cast<int>(value.size()) > N)
+  if (!value.is_array() || value.size() < static_cast<std::size_t>(minCount) || value.size() > N)
     return reporter.TypeError(at, value, what);
   bool ok = true;
   for (std::size_t i = 0; i < value.size(); ++i) ok = ReadValue(value[i], reporter, Child(at, i), out[i]) && ok;

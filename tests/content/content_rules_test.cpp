@@ -213,7 +213,7 @@ TEST_P(ContentRulesTest, IsReportedWithItsMessage) {
 }
 
 INSTANTIATE_TEST_SUITE_P(EachRule, ContentRulesTest, ::testing::ValuesIn(Rules()),
-                         [](const ::testing::TestParamInfo<BrokenRule>& info) { return info.param.name; });
+                         [](const ::testing::TestParamInfo<BrokenRule>& paramInfo) { return paramInfo.param.name; });
 
 TEST(ContentProblemsTest, AllProblemsOfOneRunAreReported) {
   ContentFolder folder;

@@ -167,7 +167,7 @@ TEST_P(ShippedLevelTest, WithNobodyTappingTheFirstShotLosesIt) {
 }
 
 INSTANTIATE_TEST_SUITE_P(EveryRegularLevel, ShippedLevelTest, ::testing::Range(1, RegularLevelCount() + 1),
-                         [](const ::testing::TestParamInfo<int>& info) { return "Level" + std::to_string(info.param); });
+                         [](const ::testing::TestParamInfo<int>& paramInfo) { return "Level" + std::to_string(paramInfo.param); });
 
 // ---- the tutorial and the minigames ----
 

@@ -172,7 +172,7 @@ INSTANTIATE_TEST_SUITE_P(Formula, LevelIndexTest,
                                            // A damaged save below 1 still picks a real entry.
                                            IndexCase{0, "level2"}, IndexCase{-1, "level1"},
                                            IndexCase{INT_MIN, "level0"}, IndexCase{INT_MAX, "level0"}),
-                         [](const auto& info) { return "case" + std::to_string(info.index); });
+                         [](const auto& paramInfo) { return "case" + std::to_string(paramInfo.index); });
 
 TEST_F(FlowTest, MissingRecordsLeaveTheSpawnedLevelIdle) {
   auto& c = MakeController<StandaloneSceneController>();

@@ -132,7 +132,7 @@ TEST_P(LauncherShotTest, AShotLeavesTheSpawnPointAlongItsForwardAtFive) {
 INSTANTIATE_TEST_SUITE_P(ShotVelocities, LauncherShotTest,
                          ::testing::Values(ShotCase{"AtRest", glm::vec3(0.0f)},
                                            ShotCase{"AlreadyMoving", {1.0f, -2.0f, 0.5f}}),
-                         [](const auto& info) { return std::string(info.param.name); });
+                         [](const auto& paramInfo) { return std::string(paramInfo.param.name); });
 
 TEST_F(LauncherTest, LaunchedBallsAreKeptInShootingOrderRandomOnesIncluded) {
   LevelParts level = Spawn();
@@ -184,7 +184,7 @@ TEST_P(LaunchedBallShrinkTest, EveryLaunchedBallShrinksAfterASecondAndIsRecycled
 }
 
 INSTANTIATE_TEST_SUITE_P(ShrinkOutcomes, LaunchedBallShrinkTest, ::testing::Values(true, false),
-                         [](const auto& info) { return std::string(info.param ? "Won" : "Lost"); });
+                         [](const auto& paramInfo) { return std::string(paramInfo.param ? "Won" : "Lost"); });
 
 TEST_F(LauncherTest, ALauncherThatShotNothingDoesNothingAtTheEnd) {
   Spawn();

@@ -133,7 +133,7 @@ INSTANTIATE_TEST_SUITE_P(BoardTypes, BoardCountTest,
                                            BoardCase{"Triple", BallCountType::Triple, 3},
                                            BoardCase{"Quadruple", BallCountType::Quadruple, 4},
                                            BoardCase{"Quintuple", BallCountType::Quintuple, 5}),
-                         [](const auto& info) { return std::string(info.param.name); });
+                         [](const auto& paramInfo) { return std::string(paramInfo.param.name); });
 
 struct ParentCase {
   const char* name;
@@ -169,7 +169,7 @@ INSTANTIATE_TEST_SUITE_P(
         ParentCase{"Scaled", glm::vec3(0.0f), glm::quat(1, 0, 0, 0), {2.0f, 0.5f, 3.0f}},
         ParentCase{"MovedTurnedAndScaled", {-4.0f, 1.0f, 2.0f}, glm::angleAxis(-0.7f, glm::vec3(0, 1, 0)),
                    glm::vec3(0.25f)}),
-    [](const auto& info) { return std::string(info.param.name); });
+    [](const auto& paramInfo) { return std::string(paramInfo.param.name); });
 
 TEST_F(CatalogueTest, ACountTypeWithoutABoardGivesNone) {
   GameObject& parent = Make("parent");

@@ -32,7 +32,7 @@ class CupTest : public LevelTest {
 
 TEST_F(CupTest, OnlyTheMarkedCupsAreShownEmptyAndOpen) {
   LevelParts level = Cups({true, false, true, false, false});
-  for (int i = 0; i < 5; ++i) {
+  for (std::size_t i = 0; i < 5; ++i) {
     SCOPED_TRACE("cup " + std::to_string(i));
     CupBehaviour& cup = *level.cups[i];
     const bool marked = i == 0 || i == 2;
@@ -169,6 +169,6 @@ INSTANTIATE_TEST_SUITE_P(
     CupRows, CupRowContentTest,
     ::testing::Values(RowCase{"ShortCupIndices", 4, {true, true}, {true, true, false, false}},
                       RowCase{"SixCups", 6, {true, true, true, true, true, true}, {true, true, true, true, true, false}}),
-    [](const auto& info) { return std::string(info.param.name); });
+    [](const auto& paramInfo) { return std::string(paramInfo.param.name); });
 
 }  // namespace

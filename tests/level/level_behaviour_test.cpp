@@ -64,7 +64,7 @@ TEST_F(LevelBehaviourTest, InitializeSeatsTheBoardShowsTheMarkedCupsAndPreparesT
     EXPECT_TRUE(BodyOf(*balls[k]).IsKinematic());
   }
 
-  for (int i = 0; i < 5; ++i) {
+  for (std::size_t i = 0; i < 5; ++i) {
     SCOPED_TRACE("cup " + std::to_string(i));
     const bool marked = i == 0 || i == 2 || i == 3;
     EXPECT_EQ(level.cups[i]->GetGameObject().ActiveSelf(), marked);
@@ -146,7 +146,7 @@ INSTANTIATE_TEST_SUITE_P(LaunchSchedules, LaunchScheduleTest,
                                            ScheduleCase{"ThreeLaunchers", 3, false, 7},
                                            ScheduleCase{"TutorialOneLauncher", 1, true, 7},
                                            ScheduleCase{"TutorialFourLaunchers", 4, true, 24}),
-                         [](const auto& info) { return std::string(info.param.name); });
+                         [](const auto& paramInfo) { return std::string(paramInfo.param.name); });
 
 struct WinCase {
   const char* name;
@@ -165,7 +165,7 @@ TEST_P(LevelWinTest, AMatchingCupListIsReportedAsAWinOneAndAHalfSecondsLater) {
   RecordResults();
   LevelParts level = Play(MakeRecord(c.type, c.colors, c.cupIndices), {.cups = c.cups, .launchers = 1, .name = "level"});
   Frames(5);
-  for (const auto& [cup, color] : c.drops) DropIntoCup(*level.cups[cup], Ball(color));
+  for (const auto& [cup, color] : c.drops) DropIntoCup(*level.cups[static_cast<std::size_t>(cup)], Ball(color));
   const double changedAt = Now();
   Frames(89);
   EXPECT_TRUE(results.empty());
@@ -194,7 +194,7 @@ INSTANTIATE_TEST_SUITE_P(
                 {{0, B}, {1, R}, {2, G}}, false},
         WinCase{"NotEveryMarkedCupFilled", 5, BallCountType::Triple, {R, B, G}, {T, T, T, F, F}, {{0, R}, {1, B}}, false},
         WinCase{"AllCupsHiddenIsNeverWon", 5, BallCountType::Single, {R}, {F, F, F, F, F}, {{0, R}, {2, R}}, false}),
-    [](const auto& info) { return std::string(info.param.name); });
+    [](const auto& paramInfo) { return std::string(paramInfo.param.name); });
 
 TEST_F(LevelBehaviourTest, EveryMatchingChangeReportsAndALaterMismatchCancelsNothing) {
   RecordResults();
@@ -367,7 +367,7 @@ TEST_P(LateLevelReportTest, AReportDueAfterDisposeDoesNothing) {
 }
 
 INSTANTIATE_TEST_SUITE_P(LevelDisposedAt, LateLevelReportTest, ::testing::Values(60, 149),
-                         [](const auto& info) { return "Frame" + std::to_string(info.param); });
+                         [](const auto& paramInfo) { return "Frame" + std::to_string(paramInfo.param); });
 
 struct BadContentCase {
   const char* name;
@@ -460,7 +460,7 @@ INSTANTIATE_TEST_SUITE_P(
         BadContentCase{"NoLaunchers", {.cups = 5, .launchers = 0, .name = "level"},
                        [] { return MakeRecord(BallCountType::Single, {R}, {T, F, F, F, F}); }, nullptr,
                        "Level 'level' cannot start: it has no ball launchers."}),
-    [](const auto& info) { return std::string(info.param.name); });
+    [](const auto& paramInfo) { return std::string(paramInfo.param.name); });
 
 TEST_F(LevelBehaviourTest, ASecondInitializeIsRefused) {
   LevelParts level = Play(MakeRecord(BallCountType::Single, {R}, {T, F, F, F, F}));

@@ -105,6 +105,6 @@ TEST_P(ClickObjectTest, APressOpensTheGameOverPanelAsAWinOrALoss) {
 }
 
 INSTANTIATE_TEST_SUITE_P(ClickOutcomes, ClickObjectTest, ::testing::Values(true, false),
-                         [](const auto& info) { return std::string(info.param ? "Win" : "Loss"); });
+                         [](const auto& paramInfo) { return std::string(paramInfo.param ? "Win" : "Loss"); });
 
 }  // namespace

@@ -153,7 +153,7 @@ INSTANTIATE_TEST_SUITE_P(
                     "This key has no corresponding panel."},
         RefusalCase{"close with no popup", nullptr, [] { UI::Popup().Close(); }, LogLevel::Error,
                     "Trying to close non-existent popup."}),
-    [](const auto& info) { return "case" + std::to_string(info.index); });
+    [](const auto& paramInfo) { return "case" + std::to_string(paramInfo.index); });
 
 TEST_F(ContentSwitchingTest, PopupIsOnlyShownAndHiddenAndShownAgainWhenAlreadyRecorded) {
   bool shownWhenRaised = true;

@@ -109,7 +109,7 @@ TEST_P(FirstPressTest, FirstPressRetiresTheTutorialForGood) {
 }
 
 INSTANTIATE_TEST_SUITE_P(TutorialFlag, FirstPressTest, ::testing::Values(false, true),
-                         [](const auto& info) { return info.param ? "completed" : "notCompleted"; });
+                         [](const auto& paramInfo) { return paramInfo.param ? "completed" : "notCompleted"; });
 
 TEST_F(TapTutorialTest, ClosingThePanelStopsItAndTheNextOpeningStartsAfresh) {
   Build();

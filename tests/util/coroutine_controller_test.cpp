@@ -63,7 +63,7 @@ INSTANTIATE_TEST_SUITE_P(Delays, DeferredActionTest,
                          ::testing::Values(DelayCase{1.0f, 1.5f, 1 + 90}, DelayCase{1.0f, 2.5f, 1 + 150},
                                            DelayCase{0.25f, 1.0f, 1 + 240}, DelayCase{1.0f, 0.0f, 2},
                                            DelayCase{1.0f, -3.0f, 2}),
-                         [](const auto& info) { return "case" + std::to_string(info.index); });
+                         [](const auto& paramInfo) { return "case" + std::to_string(paramInfo.index); });
 
 TEST_F(CoroutineControllerTest, EmptyCallbackStillWaitsAndDoesNothing) {
   CoroutineController::DoAfterGivenTime(0.1f, nullptr);

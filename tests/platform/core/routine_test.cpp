@@ -68,7 +68,7 @@ INSTANTIATE_TEST_SUITE_P(Timings, RoutineWaitTest,
                              WaitCase{0.25f, 0.5f, {0, 120, 240}},
                              // 0 and negative waits resume on the next frame, never at once.
                              WaitCase{1.0f, 0.0f, {0, 1, 2}}, WaitCase{1.0f, -1.0f, {0, 1, 2}}),
-                         [](const auto& info) { return "case" + std::to_string(info.index); });
+                         [](const auto& paramInfo) { return "case" + std::to_string(paramInfo.index); });
 
 TEST_F(RoutineTest, StopByHandleAndSelfStop) {
   int steps = 0;

@@ -126,7 +126,7 @@ INSTANTIATE_TEST_SUITE_P(
     ::testing::Values(StoreKind{"Memory", [](const fs::path&) { return std::make_unique<MemoryPreferenceStore>(); }},
                       StoreKind{"File",
                                 [](const fs::path& folder) { return std::make_unique<FilePreferenceStore>(folder); }}),
-    [](const auto& info) { return std::string(info.param.name); });
+    [](const auto& paramInfo) { return std::string(paramInfo.param.name); });
 
 TEST(MemoryPreferenceStoreTest, FailedWritesStillKeepTheValue) {
   MemoryPreferenceStore store;
@@ -371,7 +371,7 @@ INSTANTIATE_TEST_SUITE_P(
                         "none": null, "list": [1], "low": -2147483649, "high": 99999999999999999999})",
                     {{"level", 7}, {"name", std::string("Ann")}, {"max", INT_MAX}, {"min", INT_MIN}},
                     {"\"speed\"", "\"none\"", "\"list\"", "\"low\"", "\"high\""}}),
-    [](const auto& info) { return std::string(info.param.name); });
+    [](const auto& paramInfo) { return std::string(paramInfo.param.name); });
 
 TEST_F(FilePreferenceStoreTest, FolderInPlaceOfTheFileIsMovedAside) {
   fs::create_directory(File());
@@ -489,7 +489,7 @@ INSTANTIATE_TEST_SUITE_P(Steps, FailedSaveTest,
                                            FailedStepCase{"Close", Step::Close, EIO, true},
                                            FailedStepCase{"Rename", Step::Rename, EXDEV, true},
                                            FailedStepCase{"FsyncFolder", Step::FsyncFolder, EIO, false}),
-                         [](const auto& info) { return std::string(info.param.name); });
+                         [](const auto& paramInfo) { return std::string(paramInfo.param.name); });
 
 TEST_F(FilePreferenceStoreTest, ShortAndInterruptedWritesStillSaveTheWholeFile) {
   PreferenceFileCalls calls;

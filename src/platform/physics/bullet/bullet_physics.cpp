@@ -283,7 +283,7 @@ struct RopeRecord {
 }  // namespace
 
 struct BulletPhysicsBackend::State {
-  explicit State(const BulletPhysicsSettings& settings) : settings(settings) {
+  explicit State(const BulletPhysicsSettings& chosen) : settings(chosen) {
     gContactAddedCallback = &CombineMaterials;
     configuration = std::make_unique<btDefaultCollisionConfiguration>();
     dispatcher = std::make_unique<btCollisionDispatcher>(configuration.get());
