@@ -36,12 +36,13 @@ HeadlessRunSummary RunHeadless(engine::Engine& engine, const HeadlessRunOptions&
   bool stop = false;
   const double startedAt = engine.Time().time;
 
-  // Subscribed after the game's own handlers: progress is written when these run.
-  const auto prepared = BaseSceneController::LevelPrepared.Subscribe([&] {
+  // Subscribed after the game's own handlers: progress is written when these run. The handlers
+  // hold this frame's locals, so their subscriptions end with it.
+  const auto prepared = BaseSceneController::LevelPrepared.SubscribeScoped([&] {
     current = LevelRecord{PlayerData::PlayerLevel(), !PlayerData::IsTutorialCompleted(), false, engine.Time().time};
     resultShown = false;
   });
-  const auto shown = UI::ContentChanged.Subscribe([&](ContentTypes type) {
+  const auto shown = UI::ContentChanged.SubscribeScoped([&](ContentTypes type) {
     if (type != ContentTypes::GameOverPanel || resultShown) return;
     const auto* content = UIController::Instance().PanelLists.TryGet(ContentTypes::GameOverPanel);
     const auto* panel = content ? dynamic_cast<const GameOverPanel*>(content->Get()) : nullptr;
@@ -49,7 +50,7 @@ HeadlessRunSummary RunHeadless(engine::Engine& engine, const HeadlessRunOptions&
     current.seconds = engine.Time().time - current.seconds;
     resultShown = true;
   });
-  const auto left = GameOverPanel::GameOverAnimationsEnded.Subscribe([&](bool) {
+  const auto left = GameOverPanel::GameOverAnimationsEnded.SubscribeScoped([&](bool) {
     if (!resultShown) return;
     resultShown = false;
     summary.levels.push_back(current);
@@ -77,9 +78,5 @@ HeadlessRunSummary RunHeadless(engine::Engine& engine, const HeadlessRunOptions&
   summary.wallSeconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - wallStart).count();
   summary.gameSeconds = engine.Time().time - startedAt;
   summary.softCurrency = PlayerData::PlayerSoftCurrency();
-  // The handlers hold this frame's locals: they must not outlive the run.
-  BaseSceneController::LevelPrepared.Unsubscribe(prepared);
-  UI::ContentChanged.Unsubscribe(shown);
-  GameOverPanel::GameOverAnimationsEnded.Unsubscribe(left);
   return summary;
 }

@@ -8,7 +8,7 @@
 
 namespace fs = std::filesystem;
 
-fs::path SampleContent() { return fs::path(__FILE__).parent_path() / "data" / "minimal"; }
+fs::path SampleContent() { return fs::path(CUPMATCH_SOURCE_DIR) / "tests" / "content" / "data" / "minimal"; }
 
 ContentFolder::ContentFolder() {
   std::string pattern = (fs::temp_directory_path() / "cupmatch-content-XXXXXX").string();

@@ -7,7 +7,7 @@
 #include "platform/core/engine.h"
 #include "progress/player_data.h"
 
-std::filesystem::path ShippedContent() { return std::filesystem::path(__FILE__).parent_path().parent_path().parent_path() / "content"; }
+std::filesystem::path ShippedContent() { return std::filesystem::path(CUPMATCH_SOURCE_DIR) / "content"; }
 
 ShippedResult PlayShipped(ShippedRun run) {
   ShippedResult result;

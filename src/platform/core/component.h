@@ -27,6 +27,8 @@ class Component : public Object {
   template <class T>
   T* GetComponentInParent() const;
   bool IsActiveAndEnabled() const;
+  // OnCreate has run and OnDestroy has not: the only state in which callbacks are delivered.
+  bool IsLive() const { return _created && !_destroyDelivered; }
 
  protected:
   Component() = default;
@@ -49,15 +51,26 @@ class Component : public Object {
  private:
   friend class GameObject;
   friend class Scene;
-  friend class Engine;
-  friend class PhysicsWorld;
-  friend class ObjectPool;
+  friend class ComponentCallbacks;
 
   GameObject* _gameObject = nullptr;  // The owner outlives its components.
   bool _created = false;
   bool _enableDelivered = false;
   bool _started = false;
   bool _destroyDelivered = false;
+};
+
+// How the engine's services outside the scene (physics, the pool) deliver callbacks: only to a
+// live component, without seeing the rest of its lifecycle state.
+class ComponentCallbacks {
+ public:
+  static void TriggerEnter(Component& component, Collider& other) {
+    if (component.IsLive()) component.OnTriggerEnter(other);
+  }
+  static void PointerDown(Component& component) {
+    if (component.IsLive()) component.OnPointerDown();
+  }
+  static void PoolReuse(Component& component, const PoolRemap& remap) { component.OnPoolReuse(remap); }
 };
 
 }  // namespace engine

@@ -12,6 +12,11 @@
 //
 //   LevelCompleted.Subscribe<&Launcher::OnLevelCompleted>(this);
 //   LevelCompleted.Unsubscribe<&Launcher::OnLevelCompleted>(this);
+//
+// A handler that captures locals subscribes scoped, so that it cannot outlive them even when an
+// exception leaves the frame early:
+//
+//   const auto sub = LevelPrepared.SubscribeScoped([&] { ++count; });
 #include <algorithm>
 #include <cstdint>
 #include <functional>
@@ -32,6 +37,46 @@ struct SubscriberKey {
 }  // namespace detail
 
 using SubscriptionToken = std::uint64_t;
+
+// Owns one callable subscription and ends it when destroyed. Safe to outlive its event: the
+// event's lifeline tells whether there is still something to unsubscribe from.
+class [[nodiscard]] ScopedSubscription {
+ public:
+  ScopedSubscription() = default;
+  ScopedSubscription(std::weak_ptr<void> lifeline, void* event, void (*unsubscribe)(void*, SubscriptionToken),
+                     SubscriptionToken token)
+      : _lifeline(std::move(lifeline)), _event(event), _unsubscribe(unsubscribe), _token(token) {}
+  ~ScopedSubscription() { Reset(); }
+  ScopedSubscription(const ScopedSubscription&) = delete;
+  ScopedSubscription& operator=(const ScopedSubscription&) = delete;
+  ScopedSubscription(ScopedSubscription&& other) noexcept { *this = std::move(other); }
+  ScopedSubscription& operator=(ScopedSubscription&& other) noexcept {
+    if (this != &other) {
+      Reset();
+      _lifeline = std::move(other._lifeline);
+      _event = std::exchange(other._event, nullptr);
+      _unsubscribe = std::exchange(other._unsubscribe, nullptr);
+      _token = std::exchange(other._token, 0);
+    }
+    return *this;
+  }
+
+  // Ends the subscription now; does nothing when it has ended or its event is gone.
+  void Reset() {
+    if (_unsubscribe != nullptr && !_lifeline.expired()) _unsubscribe(_event, _token);
+    _lifeline.reset();
+    _event = nullptr;
+    _unsubscribe = nullptr;
+    _token = 0;
+  }
+  bool Active() const { return _unsubscribe != nullptr && !_lifeline.expired(); }
+
+ private:
+  std::weak_ptr<void> _lifeline;
+  void* _event = nullptr;
+  void (*_unsubscribe)(void*, SubscriptionToken) = nullptr;
+  SubscriptionToken _token = 0;
+};
 
 template <class... Args>
 class Event {
@@ -82,6 +127,12 @@ class Event {
   }
   void Unsubscribe(SubscriptionToken token) {
     RemoveLast([&](const Entry& e) { return e.token != 0 && e.token == token; });
+  }
+  // A callable subscription that ends with the returned object.
+  ScopedSubscription SubscribeScoped(std::function<void(Args...)> callback, const Object* owner = nullptr) {
+    const SubscriptionToken token = Subscribe(std::move(callback), owner);
+    return ScopedSubscription(
+        _lifeline, this, [](void* self, SubscriptionToken t) { static_cast<Event*>(self)->Unsubscribe(t); }, token);
   }
 
   // Everything `owner` subscribed, by member function or by callable.
@@ -169,6 +220,8 @@ class Event {
 
   std::shared_ptr<std::vector<Entry>> _entries;
   SubscriptionToken _lastToken = 0;
+  // Expires with the event, for the scoped subscriptions that may outlive it.
+  std::shared_ptr<void> _lifeline = std::make_shared<char>(0);
 };
 
 // A class-wide event. Every static event is cleared when the engine shuts down, so that one

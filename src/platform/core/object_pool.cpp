@@ -19,7 +19,7 @@ void ObjectPool::ReissueTree(GameObject& root, PoolRemap& remap) {
 
 void ObjectPool::ReuseTree(GameObject& root, const PoolRemap& remap) {
   const std::size_t count = root.Components().size();
-  for (std::size_t i = 0; i < count; ++i) root.Components()[i]->OnPoolReuse(remap);
+  for (std::size_t i = 0; i < count; ++i) ComponentCallbacks::PoolReuse(*root.Components()[i], remap);
   for (Transform* child : root.GetTransform().Children()) ReuseTree(child->GetGameObject(), remap);
 }
 

@@ -86,7 +86,7 @@ void Scene::OnComponentAttached(Component& component) {
 }
 
 void Scene::DeliverActivation(Component& component) {
-  if (!component._created || component._destroyDelivered) return;
+  if (!component.IsLive()) return;
   const GameObject& owner = *component._gameObject;
   const bool active = owner._activeInHierarchy && !owner._tornDown;
   if (active && !component._enableDelivered) {
@@ -127,7 +127,7 @@ void Scene::RunStarts() {
   const std::size_t count = _behaviours.size();
   for (std::size_t i = 0; i < count; ++i) {
     Component* c = _behaviours[i];
-    if (c->_started || !c->_created || c->_destroyDelivered) continue;
+    if (c->_started || !c->IsLive()) continue;
     if (!c->_gameObject->_activeInHierarchy || c->_gameObject->_tornDown) continue;
     c->_started = true;
     c->OnStart();
@@ -138,7 +138,7 @@ void Scene::RunUpdates() {
   const std::size_t count = _behaviours.size();
   for (std::size_t i = 0; i < count; ++i) {
     Component* c = _behaviours[i];
-    if (!c->_started || c->_destroyDelivered) continue;
+    if (!c->_started || !c->IsLive()) continue;
     if (!c->_gameObject->_activeInHierarchy || c->_gameObject->_tornDown) continue;
     c->OnUpdate();
   }
@@ -165,7 +165,7 @@ void Scene::TearDown(GameObject& root, std::vector<GameObject*>& torn) {
   for (GameObject* object : subtree) {
     for (std::size_t i = 0; i < object->_components.size(); ++i) {
       Component& c = *object->_components[i];
-      if (!c._created || c._destroyDelivered) continue;
+      if (!c.IsLive()) continue;
       c._destroyDelivered = true;
       c.OnDestroy();
     }

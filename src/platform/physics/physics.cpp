@@ -144,7 +144,7 @@ void PhysicsWorld::DeliverTriggerEnter(Collider& trigger, Collider& other) {
   const std::size_t count = owner.Components().size();
   for (std::size_t i = 0; i < count; ++i) {
     Component* c = owner.Components()[i].get();
-    if (c->_created && !c->_destroyDelivered && trigger.IsSimulated()) c->OnTriggerEnter(other);
+    if (trigger.IsSimulated()) ComponentCallbacks::TriggerEnter(*c, other);
   }
 }
 
@@ -154,7 +154,7 @@ void PhysicsWorld::DeliverPointerPress(Collider& collider) {
   const std::size_t count = owner.Components().size();
   for (std::size_t i = 0; i < count; ++i) {
     Component* c = owner.Components()[i].get();
-    if (c->_created && !c->_destroyDelivered && owner.ActiveInHierarchy()) c->OnPointerDown();
+    if (owner.ActiveInHierarchy()) ComponentCallbacks::PointerDown(*c);
   }
 }
 

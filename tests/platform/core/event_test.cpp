@@ -1,3 +1,4 @@
+#include <stdexcept>
 #include <string>
 #include <vector>
 
@@ -127,6 +128,45 @@ TEST_F(EventTest, FreeFunctionsTokensAndUnsubscribeAll) {
   event.Raise(3);
   EXPECT_THAT(calls, ElementsAre("free1", "token1", "a1", "a-owned1", "free2"));
   g_free = nullptr;
+}
+
+TEST_F(EventTest, ScopedSubscriptionsEndWithTheirScopeEvenOnAnException) {
+  {
+    const auto sub = event.SubscribeScoped([&](int v) { calls.push_back("scoped" + std::to_string(v)); });
+    event.Raise(1);
+  }
+  try {
+    const auto sub = event.SubscribeScoped([&](int v) { calls.push_back("thrown" + std::to_string(v)); });
+    event.Raise(2);
+    throw std::runtime_error("leave early");
+  } catch (const std::runtime_error&) {
+  }
+  event.Raise(3);
+  EXPECT_THAT(calls, ElementsAre("scoped1", "thrown2"));
+  EXPECT_EQ(event.SubscriberCount(), 0);
+}
+
+TEST_F(EventTest, ScopedSubscriptionMovesResetsAndMayOutliveItsEvent) {
+  engine::ScopedSubscription kept;
+  {
+    auto sub = event.SubscribeScoped([&](int v) { calls.push_back("moved" + std::to_string(v)); });
+    kept = std::move(sub);
+  }  // the moved-from one ends nothing
+  event.Raise(1);
+  EXPECT_TRUE(kept.Active());
+  kept.Reset();
+  EXPECT_FALSE(kept.Active());
+  event.Raise(2);
+
+  engine::ScopedSubscription outliving;
+  {
+    engine::Event<int> shortLived;
+    outliving = shortLived.SubscribeScoped([](int) {});
+    EXPECT_TRUE(outliving.Active());
+  }
+  EXPECT_FALSE(outliving.Active());
+  outliving.Reset();  // the event is gone: nothing to do, nothing touched
+  EXPECT_THAT(calls, ElementsAre("moved1"));
 }
 
 TEST(StaticEventTest, EngineShutdownClearsStaticEvents) {
