@@ -22,7 +22,7 @@
 
 namespace {
 
-std::filesystem::path ShippedContent() { return std::filesystem::path(__FILE__).parent_path().parent_path() / "content"; }
+std::filesystem::path ShippedContent() { return std::filesystem::path(CUPMATCH_SOURCE_DIR) / "content"; }
 
 const content::ContentLoadResult& Loaded() {
   static const content::ContentLoadResult loaded = content::LoadContent(ShippedContent());
