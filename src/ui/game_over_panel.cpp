@@ -13,6 +13,7 @@ void GameOverPanel::Open(const UiArgsPtr& uiArgs) {
   auto args = std::dynamic_pointer_cast<const GameOverArgs>(uiArgs);
   if (args == nullptr) throw std::invalid_argument("the game-over panel must be opened with GameOverArgs");
   _args = std::move(args);
+  _answered = false;
   if (engine::Transform* group = _missing.Get(_successParent, *this, "_successParent"))
     group->GetGameObject().SetActive(_args->IsSuccess);
   if (engine::Transform* group = _missing.Get(_failedParent, *this, "_failedParent"))
@@ -45,6 +46,8 @@ void GameOverPanel::RaiseEnded() {
 }
 
 void GameOverPanel::OnSuccessButtonClicked() {
+  if (_answered) return;
+  _answered = _args != nullptr;
   if (engine::Button* button = _missing.Get(_successButton, *this, "_successButton")) button->SetInteractable(false);
   engine::Ref<GameOverPanel> self(this);
   auto onLast = [self] {
@@ -61,4 +64,8 @@ void GameOverPanel::OnSuccessButtonClicked() {
   onLast();
 }
 
-void GameOverPanel::OnFailedButtonClicked() { RaiseEnded(); }
+void GameOverPanel::OnFailedButtonClicked() {
+  if (_answered) return;
+  _answered = _args != nullptr;
+  RaiseEnded();
+}

@@ -48,5 +48,8 @@ class GameOverPanel final : public BaseContent {
   std::vector<engine::Ref<engine::ParticleSystem>> _confettiParticles;
   engine::Ref<MovingCoinsElement> _movingCoins;
   std::shared_ptr<const GameOverArgs> _args;
+  // Set by the first button press of an opening: one result hands over once, however often
+  // either button is pressed and whether or not the success button is authored.
+  bool _answered = false;
   MissingWidgets _missing;
 };

@@ -175,7 +175,18 @@ TEST_F(GameOverPanelTest, FailedPressEndsInTheSameFrameAndCreditsNothing) {
   EXPECT_TRUE(successButton->Interactable());
   EXPECT_EQ(coins->GetTransform().Children()[0]->Position(), coinAt) << "no coins fly";
   failedButton->Click();
-  EXPECT_EQ(ended.size(), 2u) << "each press asks again";
+  EXPECT_EQ(ended.size(), 1u) << "one result hands over once";
+}
+
+TEST_F(GameOverPanelTest, EitherButtonAfterTheFirstPressOfAnOpeningDoesNothing) {
+  OpenAs(true);
+  successButton->Click();
+  failedButton->Click();
+  panel->OnSuccessButtonClicked();  // bound elsewhere, or the button's own guard bypassed
+  Frames(200);
+  ASSERT_EQ(ended.size(), 1u);
+  EXPECT_TRUE(ended[0].won);
+  EXPECT_EQ(PlayerData::PlayerSoftCurrency(), kReward);
 }
 
 TEST_F(GameOverPanelTest, ReopeningMakesTheSuccessButtonInteractableAgain) {
@@ -300,6 +311,20 @@ TEST_F(BareGameOverPanelTest, EmptyConfettiEntryIsSkippedAndTheOthersPlay) {
   panel->PlayParticles();
   EXPECT_EQ(kept->PlayCount(), 2);
   EXPECT_THAT(Errors(), ElementsAre(Missing("_confettiParticles[0]")));
+}
+
+TEST_F(BareGameOverPanelTest, WithoutButtonOrBurstRepeatedPressesCreditAndEndOnce) {
+  UIController::Instance().OnLevelCompleted();
+  for (int i = 0; i < 3; ++i) panel->OnSuccessButtonClicked();
+  Frames(120);
+  EXPECT_EQ(PlayerData::PlayerSoftCurrency(), 25);
+  EXPECT_THAT(ended, ElementsAre(true));
+
+  UI::Panel().ChangePanel(ContentTypes::InGamePanel);
+  UIController::Instance().OnLevelFailed();
+  panel->OnFailedButtonClicked();
+  panel->OnFailedButtonClicked();
+  EXPECT_THAT(ended, ElementsAre(true, false));
 }
 
 TEST_F(BareGameOverPanelTest, ButtonBeforeAnyOpeningIsReportedAndRaisesNothing) {

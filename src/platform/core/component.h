@@ -54,6 +54,9 @@ class Component : public Object {
   friend class ComponentCallbacks;
 
   GameObject* _gameObject = nullptr;  // The owner outlives its components.
+  // Carries the authored references of a reflected component over a pool reuse; set when the
+  // component is added, for types that list their authored fields.
+  void (*_remapAuthored)(Component&, const PoolRemap&) = nullptr;
   bool _created = false;
   bool _enableDelivered = false;
   bool _started = false;
@@ -70,7 +73,10 @@ class ComponentCallbacks {
   static void PointerDown(Component& component) {
     if (component.IsLive()) component.OnPointerDown();
   }
-  static void PoolReuse(Component& component, const PoolRemap& remap) { component.OnPoolReuse(remap); }
+  static void PoolReuse(Component& component, const PoolRemap& remap) {
+    if (component._remapAuthored != nullptr) component._remapAuthored(component, remap);
+    component.OnPoolReuse(remap);
+  }
 };
 
 }  // namespace engine

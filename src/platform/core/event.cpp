@@ -11,7 +11,31 @@ std::vector<std::pair<void*, void (*)(void*)>>& Registry() {
   return registry;
 }
 
+OwnerIdHolder*& FirstHolder() {
+  static OwnerIdHolder* first = nullptr;
+  return first;
+}
+
 }  // namespace
+
+void OwnerIdHolder::Link() {
+  OwnerIdHolder*& first = FirstHolder();
+  _next = first;
+  if (first != nullptr) first->_prev = this;
+  first = this;
+}
+
+void OwnerIdHolder::Unlink() {
+  if (_prev != nullptr) _prev->_next = _next;
+  else FirstHolder() = _next;
+  if (_next != nullptr) _next->_prev = _prev;
+  _prev = _next = nullptr;
+}
+
+void OwnerIdHolder::RemapAll(const PoolRemap& remap) {
+  if (remap.Empty()) return;
+  for (OwnerIdHolder* h = FirstHolder(); h != nullptr; h = h->_next) h->RemapOwners(remap);
+}
 
 void StaticEventRegistry::Add(void* event, void (*clear)(void*)) { Registry().emplace_back(event, clear); }
 

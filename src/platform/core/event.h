@@ -26,6 +26,7 @@
 #include <vector>
 
 #include "platform/core/object.h"
+#include "platform/core/pool_remap.h"
 
 namespace engine {
 
@@ -37,6 +38,28 @@ struct SubscriberKey {
 }  // namespace detail
 
 using SubscriptionToken = std::uint64_t;
+
+// Every live event that keeps subscriber or target ids, so that a pooled tree handed out again
+// under new ids keeps the subscriptions its own objects made. Linked in place: events are made
+// and dropped with their components, and no lookup is ever needed.
+class OwnerIdHolder {
+ public:
+  // Rewrites the ids of every live event through `remap`.
+  static void RemapAll(const PoolRemap& remap);
+
+ protected:
+  OwnerIdHolder() { Link(); }
+  OwnerIdHolder(const OwnerIdHolder&) { Link(); }
+  OwnerIdHolder& operator=(const OwnerIdHolder&) { return *this; }
+  virtual ~OwnerIdHolder() { Unlink(); }
+  virtual void RemapOwners(const PoolRemap& remap) = 0;
+
+ private:
+  void Link();
+  void Unlink();
+  OwnerIdHolder* _prev = nullptr;
+  OwnerIdHolder* _next = nullptr;
+};
 
 // Owns one callable subscription and ends it when destroyed. Safe to outlive its event: the
 // event's lifeline tells whether there is still something to unsubscribe from.
@@ -79,12 +102,12 @@ class [[nodiscard]] ScopedSubscription {
 };
 
 template <class... Args>
-class Event {
+class Event : private OwnerIdHolder {
  public:
   Event() = default;
   Event(const Event&) = delete;
   Event& operator=(const Event&) = delete;
-  virtual ~Event() = default;
+  ~Event() override = default;
 
   template <auto Method, class C>
   void Subscribe(C* instance) {
@@ -168,6 +191,15 @@ class Event {
   void Clear() { _entries.reset(); }
 
  private:
+  void RemapOwners(const PoolRemap& remap) override {
+    if (!_entries) return;
+    const bool touched = std::any_of(_entries->begin(), _entries->end(),
+                                     [&](const Entry& e) { return e.hasOwner && remap.Map(e.owner) != e.owner; });
+    if (!touched) return;
+    for (Entry& e : Mutable())
+      if (e.hasOwner) e.owner = remap.Map(e.owner);
+  }
+
   struct Entry {
     ObjectId owner;
     bool hasOwner = false;
@@ -253,7 +285,7 @@ StaticEvent<Args...>::~StaticEvent() {
 // An event whose listeners are bound by the authored UI (a switch's value change, a button's
 // click): each listener is a callable with an optional target that must still exist to be called.
 template <class... Args>
-class BoundEvent {
+class BoundEvent : private OwnerIdHolder {
  public:
   void AddListener(std::function<void(Args...)> listener, const Object* target = nullptr) {
     Listener l{std::move(listener), {}, false};
@@ -275,6 +307,11 @@ class BoundEvent {
   }
 
  private:
+  void RemapOwners(const PoolRemap& remap) override {
+    for (Listener& l : _listeners)
+      if (l.hasTarget) l.target = remap.Map(l.target);
+  }
+
   struct Listener {
     std::function<void(Args...)> fn;
     ObjectId target;

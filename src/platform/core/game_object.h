@@ -3,11 +3,13 @@
 // destroyed through the Scene, which owns them; hold a Ref<GameObject> to one that may go away.
 #include <memory>
 #include <string>
+#include <string_view>
 #include <type_traits>
 #include <typeinfo>
 #include <vector>
 
 #include "platform/core/component.h"
+#include "platform/core/pool_remap.h"
 #include "platform/core/transform.h"
 
 namespace engine {
@@ -70,12 +72,39 @@ class GameObject final : public Object {
   std::vector<std::unique_ptr<Component>> _components;
 };
 
+namespace detail {
+template <class T>
+concept HasAuthoredFields = requires(T& t) { t.Reflect([](std::string_view, auto&) {}); };
+
+template <class>
+struct IsRef : std::false_type {};
+template <class U>
+struct IsRef<Ref<U>> : std::true_type {};
+
+// Authored references into a pooled tree follow it to its new ids; the rest map to themselves.
+template <class T>
+void RemapAuthoredRefs(Component& component, const PoolRemap& remap) {
+  static_cast<T&>(component).Reflect([&](std::string_view, auto& slot) {
+    using Slot = std::remove_cv_t<std::remove_reference_t<decltype(slot)>>;
+    if constexpr (IsRef<Slot>::value) {
+      slot = remap(slot);
+    } else if constexpr (requires { typename Slot::value_type; } && !std::is_same_v<Slot, std::string>) {
+      if constexpr (IsRef<typename Slot::value_type>::value) {
+        for (auto& ref : slot) ref = remap(ref);
+      }
+    }
+  });
+}
+}  // namespace detail
+
 template <class T, class... Args>
 T* GameObject::AddComponent(Args&&... args) {
   static_assert(std::is_base_of_v<Component, T>, "components derive from engine::Component");
   static_assert(!std::is_same_v<T, Transform>, "every object has its transform already");
   if (_destroyRequested || _tornDown) return nullptr;
-  return static_cast<T*>(Attach(std::unique_ptr<Component>(new T(std::forward<Args>(args)...))));
+  auto component = std::unique_ptr<Component>(new T(std::forward<Args>(args)...));
+  if constexpr (detail::HasAuthoredFields<T>) component->_remapAuthored = &detail::RemapAuthoredRefs<T>;
+  return static_cast<T*>(Attach(std::move(component)));
 }
 
 namespace detail {

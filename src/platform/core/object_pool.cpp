@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include "platform/core/engine.h"
+#include "platform/core/event.h"
 #include "platform/core/scene.h"
 
 namespace engine {
@@ -92,6 +93,7 @@ GameObject& ObjectPool::Spawn(const TemplatePtr& source, Transform* parent, cons
   } else {
     PoolRemap remap;
     ReissueTree(*instance, remap);
+    OwnerIdHolder::RemapAll(remap);
     ReuseTree(*instance, remap);
     Transform& t = instance->GetTransform();
     t.SetParent(parent, false);

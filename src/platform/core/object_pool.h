@@ -7,9 +7,10 @@
 // pool and keeps it; anything else that is recycled (an unregistered template's instance, an
 // object the pool never made, one already waiting) is destroyed.
 //
-// A reused instance gets a new identity: references, tweens, routines and subscriptions tied to
-// its earlier use read it as gone, so its earlier holder can no longer act on it. Its components'
-// OnPoolReuse then bring it back to its template's state.
+// A reused instance gets a new identity: references, tweens and routines tied to its earlier use
+// read it as gone, so its earlier holder can no longer act on it. What the tree holds of itself
+// comes with it: its components' authored references into the tree, and the event subscriptions
+// its own objects made. Its components' OnPoolReuse then bring it back to its template's state.
 #include <memory>
 #include <unordered_map>
 #include <vector>
@@ -20,29 +21,9 @@
 #include "platform/core/component.h"
 #include "platform/core/game_object.h"
 #include "platform/core/object_template.h"
+#include "platform/core/pool_remap.h"
 
 namespace engine {
-
-// The ids a reused instance's tree had before and has now; references into the tree that its
-// own components hold are carried over with it, while everyone else's read as gone.
-class PoolRemap {
- public:
-  ObjectId Map(ObjectId id) const {
-    for (const auto& [from, to] : _ids)
-      if (from == id) return to;
-    return id;
-  }
-  template <class T>
-  Ref<T> operator()(const Ref<T>& ref) const {
-    Ref<T> out;
-    out.RebindTo(Map(ref.Id()));
-    return out;
-  }
-
- private:
-  friend class ObjectPool;
-  std::vector<std::pair<ObjectId, ObjectId>> _ids;
-};
 
 class ObjectPool final : public Component {
  public:

@@ -1,7 +1,10 @@
 #include <gmock/gmock.h>
 
 #include "platform/core/object_pool.h"
+#include "platform/core/authoring.h"
+#include "platform/core/event.h"
 #include "platform/core/tween.h"
+#include "platform/ui/ui_widgets.h"
 #include "support/engine_fixture.h"
 
 using engine::GameObject;
@@ -21,6 +24,36 @@ class Ball final : public engine::Component {
     ++reuses;
     mesh = remap(mesh);
   }
+};
+
+engine::StaticEvent<int> g_poolEvent;
+
+// Wired the plain way: an authored reference into its own tree, a subscription made once at
+// creation, a child button bound to it; no reuse hook of its own.
+class Crate final : public engine::Component {
+ public:
+  template <class Visit>
+  void Reflect(Visit&& visit) {
+    visit("_lid", _lid);
+    visit("_slats", _slats);
+  }
+  engine::Transform* Lid() const { return _lid.Get(); }
+  std::size_t LiveSlats() const {
+    std::size_t n = 0;
+    for (const auto& s : _slats) n += s.IsAlive() ? 1u : 0u;
+    return n;
+  }
+  std::vector<int> heard;
+  int clicks = 0;
+
+ protected:
+  void OnCreate() override {
+    g_poolEvent.Subscribe([this](int v) { heard.push_back(v); }, this);
+  }
+
+ private:
+  Ref<engine::Transform> _lid;
+  std::vector<Ref<GameObject>> _slats;
 };
 
 class ObjectPoolTest : public EngineFixture {
@@ -108,6 +141,33 @@ TEST_F(ObjectPoolTest, AReusedInstanceNoLongerAnswersItsEarlierHolder) {
   auto* component = reused.GetComponent<Ball>();
   EXPECT_EQ(component->reuses, 1);
   EXPECT_EQ(component->mesh.Get(), &reused.GetTransform().Children()[0]->GetGameObject()) << "its own references carry over";
+}
+
+TEST_F(ObjectPoolTest, AReusedInstanceKeepsItsOwnWiringWithoutAReuseHook) {
+  auto crateTemplate = engine::MakeTemplate("crate", [](engine::Scene& s) -> GameObject& {
+    GameObject& root = s.CreateObject("crate");
+    auto* crate = root.AddComponent<Crate>();
+    GameObject& lid = s.CreateObject("lid", &root.GetTransform());
+    GameObject& slat = s.CreateObject("slat", &root.GetTransform());
+    engine::SetField(*crate, "_lid", Ref<engine::Transform>(lid.GetTransform()));
+    engine::SetField(*crate, "_slats", std::vector<Ref<GameObject>>{Ref<GameObject>(slat)});
+    auto* button = lid.AddComponent<engine::Button>();
+    button->onClick.AddListener([crate] { ++crate->clicks; }, crate);
+    return root;
+  });
+  pool().Register(crateTemplate, 0);
+  GameObject& crate = pool().Spawn(crateTemplate, nullptr, glm::vec3(0.0f), glm::quat(1, 0, 0, 0));
+  pool().Recycle(crate);
+  GameObject& reused = pool().Spawn(crateTemplate, nullptr, glm::vec3(0.0f), glm::quat(1, 0, 0, 0));
+  ASSERT_EQ(&reused, &crate);
+
+  auto* component = reused.GetComponent<Crate>();
+  EXPECT_EQ(component->Lid(), &reused.GetTransform().Children()[0]->GetTransform()) << "authored reference";
+  EXPECT_EQ(component->LiveSlats(), 1u) << "authored list of references";
+  g_poolEvent.Raise(7);
+  EXPECT_THAT(component->heard, ::testing::ElementsAre(7)) << "its own subscription";
+  reused.GetTransform().Children()[0]->GetGameObject().GetComponent<engine::Button>()->Click();
+  EXPECT_EQ(component->clicks, 1) << "its own bound listener";
 }
 
 TEST_F(ObjectPoolTest, InstancesDestroyedWithTheirHolderAreForgotten) {
