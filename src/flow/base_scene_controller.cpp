@@ -41,6 +41,11 @@ void BaseSceneController::StartGame() {
   engine::Engine::Current().Analytics().AddProgressionEvent(engine::ProgressionStatus::Start, name);
 }
 
+void BaseSceneController::AbandonHandOver() {
+  UIController::CrossFadeInitiated.Unsubscribe<&BaseSceneController::StartGame>(this);
+  UIController::Instance().LiftCover();
+}
+
 void BaseSceneController::OnLevelCompleted(bool isSuccess) {
   const std::string name = LevelName();
   engine::Log::Info(name);
@@ -68,8 +73,14 @@ void BaseSceneController::OnGameOverButtonPressed(bool isSuccessButton) {
 
 LevelBehaviour* BaseSceneController::SpawnLevel(const engine::Template<LevelBehaviour>& levelToLoad, bool resetPosition,
                                                 bool resetScale) {
-  LevelBehaviour* level = GetGameObject().Scene().Instantiate(levelToLoad);
-  if (level == nullptr) return nullptr;
+  if (!levelToLoad) return nullptr;
+  engine::GameObject& root = GetGameObject().Scene().Instantiate(*levelToLoad.Get());
+  auto* level = root.GetComponent<LevelBehaviour>();
+  if (level == nullptr) {
+    // Not a level: nothing of it may stay in the scene.
+    engine::Destroy(root);
+    return nullptr;
+  }
   engine::Transform& t = level->GetTransform();
   if (resetPosition) t.SetLocalPosition(glm::vec3(0.0f));
   if (resetScale) t.SetLocalScale(glm::vec3(1.0f));

@@ -38,6 +38,9 @@ class BaseSceneController : public engine::Component {
   // The entry of a list that the stored level selects: (level - 1) mod count, never negative,
   // even for a damaged stored level below 1.
   static std::size_t WrapIndex(long long value, std::size_t count);
+  // A start that found nothing to play ends the hand-over: the next cover must not try again,
+  // and the cover comes down over what is there.
+  void AbandonHandOver();
 
   engine::Ref<LevelBehaviour> CurrentLevel;
 

@@ -11,19 +11,24 @@ void StandaloneSceneController::StartGame() {
   const bool regularPhase = PlayerData::IsTutorialCompleted() || TutorialLevels.empty();
   if (regularPhase && Levels.empty()) {
     engine::Log::Error("Cannot start a level: the scene controller's Levels list is empty.");
+    AbandonHandOver();
+    return;
+  }
+  const engine::Template<LevelBehaviour>* chosen = GetLevelToLoad();
+  if (chosen == nullptr) {
+    AbandonHandOver();
     return;
   }
   if (LevelBehaviour* current = CurrentLevel.Get()) current->Dispose();
-
-  const engine::Template<LevelBehaviour>* chosen = GetLevelToLoad();
   LevelDataPtr record = GetLevelDataToLoad();
-  if (chosen == nullptr) return;
 
   // Each level starts in a world of its own: nothing the last one left in the simulation carries over.
   if (engine::PhysicsBackend* physics = engine::Engine::Current().Physics().Backend()) physics->Reset();
   LevelBehaviour* level = SpawnLevel(*chosen, true, true);
   if (level == nullptr) {
+    // Only building the template tells; the loader refuses such content before it gets here.
     engine::Log::Error("Cannot start a level: the chosen level template has no LevelBehaviour.");
+    AbandonHandOver();
     return;
   }
   if (record)

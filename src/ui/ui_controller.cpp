@@ -35,20 +35,21 @@ void UIController::OnLevelChangeRequested() {
     if (CrossFadeInitiated.HasSubscribers()) CrossFadeInitiated.Raise();
     OpenInGamePanel();
   };
-  engine::Image* image = _missing.Get(CrossfadeImage, *this, "CrossfadeImage");
-  if (image == nullptr) {
-    // Nothing to show, but the scene controller still waits for the cover: keep its timing.
-    // The cover must never come within the request itself, which it is not ready for.
-    engine::Tweens::To([] { return 0.0f; }, [](float) {}, 1.0f, CrossfadeImageFadeTime)
-        .SetEase(CrossfadeEaseType)
-        .OnComplete(covered);
-    return;
+  if (engine::Image* image = _missing.Get(CrossfadeImage, *this, "CrossfadeImage")) {
+    image->GetGameObject().SetActive(true);
+    engine::UiTweens::Alpha(*image, 1.0f, CrossfadeImageFadeTime).SetEase(CrossfadeEaseType);
   }
-  image->GetGameObject().SetActive(true);
-  engine::UiTweens::Alpha(*image, 1.0f, CrossfadeImageFadeTime).SetEase(CrossfadeEaseType).OnComplete(covered);
+  // The cover is timed apart from the image, so that it still comes when the image is missing or
+  // goes away mid-fade; made after the fade, it completes after the fade's last step. It must
+  // never come within the request itself, which the scene controller is not ready for.
+  engine::Tweens::To([] { return 0.0f; }, [](float) {}, 1.0f, CrossfadeImageFadeTime, this)
+      .SetEase(CrossfadeEaseType)
+      .OnComplete(covered);
 }
 
-void UIController::OnLevelPrepared() {
+void UIController::OnLevelPrepared() { LiftCover(); }
+
+void UIController::LiftCover() {
   engine::Image* image = _missing.Get(CrossfadeImage, *this, "CrossfadeImage");
   if (image == nullptr) return;
   engine::Ref<engine::Image> faded(image);

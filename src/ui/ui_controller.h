@@ -23,6 +23,9 @@ class UIController final : public Singleton<UIController> {
   // Open the game-over panel as a win or a loss, without a crossfade.
   void OnLevelCompleted();
   void OnLevelFailed();
+  // Fades the crossfade image away as a new level would: for a hand-over that could not start
+  // its level, so that the player is not left behind the cover.
+  void LiftCover();
 
   template <class Visit>
   void Reflect(Visit&& visit) {

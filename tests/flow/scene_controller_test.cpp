@@ -258,6 +258,53 @@ TEST_F(FlowTest, StoredLevelAtTheLargestIntStaysThere) {
   EXPECT_EQ(PlayerData::PlayerLevel(), INT_MAX);
 }
 
+// Broken content met at a hand-over: the start stops with one error, does not try again at the
+// next cover, and lifts the cover over what is there.
+struct BrokenEntryCase {
+  const char* name;
+  bool notALevel;  // else the entry is empty
+  bool keepsLevelInPlay;
+  const char* error;
+};
+
+class BrokenEntryTest : public FlowTest, public ::testing::WithParamInterface<BrokenEntryCase> {};
+
+TEST_P(BrokenEntryTest, StopsOnceLiftsTheCoverAndLeavesNoStrayObject) {
+  const BrokenEntryCase& c = GetParam();
+  PlayerData::IsTutorialCompleted(true);
+  auto& controller = MakeController<StandaloneSceneController>(false);
+  if (c.notALevel)
+    controller.Levels[1] = engine::Template<LevelBehaviour>(
+        engine::MakeTemplate("plain", [](engine::Scene& sc) -> engine::GameObject& { return sc.CreateObject("plain"); }));
+  else
+    controller.Levels[1] = engine::Template<LevelBehaviour>();
+  controller.StartGame();
+  engine::Ref<LevelBehaviour> first(controller.GetCurrentLevel());
+  int prepared = 0;
+  BaseSceneController::LevelPrepared.Subscribe([&] { ++prepared; });
+
+  PressGameOver(true);  // on to Levels[1]
+  engine::Image* cover = UIController::Instance().CrossfadeImage.Get();
+  cover->GetGameObject().SetActive(true);
+  cover->SetAlpha(1.0f);
+  CoverScreen();
+  EXPECT_THAT(log->Messages(LogLevel::Error), ElementsAre(c.error));
+  EXPECT_EQ(prepared, 0);
+  CoverScreen();
+  EXPECT_EQ(log->Messages(LogLevel::Error).size(), 1u) << "the next cover does not start the game again";
+  Frames(40);
+  EXPECT_FALSE(cover->GetGameObject().ActiveSelf()) << "the cover came down";
+  EXPECT_EQ(first.IsAlive(), c.keepsLevelInPlay);
+  EXPECT_EQ(scene().FindActiveObject("plain"), nullptr);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Flow, BrokenEntryTest,
+    ::testing::Values(BrokenEntryCase{"EmptyEntry", false, true, "Cannot start a level: entry 1 of Levels is empty."},
+                      BrokenEntryCase{"TemplateWithoutLevel", true, false,
+                                      "Cannot start a level: the chosen level template has no LevelBehaviour."}),
+    [](const auto& paramInfo) { return std::string(paramInfo.param.name); });
+
 TEST_F(FlowTest, EmptyLevelsLogsAndStartsNothing) {
   auto& c = MakeController<StandaloneSceneController>(false);
   c.Levels.clear();

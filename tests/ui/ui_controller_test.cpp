@@ -189,4 +189,19 @@ TEST_F(UIControllerTest, MissingCrossfadeImageIsReportedOnceAndTheHandOverKeepsI
   EXPECT_THAT(Errors(), ElementsAre("UIController: the authored field CrossfadeImage is not set; that widget is skipped."));
 }
 
+TEST_F(UIControllerTest, CrossfadeImageDestroyedMidFadeStillCoversOnTime) {
+  Frames(1);
+  ui->OnLevelCompleted();
+  int covers = 0;
+  UIController::CrossFadeInitiated.Subscribe([&] { ++covers; });
+  BaseSceneController::LevelChangeRequested.Raise();
+  Frames(10);
+  engine::Destroy(crossfade->GetGameObject());
+  Frames(19);
+  EXPECT_EQ(covers, 0);
+  Frames(1);
+  EXPECT_EQ(covers, 1) << "the hand-over goes on without the image";
+  EXPECT_EQ(UI::Panel().CurrentPanel(), ContentTypes::InGamePanel);
+}
+
 }  // namespace
