@@ -59,11 +59,6 @@ HeadlessRunSummary RunHeadless(engine::Engine& engine, const HeadlessRunOptions&
     if (options.levels > 0 && static_cast<int>(summary.levels.size()) >= options.levels) stop = true;
   });
 
-  // The random balls come from the list helpers' own generator: tied to the engine's seed, one
-  // seed replays one run.
-  const std::uint64_t seed = engine::Random::CurrentSeed();
-  ListExtensions::Seed(static_cast<std::uint32_t>(seed ^ (seed >> 32)));
-
   if (options.autoplay) engine.Scene().CreateObject("Autoplay").AddComponent<AutoplayBot>()->Tapping = options.autoplayTaps;
 
   const auto wallStart = std::chrono::steady_clock::now();

@@ -1,15 +1,19 @@
 #include "util/list_extensions.h"
 
-#include <chrono>
+#include "platform/core/random.h"
 
 std::optional<std::mt19937> ListExtensions::_rng;
 
-void ListExtensions::Seed(std::uint32_t seed) { _rng.emplace(seed); }
+void ListExtensions::Seed(std::uint32_t seed) {
+  _rng.emplace(seed);
+  _epoch = engine::Random::SeedEpoch();
+}
 
 std::mt19937& ListExtensions::Generator() {
-  if (!_rng) {
-    const auto ticks = static_cast<std::uint64_t>(std::chrono::system_clock::now().time_since_epoch().count());
-    _rng.emplace(static_cast<std::uint32_t>(ticks ^ (ticks >> 32)));
+  if (!_rng || _epoch != engine::Random::SeedEpoch()) {
+    const std::uint64_t seed = engine::Random::CurrentSeed();
+    _rng.emplace(static_cast<std::uint32_t>(seed ^ (seed >> 32)));
+    _epoch = engine::Random::SeedEpoch();
   }
   return *_rng;
 }

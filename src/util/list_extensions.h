@@ -68,7 +68,8 @@ class ListExtensions {
     return text + "EndList}";
   }
 
-  // Replaces the clock seed; the same seed gives the same picks with any standard library.
+  // Restarts the stream from `seed` until the engine is seeded again; the same seed gives the
+  // same picks with any standard library.
   static void Seed(std::uint32_t seed);
 
  private:
@@ -82,8 +83,10 @@ class ListExtensions {
     return count <= 0 ? 0 : std::min(static_cast<std::size_t>(count), size);
   }
 
-  // Made on first use, seeded from the clock unless Seed() came first.
+  // A stream of the engine's seed: made on first use and remade whenever the engine is seeded
+  // again, from the seed folded to 32 bits, unless Seed() came after.
   static std::optional<std::mt19937> _rng;
+  static inline std::uint64_t _epoch = 0;
 };
 
 // The same operations for code that reaches them through the handler.

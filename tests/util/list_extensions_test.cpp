@@ -1,5 +1,8 @@
 #include "util/list_extensions.h"
 
+#include "platform/core/engine.h"
+#include "platform/core/random.h"
+
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -109,6 +112,26 @@ TEST(ListExtensionsTest, SeedReplaysTheSamePicks) {
 }
 
 // The picking operations are a shuffle followed by a cut; the same seed must give the same shuffle.
+// One seed fixes one game: every engine made with a seed restarts the list stream from it,
+// whatever was drawn before and whoever made the engine.
+TEST(ListExtensionsTest, AnEngineSeedFixesTheListStream) {
+  auto drawsUnder = [](std::uint64_t seed) {
+    engine::EngineSettings settings;
+    settings.logToStderr = false;
+    settings.randomSeed = seed;
+    engine::Engine engine(settings);
+    std::vector<int> draws = ListExtensions::ShuffleList(Iota(20));
+    draws.push_back(engine::Random::Range(0, 1000));
+    return draws;
+  };
+  const std::vector<int> first = drawsUnder(1);
+  ListExtensions::Seed(12345);  // a stray reseed between games does not leak into the next
+  ListExtensions::ShuffleList(Iota(5));
+  EXPECT_EQ(drawsUnder(1), first);
+  EXPECT_EQ(drawsUnder(1), first);
+  EXPECT_NE(drawsUnder(2), first);
+}
+
 TEST(ListExtensionsTest, PicksCutTheSeededShuffle) {
   const std::vector<int> list = {4, 2, 4, 7, 2, 9, 1, 4};
   ListExtensions::Seed(314);

@@ -127,6 +127,25 @@ double Out(Family family, double x, double s) {
   return x;
 }
 
+// The two halves of an in-out curve. Back and Elastic are not their in curve mirrored: the
+// standard forms scale the overshoot by 1.525 and stretch the elastic period to 0.45.
+double InOut(Family family, double x, double s) {
+  if (family == Family::Back) {
+    const double c = s * 1.525;
+    const double u = 2.0 * x;
+    if (x < 0.5) return u * u * ((c + 1.0) * u - c) / 2.0;
+    const double v = u - 2.0;
+    return (v * v * ((c + 1.0) * v + c) + 2.0) / 2.0;
+  }
+  if (family == Family::Elastic) {
+    constexpr double kInOutElasticStep = 2.0 * kPi / 4.5;
+    const double phase = std::sin((20.0 * x - 11.125) * kInOutElasticStep);
+    if (x < 0.5) return -std::exp2(20.0 * x - 10.0) * phase / 2.0;
+    return std::exp2(-20.0 * x + 10.0) * phase / 2.0 + 1.0;
+  }
+  return x < 0.5 ? In(family, 2.0 * x, s) / 2.0 : (1.0 + Out(family, 2.0 * x - 1.0, s)) / 2.0;
+}
+
 }  // namespace
 
 float EvaluateEase(Ease ease, float t, float overshoot) {
@@ -144,7 +163,7 @@ float EvaluateEase(Ease ease, float t, float overshoot) {
     case Shape::In: y = In(info->family, x, s); break;
     case Shape::Out: y = Out(info->family, x, s); break;
     case Shape::InOut:
-      y = x < 0.5 ? In(info->family, 2.0 * x, s) / 2.0 : (1.0 + Out(info->family, 2.0 * x - 1.0, s)) / 2.0;
+      y = InOut(info->family, x, s);
       break;
   }
   return static_cast<float>(y);

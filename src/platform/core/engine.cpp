@@ -28,7 +28,7 @@ Engine::Engine(EngineSettings settings)
   if (settings.randomSeed)
     Random::Seed(*settings.randomSeed);
   else
-    Random::SeedFromClock();
+    Random::SeedFresh();
   if (settings.logToStderr) {
     _stderrSink = std::make_shared<StderrLogSink>();
     Log::AddSink(_stderrSink);
@@ -124,8 +124,14 @@ void SteppedClock::AdvanceFrames(int frames) {
 }
 
 void SteppedClock::AdvanceSeconds(double seconds) {
-  const int frames = static_cast<int>(std::ceil(seconds / _frameDelta - 1e-6));
-  AdvanceFrames(frames);
+  // Game seconds: under slow motion the same span takes more frames. Whole frames, stopping at
+  // the first that reaches it.
+  const double until = _engine.Time().time + seconds - 1e-6;
+  while (_engine.Time().time < until) {
+    const double before = _engine.Time().time;
+    AdvanceFrames(1);
+    if (_engine.Time().time <= before) break;  // time scale 0: game time stands still
+  }
 }
 
 GameObject& CreateObject(std::string name, Transform* parent) {

@@ -106,7 +106,8 @@ class SteppedClock {
   explicit SteppedClock(Engine& engine, float frameDelta = 1.0f / 60.0f) : _engine(engine), _frameDelta(frameDelta) {}
 
   void AdvanceFrames(int frames);
-  // Runs frames until at least `seconds` of real time have passed (whole frames).
+  // Runs whole frames until at least `seconds` of game time have passed; returns early when the
+  // time scale is 0, since then no number of frames would get there.
   void AdvanceSeconds(double seconds);
   float FrameDelta() const { return _frameDelta; }
   void SetFrameDelta(float seconds) { _frameDelta = seconds; }

@@ -1,6 +1,6 @@
 #include "platform/core/random.h"
 
-#include <chrono>
+#include <random>
 
 namespace engine {
 namespace {
@@ -17,15 +17,22 @@ std::uint64_t Rotl(std::uint64_t x, int k) { return (x << k) | (x >> (64 - k)); 
 struct RandomState {
   RandomGenerator generator;
   std::uint64_t seed = 0;
+  std::uint64_t epoch = 0;
   bool seeded = false;
 };
+
+std::uint64_t EntropySeed() {
+  std::random_device device;
+  return (static_cast<std::uint64_t>(device()) << 32) ^ static_cast<std::uint64_t>(device());
+}
 
 RandomState& State() {
   static RandomState state;
   if (!state.seeded) {
     state.seeded = true;
-    state.seed = static_cast<std::uint64_t>(std::chrono::steady_clock::now().time_since_epoch().count());
+    state.seed = EntropySeed();
     state.generator.Seed(state.seed);
+    state.epoch = 1;
   }
   return state;
 }
@@ -83,13 +90,16 @@ void Random::Seed(std::uint64_t seed) {
   auto& state = State();
   state.seed = seed;
   state.generator.Seed(seed);
+  ++state.epoch;
 }
 
-std::uint64_t Random::SeedFromClock() {
-  const auto seed = static_cast<std::uint64_t>(std::chrono::steady_clock::now().time_since_epoch().count());
+std::uint64_t Random::SeedFresh() {
+  const std::uint64_t seed = EntropySeed();
   Seed(seed);
   return seed;
 }
+
+std::uint64_t Random::SeedEpoch() { return State().epoch; }
 
 std::uint64_t Random::CurrentSeed() { return State().seed; }
 

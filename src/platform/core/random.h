@@ -1,6 +1,8 @@
 #pragma once
-// The engine's uniform random ranges. One generator for the whole run, seeded from the
-// clock unless a seed is set, so that a run can be replayed with the same seed.
+// The engine's uniform random ranges. One seed fixes a whole run: the engine's own draws come
+// from it, and every other stream of random draws (the game's list helpers) is derived from it
+// and restarts when it is set. Without a seed the engine picks one from the system's entropy,
+// never from the clock, and reports it so that the run can be replayed.
 #include <cstdint>
 #include <optional>
 
@@ -16,9 +18,11 @@ class Random {
   static float Value();
 
   static void Seed(std::uint64_t seed);
-  // Seeds from the clock; returns the seed so that it can be logged and replayed.
-  static std::uint64_t SeedFromClock();
+  // Seeds from the system's entropy; returns the seed so that it can be logged and replayed.
+  static std::uint64_t SeedFresh();
   static std::uint64_t CurrentSeed();
+  // Counts the seedings: a derived stream whose epoch differs restarts from CurrentSeed().
+  static std::uint64_t SeedEpoch();
 
   // Raw 64 random bits; the building block for other deterministic draws.
   static std::uint64_t NextBits();

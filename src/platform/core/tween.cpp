@@ -13,8 +13,11 @@ constexpr double kTimeEpsilon = 1e-9;
 
 TweenManager& Manager() { return Engine::Current().Tweens(); }
 
+// Exact at both ends: a + (b - a) * 1 can miss b by a rounding step, and a finished tween must
+// leave its end value.
 template <class T>
 T Lerp(const T& a, const T& b, float t) {
+  if (t == 1.0f) return b;
   return a + (b - a) * t;
 }
 

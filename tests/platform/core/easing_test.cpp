@@ -61,13 +61,16 @@ TEST(EaseTest, KnownValues) {
       {Ease::InElastic, 0.5f, s, -0.015625f},
       {Ease::InElastic, 0.9f, s, -0.25f},
       {Ease::OutElastic, 0.5f, s, 1.015625f},
-      {Ease::InOutElastic, 0.25f, s, -0.0078125f},
+      // The standard in-out forms: not the in curve mirrored.
+      {Ease::InOutElastic, 0.25f, s, 0.01196944f},
+      {Ease::InOutElastic, 0.75f, s, 0.98803056f},
       {Ease::InBack, 0.5f, 2.5f, -0.1875f},
       {Ease::InBack, 0.5f, s, -0.0876975f},
       {Ease::OutBack, 0.5f, s, 1.0876975f},
       // No overshoot leaves the cubic.
       {Ease::OutBack, 0.5f, 0.0f, 0.875f},
-      {Ease::InOutBack, 0.25f, s, -0.04384875f},
+      {Ease::InOutBack, 0.25f, s, -0.09968184f},
+      {Ease::InOutBack, 0.75f, s, 1.09968184f},
       {Ease::OutBounce, 0.25f, s, 0.47265625f},
       {Ease::OutBounce, 0.5f, s, 0.765625f},
       {Ease::OutBounce, 0.8f, s, 0.94f},

@@ -78,6 +78,26 @@ TEST_F(FrameOrderTest, FixedStepsFollowScaledGameTime) {
   EXPECT_EQ(entries, 1);
 }
 
+TEST_F(FrameOrderTest, SteppedClockAdvancesGameSeconds) {
+  struct Case {
+    float timeScale;
+    int frames;  // at 60 Hz for one game second
+  };
+  for (const Case c : {Case{1.0f, 60}, Case{0.5f, 120}, Case{0.25f, 240}, Case{2.0f, 30}}) {
+    SCOPED_TRACE(c.timeScale);
+    world->SetTimeScale(c.timeScale);
+    const std::uint64_t before = world->Time().frameCount;
+    const double at = world->Time().time;
+    clock->AdvanceSeconds(1.0);
+    EXPECT_EQ(world->Time().frameCount - before, static_cast<std::uint64_t>(c.frames));
+    EXPECT_NEAR(world->Time().time - at, 1.0, 1e-6);
+  }
+  world->SetTimeScale(0.0f);
+  const std::uint64_t before = world->Time().frameCount;
+  clock->AdvanceSeconds(1.0);
+  EXPECT_LE(world->Time().frameCount - before, 1u) << "frozen time: no endless loop";
+}
+
 TEST_F(FrameOrderTest, HoldingTheButtonIsOnePress) {
   int presses = 0;
   struct Tapper final : engine::Component {

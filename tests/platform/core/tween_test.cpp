@@ -141,6 +141,22 @@ TEST_F(TweenTest, SameFrameCompletionsRunInCreationOrderAndNewTweensWaitAFrame) 
   EXPECT_EQ(late, 1.0f);
 }
 
+TEST_F(TweenTest, FinishedTweensOfEveryValueTypeLeaveExactlyTheirEndValue) {
+  // Values whose difference does not scale back exactly: start + (end - start) * 1 != end.
+  glm::vec4 colour(0.1f, 0.7f, 0.3f, 0.9f);
+  const glm::vec4 colourEnd(0.3f, 0.2f, 0.9f, 0.35f);
+  float value = 0.1f;
+  glm::vec3 point(0.1f, 1e-3f, 7.3f);
+  const glm::vec3 pointEnd(0.7f, 3.3f, -0.2f);
+  Tweens::To([&] { return colour; }, [&](const glm::vec4& c) { colour = c; }, colourEnd, 0.3f);
+  Tweens::To([&] { return value; }, [&](float v) { value = v; }, 0.7f, 0.3f).SetEase(Ease::OutBack);
+  Tweens::To([&] { return point; }, [&](const glm::vec3& p) { point = p; }, pointEnd, 0.3f).SetEase(Ease::Linear);
+  Frames(4);
+  EXPECT_EQ(colour, colourEnd);
+  EXPECT_EQ(value, 0.7f);
+  EXPECT_EQ(point, pointEnd);
+}
+
 TEST_F(TweenTest, EndlessYoyoNeverCompletes) {
   auto& o = Make("o");
   bool completed = false;
