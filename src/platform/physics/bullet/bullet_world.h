@@ -7,6 +7,7 @@
 //   bullet_ragdoll.cpp   ragdoll limbs and their joints
 //   bullet_ropes.cpp     particle ropes and the attachments that hold them
 //   bullet_step.cpp      the world, the fixed step and ray casts
+// Bullet comes first: a target without it fails right here (tests/build checks that).
 #include <btBulletDynamicsCommon.h>
 
 #include <cstdint>
