@@ -26,6 +26,13 @@ class LevelBehaviour final : public engine::Component {
   void Dispose();
   void CompleteLevel(bool isSuccess);
 
+  // What is on screen, for players that read the scene (the bot, the level analysis).
+  const LevelData* CurrentLevelData() const { return _currentLevelData.get(); }
+  const std::vector<engine::Ref<BallLauncherBehaviour>>& BallLaunchers() const { return _ballLaunchers; }
+  CupController* Cups() const { return _cupController.Get(); }
+  PlayerBehaviour* Player() const { return _player.Get(); }
+  BallBoardBehaviour* Board() const { return _ballBoard.Get(); }
+
   template <class Visit>
   void Reflect(Visit&& visit) {
     visit("_player", _player);
