@@ -6,11 +6,11 @@
 
 #include <cerrno>
 #include <chrono>
-#include <cstdlib>
 #include <cstring>
 #include <nlohmann/json.hpp>
 
 #include "platform/core/log.h"
+#include "platform/io/file_helpers.h"
 
 namespace engine {
 namespace fs = std::filesystem;
@@ -20,25 +20,6 @@ namespace {
 std::int64_t SystemUnixMillis() {
   using namespace std::chrono;
   return duration_cast<milliseconds>(system_clock::now().time_since_epoch()).count();
-}
-
-// Creates the missing folders, owner-only. Returns the problem, empty on success.
-std::string EnsureFolder(const fs::path& folder) {
-  if (folder.empty()) return {};
-  struct stat st {};
-  if (::stat(folder.c_str(), &st) == 0 && S_ISDIR(st.st_mode)) return {};
-  fs::path partial;
-  for (const auto& part : folder) {
-    partial /= part;
-    if (::mkdir(partial.c_str(), 0700) == 0) continue;
-    int error = errno;
-    if (error == EEXIST) {
-      if (::stat(partial.c_str(), &st) == 0 && S_ISDIR(st.st_mode)) continue;
-      error = ENOTDIR;
-    }
-    return "cannot create folder " + partial.string() + ": " + std::strerror(error);
-  }
-  return {};
 }
 
 }  // namespace
@@ -51,18 +32,7 @@ JsonlAnalyticsSink::~JsonlAnalyticsSink() {
 }
 
 fs::path JsonlAnalyticsSink::DefaultPath() {
-  const char* stateHome = std::getenv("XDG_STATE_HOME");
-  if (stateHome && *stateHome) return fs::path(stateHome) / "cupmatch" / "analytics.jsonl";
-  fs::path home;
-  const char* homeEnv = std::getenv("HOME");
-  if (homeEnv && *homeEnv) {
-    home = homeEnv;
-  } else {
-    std::error_code ec;
-    home = fs::current_path(ec);
-    if (ec) home = ".";
-  }
-  return home / ".local" / "state" / "cupmatch" / "analytics.jsonl";
+  return XdgBaseFolder("XDG_STATE_HOME", ".local/state") / "cupmatch" / "analytics.jsonl";
 }
 
 void JsonlAnalyticsSink::Initialize() {

@@ -2,14 +2,11 @@
 // The player's progress as a small key-value store of 32-bit integers and strings.
 // The file store writes the whole map on every Set, atomically, so that a crash or a kill
 // leaves either the old file or the new one.
-#include <sys/types.h>
-
-#include <cstddef>
 #include <filesystem>
-#include <functional>
-#include <map>
 #include <string>
-#include <variant>
+
+#include "platform/io/atomic_file.h"
+#include "platform/io/preference_file.h"
 
 namespace engine {
 
@@ -26,9 +23,6 @@ class PreferenceStore {
   virtual bool SetString(const std::string& key, const std::string& value) = 0;
   virtual bool HasKey(const std::string& key) const = 0;
 };
-
-using PreferenceValue = std::variant<int, std::string>;
-using PreferenceMap = std::map<std::string, PreferenceValue>;
 
 // Keeps everything in memory; tests can make every Set report a failed save.
 class MemoryPreferenceStore final : public PreferenceStore {
@@ -47,20 +41,7 @@ class MemoryPreferenceStore final : public PreferenceStore {
   bool _failWrites = false;
 };
 
-// The system calls the file store goes through, so that tests can make any step of a
-// save fail. Each follows its POSIX namesake: -1 and errno on failure.
-struct PreferenceFileCalls {
-  std::function<int(char* pathTemplate)> Mkstemp;
-  std::function<ssize_t(int fd, const void* data, std::size_t size)> Write;
-  std::function<int(int fd)> FsyncFile;
-  std::function<int(int fd)> Close;
-  std::function<int(const char* from, const char* to)> Rename;
-  std::function<int(int folderFd)> FsyncFolder;
-  // Like rename, but fails with EEXIST rather than replace `to`.
-  std::function<int(const char* from, const char* to)> RenameNoReplace;
-
-  static PreferenceFileCalls System();
-};
+using PreferenceFileCalls = FileCalls;
 
 // The store on disk: one JSON object in folder/prefs.json.
 // Not thread-safe: the game reads and writes preferences from its one thread.
@@ -84,12 +65,8 @@ class FilePreferenceStore final : public PreferenceStore {
   bool HasKey(const std::string& key) const override;
 
  private:
-  void Load();
-  void RemoveStaleTemporaries();
-  // Moves the bad file aside; returns where it went, or empty and sets `problem`.
-  std::filesystem::path MoveAside(std::string& problem);
   // Returns the problem when the save failed, empty on success.
-  std::string Save();
+  std::string Save(const PreferenceMap& values);
   bool SaveAndReport();
 
   std::filesystem::path _folder;

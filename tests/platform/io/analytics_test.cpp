@@ -16,6 +16,7 @@
 #include <vector>
 
 #include "platform/core/log.h"
+#include "support/scoped_environment.h"
 
 namespace engine {
 namespace {
@@ -185,26 +186,12 @@ TEST(JsonlAnalyticsSinkDefaultPathTest, FollowsXdgStateHomeThenHome) {
       {"xdg unset", std::nullopt, "/home/ann", "/home/ann/.local/state/cupmatch/analytics.jsonl"},
       {"nothing set", std::nullopt, std::nullopt, here / ".local/state/cupmatch/analytics.jsonl"},
   };
-  auto saved = [](const char* name) -> std::optional<std::string> {
-    const char* value = std::getenv(name);
-    return value ? std::optional<std::string>(value) : std::nullopt;
-  };
-  auto put = [](const char* name, const std::optional<std::string>& value) {
-    if (value) {
-      ::setenv(name, value->c_str(), 1);
-    } else {
-      ::unsetenv(name);
-    }
-  };
-  const auto savedStateHome = saved("XDG_STATE_HOME");
-  const auto savedHome = saved("HOME");
+  ScopedEnvironment environment;
   for (const auto& c : cases) {
-    put("XDG_STATE_HOME", c.stateHome);
-    put("HOME", c.home);
+    environment.Set("XDG_STATE_HOME", c.stateHome);
+    environment.Set("HOME", c.home);
     EXPECT_EQ(JsonlAnalyticsSink::DefaultPath(), c.expected) << c.name;
   }
-  put("XDG_STATE_HOME", savedStateHome);
-  put("HOME", savedHome);
 }
 
 }  // namespace

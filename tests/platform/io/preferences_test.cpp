@@ -24,6 +24,7 @@
 #include <vector>
 
 #include "platform/core/log.h"
+#include "support/scoped_environment.h"
 
 namespace engine {
 namespace {
@@ -259,26 +260,12 @@ TEST(FilePreferenceStoreDefaultFolderTest, FollowsXdgDataHomeThenHome) {
       {"home empty", std::nullopt, "", here / ".local/share/cupmatch"},
       {"nothing set", std::nullopt, std::nullopt, here / ".local/share/cupmatch"},
   };
-  auto saved = [](const char* name) -> std::optional<std::string> {
-    const char* value = std::getenv(name);
-    return value ? std::optional<std::string>(value) : std::nullopt;
-  };
-  auto put = [](const char* name, const std::optional<std::string>& value) {
-    if (value) {
-      ::setenv(name, value->c_str(), 1);
-    } else {
-      ::unsetenv(name);
-    }
-  };
-  const auto savedDataHome = saved("XDG_DATA_HOME");
-  const auto savedHome = saved("HOME");
+  ScopedEnvironment environment;
   for (const auto& c : cases) {
-    put("XDG_DATA_HOME", c.dataHome);
-    put("HOME", c.home);
+    environment.Set("XDG_DATA_HOME", c.dataHome);
+    environment.Set("HOME", c.home);
     EXPECT_EQ(FilePreferenceStore::DefaultFolder(), c.expected) << c.name;
   }
-  put("XDG_DATA_HOME", savedDataHome);
-  put("HOME", savedHome);
 }
 
 // ---- Corrupt files ----
