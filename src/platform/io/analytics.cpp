@@ -31,8 +31,10 @@ JsonlAnalyticsSink::~JsonlAnalyticsSink() {
   if (_fd >= 0) ::close(_fd);
 }
 
-fs::path JsonlAnalyticsSink::DefaultPath() {
-  return XdgBaseFolder("XDG_STATE_HOME", ".local/state") / "cupmatch" / "analytics.jsonl";
+fs::path JsonlAnalyticsSink::DefaultPath(std::string* note) {
+  BaseFolder base = XdgBaseFolder("XDG_STATE_HOME", ".local/state");
+  if (note) *note = base.note;
+  return base.path.empty() ? fs::path() : base.path / "cupmatch" / "analytics.jsonl";
 }
 
 void JsonlAnalyticsSink::Initialize() {

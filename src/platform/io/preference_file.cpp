@@ -1,6 +1,7 @@
 #include "platform/io/preference_file.h"
 
 #include <fcntl.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <cerrno>
@@ -8,7 +9,6 @@
 #include <limits>
 #include <nlohmann/json.hpp>
 #include <string_view>
-#include <vector>
 
 #include "platform/core/log.h"
 #include "platform/io/file_helpers.h"
@@ -21,7 +21,7 @@ namespace {
 // Enough for every crash loop a player could sit through; past that something else is wrong.
 constexpr int MaxCorruptCopies = 1000;
 
-// Why a stored value is neither a 32-bit integer nor a string; empty when it is one.
+// What a stored value is when it is neither a 32-bit integer nor a string; empty when it is one.
 std::string BadValueKind(const nlohmann::json& value) {
   if (value.is_string()) return {};
   if (value.is_number_unsigned()) {
@@ -49,6 +49,68 @@ std::string JsonKindName(const nlohmann::json& value) {
   return "an object";
 }
 
+std::string FileKindName(mode_t mode) {
+  if (S_ISDIR(mode)) return ": " + ErrnoText(EISDIR);
+  if (S_ISFIFO(mode)) return " but a FIFO";
+  if (S_ISCHR(mode)) return " but a character device";
+  if (S_ISBLK(mode)) return " but a block device";
+  if (S_ISSOCK(mode)) return " but a socket";
+  return " but something else";
+}
+
+struct FileBytes {
+  std::string bytes;
+  // Why the bytes could not be read; empty when they were.
+  std::string problem;
+  bool missing = false;
+  // Whether `file` is a regular file: only then may it be moved aside where it is.
+  bool regular = false;
+};
+
+// Only regular files, and only so much of them: a FIFO must not block the start, a device must
+// not eat the memory.
+FileBytes ReadRegularFile(const fs::path& file) {
+  FileBytes result;
+  const int fd = ::open(file.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
+  if (fd < 0) {
+    // No file, or not even a folder for it yet: a first start.
+    if (errno == ENOENT || errno == ENOTDIR) {
+      result.missing = true;
+    } else {
+      result.problem = "cannot be opened: " + ErrnoText(errno);
+    }
+    return result;
+  }
+  struct stat st {};
+  if (::fstat(fd, &st) != 0) {
+    result.problem = "cannot be read: " + ErrnoText(errno);
+  } else if (!S_ISREG(st.st_mode)) {
+    result.problem = "is not a regular file" + FileKindName(st.st_mode);
+  } else {
+    result.regular = true;
+    const std::string tooLarge = "is larger than " + std::to_string(LargestPreferenceFile >> 20) + " MiB";
+    if (static_cast<std::uintmax_t>(st.st_size) > LargestPreferenceFile) result.problem = tooLarge;
+    char buffer[16 * 1024];
+    while (result.problem.empty()) {
+      const ssize_t got = ::read(fd, buffer, sizeof buffer);
+      if (got < 0) {
+        if (errno == EINTR) continue;
+        result.problem = "cannot be read: " + ErrnoText(errno);
+        break;
+      }
+      if (got == 0) break;
+      result.bytes.append(buffer, static_cast<std::size_t>(got));
+      // It may have grown since the look at its size.
+      if (result.bytes.size() > LargestPreferenceFile) result.problem = tooLarge;
+    }
+  }
+  ::close(fd);
+  if (!result.problem.empty()) result.bytes.clear();
+  return result;
+}
+
+std::string KindWanted(PreferenceKind kind) { return kind == PreferenceKind::Int ? "an integer" : "a string"; }
+
 // Moves the bad file aside; returns where it went, or empty and sets `problem`.
 fs::path MoveAside(const fs::path& file, const FileCalls& calls, std::string& problem) {
   for (int n = 0; n < MaxCorruptCopies; ++n) {
@@ -71,6 +133,12 @@ fs::path MoveAside(const fs::path& file, const FileCalls& calls, std::string& pr
   }
   problem = "there are " + std::to_string(MaxCorruptCopies) + " .corrupt copies already";
   return {};
+}
+
+std::string Joined(const std::vector<std::string>& parts) {
+  std::string text;
+  for (std::size_t i = 0; i < parts.size(); ++i) text += (i ? ", " : "") + parts[i];
+  return text;
 }
 
 }  // namespace
@@ -100,74 +168,103 @@ std::string EncodePreferences(const PreferenceMap& values) {
   return document.dump(2, ' ', false, nlohmann::json::error_handler_t::replace) + "\n";
 }
 
-PreferenceLoad LoadPreferenceFile(const fs::path& file, const FileCalls& calls,
+DecodedPreferences DecodePreferences(const std::string& bytes, const PreferenceKinds& expected) {
+  DecodedPreferences result;
+  std::map<std::string, int> seen;
+  // The parser keeps the last of a repeated key without a word; counting them here tells.
+  const auto countKeys = [&seen](int depth, nlohmann::json::parse_event_t event, nlohmann::json& parsed) {
+    if (depth == 1 && event == nlohmann::json::parse_event_t::key && parsed.is_string()) {
+      ++seen[parsed.get_ref<const std::string&>()];
+    }
+    return true;
+  };
+  nlohmann::json document;
+  try {
+    document = nlohmann::json::parse(bytes, countKeys);
+  } catch (const nlohmann::json::exception& e) {
+    // Not only parse errors: a number too large for a double is out_of_range.
+    result.problem = std::string("is not valid JSON: ") + e.what();
+    return result;
+  }
+  if (!document.is_object()) {
+    result.problem = "is not a JSON object but " + JsonKindName(document);
+    return result;
+  }
+  for (const auto& [key, count] : seen) {
+    if (count > 1) result.repeatedKeys.push_back(QuotedForLog(key) + " (" + std::to_string(count) + " times)");
+  }
+  for (const auto& [key, value] : document.items()) {
+    std::string kind = BadValueKind(value);
+    const auto wanted = expected.find(key);
+    if (kind.empty() && wanted != expected.end()) {
+      const PreferenceKind held = value.is_string() ? PreferenceKind::String : PreferenceKind::Int;
+      if (held != wanted->second) {
+        kind = (held == PreferenceKind::String ? "a string" : "an integer") + std::string(" where ") +
+               KindWanted(wanted->second) + " is expected";
+      }
+    }
+    if (!kind.empty()) {
+      result.badValues.push_back(QuotedForLog(key) + " (" + kind + ")");
+    } else if (value.is_string()) {
+      result.values[key] = value.get<std::string>();
+    } else {
+      result.values[key] = static_cast<int>(value.get<std::int64_t>());
+    }
+  }
+  return result;
+}
+
+PreferenceLoad LoadPreferenceFile(const fs::path& entry, const PreferenceKinds& expected, const FileCalls& calls,
                                   const std::function<std::string(const PreferenceMap&)>& saveKept) {
   PreferenceLoad result;
-  std::string problem;
-  std::string bytes;
-  const int fd = ::open(file.c_str(), O_RDONLY | O_CLOEXEC);
-  if (fd < 0) {
-    // No file, or not even a folder for it yet: a first start.
-    if (errno == ENOENT || errno == ENOTDIR) return result;
-    problem = "cannot be opened: " + ErrnoText(errno);
+  const fs::path file = FollowLinks(entry);
+  const FileBytes read = ReadRegularFile(file);
+  if (read.missing) return result;
+
+  DecodedPreferences decoded;
+  if (read.problem.empty()) {
+    decoded = DecodePreferences(read.bytes, expected);
   } else {
-    char buffer[16 * 1024];
-    for (;;) {
-      const ssize_t got = ::read(fd, buffer, sizeof buffer);
-      if (got < 0) {
-        if (errno == EINTR) continue;
-        problem = "cannot be read: " + ErrnoText(errno);
-        break;
-      }
-      if (got == 0) break;
-      bytes.append(buffer, static_cast<std::size_t>(got));
-    }
-    ::close(fd);
+    decoded.problem = read.problem;
+  }
+  if (decoded.Clean()) {
+    result.values = std::move(decoded.values);
+    return result;
   }
 
-  std::vector<std::string> badKeys;
-  if (problem.empty()) {
-    nlohmann::json document;
-    try {
-      document = nlohmann::json::parse(bytes);
-    } catch (const nlohmann::json::parse_error& e) {
-      problem = std::string("is not valid JSON: ") + e.what();
-    }
-    if (problem.empty() && !document.is_object()) {
-      problem = "is not a JSON object but " + JsonKindName(document);
-    }
-    if (problem.empty()) {
-      for (const auto& [key, value] : document.items()) {
-        if (std::string kind = BadValueKind(value); !kind.empty()) {
-          badKeys.push_back(QuotedForLog(key) + " (" + kind + ")");
-        } else if (value.is_string()) {
-          result.values[key] = value.get<std::string>();
-        } else {
-          result.values[key] = static_cast<int>(value.get<std::int64_t>());
-        }
-      }
-    }
-  }
-  if (problem.empty() && badKeys.empty()) return result;
-
-  std::string message = "Preferences: " + file.string() + " ";
-  if (!problem.empty()) {
-    message += problem + "; starting from defaults";
+  std::string message = "Preferences: " + entry.string();
+  if (file != entry) message += " (a link to " + file.string() + ")";
+  message += " ";
+  if (!decoded.problem.empty()) {
+    message += decoded.problem + "; starting from defaults";
   } else {
-    message += "holds values that are neither 32-bit integers nor strings for keys ";
-    for (std::size_t i = 0; i < badKeys.size(); ++i) message += (i ? ", " : "") + badKeys[i];
-    message += "; those start from defaults and the rest (" + std::to_string(result.values.size()) + ") are kept";
+    std::vector<std::string> parts;
+    if (!decoded.badValues.empty()) {
+      parts.push_back("holds values that cannot be used for keys " + Joined(decoded.badValues) +
+                      "; those start from defaults");
+    }
+    if (!decoded.repeatedKeys.empty()) {
+      parts.push_back("gives keys more than once: " + Joined(decoded.repeatedKeys) + "; the last of each is used");
+    }
+    std::string text;
+    for (std::size_t i = 0; i < parts.size(); ++i) text += (i ? "; it " : "") + parts[i];
+    const std::size_t kept = decoded.values.size();
+    message += text + "; " + std::to_string(kept) + (kept == 1 ? " value is" : " values are") + " kept";
   }
+  result.values = std::move(decoded.values);
 
+  // A link to a device or a FIFO is ours to move; what it points at is not.
+  const fs::path bad = read.regular ? file : entry;
   std::string moveProblem;
-  const fs::path aside = MoveAside(file, calls, moveProblem);
+  const fs::path aside = MoveAside(bad, calls, moveProblem);
   if (aside.empty()) {
     result.persistent = false;
     message += "; it cannot be moved aside (" + moveProblem + "), so to keep it nothing will be saved in this run";
     Log::Error(message);
     return result;
   }
-  message += "; the bad file is kept as " + aside.string();
+  message += bad == file ? "; the bad file is kept as " : "; the link is kept as ";
+  message += aside.string();
   if (!result.values.empty()) {
     if (const std::string saveProblem = saveKept(result.values); !saveProblem.empty()) {
       message += "; writing the kept values to a fresh file failed: " + saveProblem;

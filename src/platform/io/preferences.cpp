@@ -1,6 +1,7 @@
 #include "platform/io/preferences.h"
 
 #include <string_view>
+#include <vector>
 
 #include "platform/core/log.h"
 #include "platform/io/file_helpers.h"
@@ -11,7 +12,9 @@ namespace fs = std::filesystem;
 namespace {
 
 constexpr std::string_view FileName = "prefs.json";
-constexpr std::string_view TemporaryPrefix = "prefs.json.tmp.";
+
+// Temporaries are named after the file they replace, beside it.
+std::string TemporaryPrefixOf(const fs::path& file) { return file.filename().string() + ".tmp."; }
 
 int GetIntFrom(const PreferenceMap& values, const std::string& key, int defaultValue) {
   auto it = values.find(key);
@@ -62,21 +65,31 @@ bool MemoryPreferenceStore::HasKey(const std::string& key) const { return _value
 
 // ---- FilePreferenceStore ----
 
-FilePreferenceStore::FilePreferenceStore(fs::path folder) : FilePreferenceStore(std::move(folder), {}) {}
-
-FilePreferenceStore::FilePreferenceStore(fs::path folder, PreferenceFileCalls calls)
+FilePreferenceStore::FilePreferenceStore(fs::path folder, PreferenceFileCalls calls, PreferenceKinds expected)
     : _folder(folder.empty() ? fs::path(".") : std::move(folder)),
       _file(_folder / FileName),
-      _calls(calls.OrSystem()) {
-  for (const std::string& problem : RemoveTemporaries(_folder, std::string(TemporaryPrefix))) {
-    Log::Info("Preferences: " + problem);
+      _calls(calls.OrSystem()),
+      _expected(std::move(expected)) {
+  const fs::path target = FollowLinks(_file);
+  std::vector<std::string> problems = RemoveTemporaries(_folder, TemporaryPrefixOf(_file));
+  if (target != _file) {
+    Log::Info("Preferences: " + _file.string() + " is a link; saves go to " + target.string());
+    for (std::string& problem : RemoveTemporaries(target.parent_path(), TemporaryPrefixOf(target))) {
+      problems.push_back(std::move(problem));
+    }
   }
-  PreferenceLoad loaded = LoadPreferenceFile(_file, _calls, [this](const PreferenceMap& kept) { return Save(kept); });
+  for (const std::string& problem : problems) Log::Info("Preferences: " + problem);
+  PreferenceLoad loaded =
+      LoadPreferenceFile(_file, _expected, _calls, [this](const PreferenceMap& kept) { return Save(kept); });
   _values = std::move(loaded.values);
   _persistent = loaded.persistent;
 }
 
-fs::path FilePreferenceStore::DefaultFolder() { return XdgBaseFolder("XDG_DATA_HOME", ".local/share") / "cupmatch"; }
+fs::path FilePreferenceStore::DefaultFolder(std::string* note) {
+  BaseFolder base = XdgBaseFolder("XDG_DATA_HOME", ".local/share");
+  if (note) *note = base.note;
+  return base.path.empty() ? fs::path() : base.path / "cupmatch";
+}
 
 int FilePreferenceStore::GetInt(const std::string& key, int defaultValue) const {
   return GetIntFrom(_values, key, defaultValue);
@@ -108,8 +121,20 @@ bool FilePreferenceStore::SaveAndReport() {
 }
 
 std::string FilePreferenceStore::Save(const PreferenceMap& values) {
-  if (std::string problem = EnsureFolder(_folder, _calls.FsyncFolder); !problem.empty()) return problem;
-  return WriteFileAtomically(_file, EncodePreferences(values), std::string(TemporaryPrefix), _calls);
+  // Looked up on every save: a link made or removed while the game runs is followed too.
+  const fs::path target = FollowLinks(_file);
+  const std::string text = EncodePreferences(values);
+  if (text.size() > LargestPreferenceFile) {
+    return "the file would be " + std::to_string(text.size()) + " bytes, more than the " +
+           std::to_string(LargestPreferenceFile >> 20) + " MiB that a start reads";
+  }
+  // Folders are made for our own file only, never along a link.
+  if (target == _file) {
+    if (std::string problem = EnsureFolder(_folder, _calls.FsyncFolder); !problem.empty()) return problem;
+  }
+  const std::string problem = WriteFileAtomically(target, text, TemporaryPrefixOf(target), _calls);
+  if (problem.empty() || target == _file) return problem;
+  return "through the link to " + target.string() + ": " + problem;
 }
 
 }  // namespace engine

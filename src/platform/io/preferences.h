@@ -43,16 +43,19 @@ class MemoryPreferenceStore final : public PreferenceStore {
 
 using PreferenceFileCalls = FileCalls;
 
-// The store on disk: one JSON object in folder/prefs.json.
+// The store on disk: one JSON object in folder/prefs.json. When prefs.json is a link, the saves
+// go where it points, written atomically in that folder, and the link stays.
 // Not thread-safe: the game reads and writes preferences from its one thread.
 class FilePreferenceStore final : public PreferenceStore {
  public:
-  explicit FilePreferenceStore(std::filesystem::path folder);
-  // Calls left empty fall back to the system's.
-  FilePreferenceStore(std::filesystem::path folder, PreferenceFileCalls calls);
+  // Calls left empty fall back to the system's. A value of another kind than `expected` says
+  // for its key makes the file unreadable like any other damage.
+  explicit FilePreferenceStore(std::filesystem::path folder, PreferenceFileCalls calls = {},
+                               PreferenceKinds expected = {});
 
-  // $XDG_DATA_HOME/cupmatch, or ~/.local/share/cupmatch.
-  static std::filesystem::path DefaultFolder();
+  // $XDG_DATA_HOME/cupmatch, or ~/.local/share/cupmatch; empty when there is no such place.
+  // `note`, when given, receives why the usual place could not be used.
+  static std::filesystem::path DefaultFolder(std::string* note = nullptr);
 
   const std::filesystem::path& FilePath() const { return _file; }
   // False when a bad file could not be moved aside: nothing is written in this run.
@@ -72,6 +75,7 @@ class FilePreferenceStore final : public PreferenceStore {
   std::filesystem::path _folder;
   std::filesystem::path _file;
   PreferenceFileCalls _calls;
+  PreferenceKinds _expected;
   PreferenceMap _values;
   bool _persistent = true;
 };
