@@ -129,5 +129,9 @@ int main(int argc, char** argv) {
       RunHeadless(game, run, [](const std::string& line) { std::printf("%s\n", line.c_str()); });
   std::printf("%s\n", FormatSummary(summary).c_str());
   engine::Log::RemoveSink(errorSink);
+  if (!summary.progressSaved) {
+    std::fprintf(stderr, "cupmatch: the progress of this run was not saved\n");
+    return 1;
+  }
   return 0;
 }

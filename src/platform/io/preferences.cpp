@@ -47,9 +47,16 @@ int MemoryPreferenceStore::GetInt(const std::string& key, int defaultValue) cons
   return GetIntFrom(_values, key, defaultValue);
 }
 
+bool MemoryPreferenceStore::Count(bool saved) {
+  ++_tally.saves;
+  if (!saved) ++_tally.failed;
+  _tally.unsaved = !saved;
+  return saved;
+}
+
 bool MemoryPreferenceStore::SetInt(const std::string& key, int value) {
   _values[key] = value;
-  return !_failWrites;
+  return Count(!_failWrites);
 }
 
 std::string MemoryPreferenceStore::GetString(const std::string& key, const std::string& defaultValue) const {
@@ -58,7 +65,7 @@ std::string MemoryPreferenceStore::GetString(const std::string& key, const std::
 
 bool MemoryPreferenceStore::SetString(const std::string& key, const std::string& value) {
   _values[key] = value;
-  return !_failWrites;
+  return Count(!_failWrites);
 }
 
 bool MemoryPreferenceStore::HasKey(const std::string& key) const { return _values.count(key) > 0; }
@@ -112,11 +119,27 @@ bool FilePreferenceStore::SetString(const std::string& key, const std::string& v
 }
 
 bool FilePreferenceStore::SaveAndReport() {
+  ++_tally.saves;
   // The load already said that nothing is written in this run; once is enough.
-  if (!_persistent) return false;
-  const std::string problem = Save(_values);
-  if (problem.empty()) return true;
-  Log::Error("Preferences: cannot save " + _file.string() + ": " + problem);
+  const std::string problem = _persistent ? Save(_values) : std::string();
+  const bool saved = _persistent && problem.empty();
+  _tally.unsaved = !saved;
+  if (saved) {
+    if (_failedInARow > 0) {
+      Log::Info("Preferences: " + _file.string() + " is saved again, after " + std::to_string(_failedInARow) +
+                " failed save" + (_failedInARow == 1 ? "" : "s"));
+    }
+    _failedInARow = 0;
+    return true;
+  }
+  ++_tally.failed;
+  // Every save would fail the same way: one line says it, the rest are counted.
+  if (_persistent && _failedInARow == 0) {
+    Log::Error("Preferences: cannot save " + _file.string() + ": " + problem +
+               "; the game goes on, but progress is not saved until a save works (further failures are counted, "
+               "not logged)");
+  }
+  ++_failedInARow;
   return false;
 }
 

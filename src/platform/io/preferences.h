@@ -10,9 +10,19 @@
 
 namespace engine {
 
+// How the saves of a store have gone. Every save writes all the values, so one that works makes
+// up for the failed ones before it.
+struct SaveTally {
+  int saves = 0;
+  int failed = 0;
+  // The last save failed: what is in memory is not on disk.
+  bool unsaved = false;
+};
+
 class PreferenceStore {
  public:
   virtual ~PreferenceStore() = default;
+  virtual SaveTally Saves() const = 0;
   // The default when the key is absent or holds a string.
   virtual int GetInt(const std::string& key, int defaultValue) const = 0;
   // Replaces the value and its type. False when the value could not be made durable;
@@ -27,6 +37,7 @@ class PreferenceStore {
 // Keeps everything in memory; tests can make every Set report a failed save.
 class MemoryPreferenceStore final : public PreferenceStore {
  public:
+  SaveTally Saves() const override { return _tally; }
   int GetInt(const std::string& key, int defaultValue) const override;
   bool SetInt(const std::string& key, int value) override;
   std::string GetString(const std::string& key, const std::string& defaultValue) const override;
@@ -37,8 +48,11 @@ class MemoryPreferenceStore final : public PreferenceStore {
   void SetFailWrites(bool fail) { _failWrites = fail; }
 
  private:
+  bool Count(bool saved);
+
   PreferenceMap _values;
   bool _failWrites = false;
+  SaveTally _tally;
 };
 
 using PreferenceFileCalls = FileCalls;
@@ -58,6 +72,8 @@ class FilePreferenceStore final : public PreferenceStore {
   static std::filesystem::path DefaultFolder(std::string* note = nullptr);
 
   const std::filesystem::path& FilePath() const { return _file; }
+  // A failed save is logged once; those after it are only counted, until one works again.
+  SaveTally Saves() const override { return _tally; }
   // False when a bad file could not be moved aside: nothing is written in this run.
   bool Persistent() const { return _persistent; }
 
@@ -78,6 +94,8 @@ class FilePreferenceStore final : public PreferenceStore {
   PreferenceKinds _expected;
   PreferenceMap _values;
   bool _persistent = true;
+  SaveTally _tally;
+  int _failedInARow = 0;
 };
 
 }  // namespace engine

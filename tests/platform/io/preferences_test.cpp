@@ -1,5 +1,6 @@
 #include "platform/io/preferences.h"
 
+#include <fcntl.h>
 #include <gtest/gtest.h>
 #include <signal.h>
 #include <sys/resource.h>
@@ -710,18 +711,84 @@ TEST_F(FilePreferenceStoreTest, RealWriteFailureKeepsTheOldFile) {
   EXPECT_EQ(FilePreferenceStore(_folder.Path()).GetInt("level", 0), 4);
 }
 
-TEST_F(FilePreferenceStoreTest, FolderThatCannotBeCreatedFailsEverySet) {
-  WriteBytes(_folder.Path() / "blocker", "a file, not a folder");
-  FilePreferenceStore store(_folder.Path() / "blocker" / "cupmatch");
-  EXPECT_TRUE(Errors().empty());
+// However a folder refuses, the player reads one line about it and a count at the end, not a
+// line per save; a save that works again ends the episode.
+TEST_F(FilePreferenceStoreTest, SavesThatKeepFailingAreLoggedOnceAndCounted) {
+  struct Case {
+    const char* name;
+    // Makes the save folder refuse (true) or accept (false) writes from now on.
+    std::function<void(const fs::path& root, bool refuse)> refuse;
+    fs::path folder;  // under the root
+    int error;
+  };
+  bool refusing = true;
+  auto injected = [&refusing](int error) {
+    PreferenceFileCalls calls;
+    calls.Mkstemp = [&refusing, error](char* pathTemplate) {
+      if (!refusing) return ::mkostemp(pathTemplate, O_CLOEXEC);
+      errno = error;
+      return -1;
+    };
+    return calls;
+  };
+  const std::vector<Case> cases = {
+      {"parent is a file",
+       [](const fs::path& root, bool refuse) {
+         fs::remove_all(root / "blocker");
+         if (refuse) WriteBytes(root / "blocker", "a file, not a folder");
+       },
+       "blocker/cupmatch", ENOTDIR},
+      // Root ignores permissions: the refusals of a read-only or a full disk are injected.
+      {"read-only folder", [&refusing](const fs::path&, bool refuse) { refusing = refuse; }, "ro", EROFS},
+      {"full folder", [&refusing](const fs::path&, bool refuse) { refusing = refuse; }, "full", ENOSPC},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    _log->Clear();
+    c.refuse(_folder.Path(), true);
+    FilePreferenceStore store(_folder.Path() / c.folder, c.error == ENOTDIR ? PreferenceFileCalls{} : injected(c.error));
+    EXPECT_TRUE(Errors().empty());
 
-  EXPECT_FALSE(store.SetInt("level", 1));
-  EXPECT_FALSE(store.SetInt("level", 2));
-  EXPECT_EQ(store.GetInt("level", 0), 2);
-  ASSERT_EQ(Errors().size(), 2u);
-  EXPECT_NE(Errors()[0].find(store.FilePath().string()), std::string::npos) << Errors()[0];
-  EXPECT_NE(Errors()[0].find(std::strerror(ENOTDIR)), std::string::npos) << Errors()[0];
-  EXPECT_EQ(ReadBytes(_folder.Path() / "blocker"), "a file, not a folder");
+    for (int level = 1; level <= 3; ++level) EXPECT_FALSE(store.SetInt("level", level));
+    EXPECT_EQ(store.GetInt("level", 0), 3);
+    ASSERT_EQ(Errors().size(), 1u);
+    EXPECT_NE(Errors()[0].find(store.FilePath().string()), std::string::npos) << Errors()[0];
+    EXPECT_NE(Errors()[0].find(std::strerror(c.error)), std::string::npos) << Errors()[0];
+    EXPECT_NE(Errors()[0].find("further failures are counted"), std::string::npos) << Errors()[0];
+    SaveTally tally = store.Saves();
+    EXPECT_EQ(tally.saves, 3);
+    EXPECT_EQ(tally.failed, 3);
+    EXPECT_TRUE(tally.unsaved);
+
+    c.refuse(_folder.Path(), false);
+    EXPECT_TRUE(store.SetInt("coins", 5));
+    tally = store.Saves();
+    EXPECT_EQ(tally.failed, 3);
+    EXPECT_FALSE(tally.unsaved);
+    EXPECT_TRUE(_log->Contains(LogLevel::Info, "Preferences: " + store.FilePath().string() +
+                                                   " is saved again, after 3 failed saves"));
+    EXPECT_EQ(FilePreferenceStore(_folder.Path() / c.folder).GetInt("level", 0), 3) << "the failed value came along";
+
+    // A new episode is told again.
+    c.refuse(_folder.Path(), true);
+    EXPECT_FALSE(store.SetInt("level", 4));
+    EXPECT_EQ(Errors().size(), 2u);
+    c.refuse(_folder.Path(), false);
+  }
+}
+
+TEST(MemoryPreferenceStoreTest, CountsItsSaves) {
+  MemoryPreferenceStore store;
+  store.SetInt("level", 1);
+  store.SetFailWrites(true);
+  store.SetString("name", "Ann");
+  SaveTally tally = store.Saves();
+  EXPECT_EQ(tally.saves, 2);
+  EXPECT_EQ(tally.failed, 1);
+  EXPECT_TRUE(tally.unsaved);
+  store.SetFailWrites(false);
+  store.SetInt("level", 2);
+  EXPECT_FALSE(store.Saves().unsaved);
 }
 
 // ---- Kill at any moment ----
