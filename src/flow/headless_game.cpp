@@ -22,8 +22,8 @@ std::string FormatLevelLine(const LevelRecord& record) {
 std::string FormatSummary(const HeadlessRunSummary& s) {
   char text[256];
   std::snprintf(text, sizeof text,
-                "played %zu levels: %d won, %d lost; soft currency %d; %.2f game seconds in %.3f wall seconds%s",
-                s.levels.size(), s.won, s.lost, s.softCurrency, s.gameSeconds, s.wallSeconds,
+                "played %zu level%s: %d won, %d lost; soft currency %d; %.2f game seconds in %.3f wall seconds%s",
+                s.levels.size(), s.levels.size() == 1 ? "" : "s", s.won, s.lost, s.softCurrency, s.gameSeconds, s.wallSeconds,
                 s.timedOut ? " (stopped at the time limit)" : "");
   std::string summary = text;
   if (s.failedSaves > 0) {

@@ -1,5 +1,6 @@
-// A headless run whose progress cannot be saved says so once, counts the failed saves in its
-// summary and reports the progress as not saved; a run that saves says nothing of it.
+// What a headless run reports of the player's progress: a run whose progress cannot be saved says
+// so once, counts the failed saves in its summary and reports the progress as not saved; a run
+// that saves says nothing of it.
 #include <gtest/gtest.h>
 #include <unistd.h>
 
@@ -17,15 +18,15 @@ namespace {
 
 namespace fs = std::filesystem;
 
-class UnsavedProgressTest : public ::testing::Test {
+class RunProgressTest : public ::testing::Test {
  protected:
-  UnsavedProgressTest() {
+  RunProgressTest() {
     char name[] = "/tmp/cupmatch-unsaved-XXXXXX";
     if (::mkdtemp(name) == nullptr) throw std::runtime_error("cannot make a temporary folder");
     _root = name;
     engine::Log::AddSink(_log);
   }
-  ~UnsavedProgressTest() override {
+  ~RunProgressTest() override {
     engine::Log::RemoveSink(_log);
     std::error_code ec;
     fs::remove_all(_root, ec);
@@ -44,7 +45,7 @@ class UnsavedProgressTest : public ::testing::Test {
   std::shared_ptr<engine::CaptureLogSink> _log = std::make_shared<engine::CaptureLogSink>();
 };
 
-TEST_F(UnsavedProgressTest, SaveFolderUnderAFileIsReportedOnceAndCounted) {
+TEST_F(RunProgressTest, SaveFolderUnderAFileIsReportedOnceAndCounted) {
   { std::ofstream(_root / "blocker") << "a file, not a folder"; }
   const ShippedResult result = Play(_root / "blocker" / "cupmatch");
   ASSERT_TRUE(result.installed);
@@ -65,7 +66,7 @@ TEST_F(UnsavedProgressTest, SaveFolderUnderAFileIsReportedOnceAndCounted) {
       << summary;
 }
 
-TEST_F(UnsavedProgressTest, RunThatSavesSaysNothingOfIt) {
+TEST_F(RunProgressTest, RunThatSavesSaysNothingOfIt) {
   const ShippedResult result = Play(_root / "save");
   ASSERT_TRUE(result.installed);
   EXPECT_TRUE(_log->Messages(engine::LogLevel::Error).empty());
@@ -73,6 +74,39 @@ TEST_F(UnsavedProgressTest, RunThatSavesSaysNothingOfIt) {
   EXPECT_EQ(result.summary.failedSaves, 0);
   EXPECT_TRUE(result.summary.progressSaved);
   EXPECT_EQ(FormatSummary(result.summary).find("saves"), std::string::npos);
+}
+
+TEST(RunSummaryTest, CountsReadAsEnglish) {
+  struct Case {
+    const char* name;
+    int levels;
+    int saves;
+    int failedSaves;
+    bool progressSaved;
+    const char* expected;
+  };
+  const Case cases[] = {
+      {"none", 0, 0, 0, true, "played 0 levels: 0 won, 0 lost; soft currency 0; 1.00 game seconds in 0.500 wall seconds"},
+      {"one", 1, 2, 0, true, "played 1 level: 1 won, 0 lost; soft currency 0; 1.00 game seconds in 0.500 wall seconds"},
+      {"two", 2, 4, 0, true, "played 2 levels: 2 won, 0 lost; soft currency 0; 1.00 game seconds in 0.500 wall seconds"},
+      {"unsaved", 1, 2, 2, false,
+       "played 1 level: 1 won, 0 lost; soft currency 0; 1.00 game seconds in 0.500 wall seconds; 2 of 2 saves failed, "
+       "progress not saved"},
+      {"saved at last", 2, 4, 1, true,
+       "played 2 levels: 2 won, 0 lost; soft currency 0; 1.00 game seconds in 0.500 wall seconds; 1 of 4 saves failed, "
+       "the last one worked"},
+  };
+  for (const Case& c : cases) {
+    HeadlessRunSummary summary;
+    summary.levels.resize(static_cast<std::size_t>(c.levels));
+    summary.won = c.levels;
+    summary.gameSeconds = 1.0;
+    summary.wallSeconds = 0.5;
+    summary.saves = c.saves;
+    summary.failedSaves = c.failedSaves;
+    summary.progressSaved = c.progressSaved;
+    EXPECT_EQ(FormatSummary(summary), c.expected) << c.name;
+  }
 }
 
 }  // namespace
