@@ -11,17 +11,6 @@
 
 namespace content {
 
-namespace {
-
-const std::vector<BallColor>& TutorialColors() {
-  // The tutorial's launchers fire this fixed sequence; each colour needs a ball.
-  static const std::vector<BallColor> colors{BallColor::Blue, BallColor::Green, BallColor::Orange, BallColor::Yellow,
-                                             BallColor::Red};
-  return colors;
-}
-
-}  // namespace
-
 std::vector<engine::TemplatePtr> Loader::ReadTemplateList(const Json& doc, const char* key, std::vector<int>& ids) {
   const Reporter r = R("levels.json");
   std::vector<engine::TemplatePtr> out;
@@ -130,11 +119,13 @@ void Loader::ReadLevels(const Json& doc) {
   if (!tutorialIds.empty())
     for (std::size_t j = 0; j < _content.tutorialLevelDatas.size(); ++j)
       CheckPair(*_content.tutorialLevelDatas[j], tutorialPaths[j], tutorialIds.front());
+  // The tutorial's launchers fire a fixed sequence; each of its colours needs a ball.
+  const std::vector<BallColor>& sequence = TutorialBallColors();
   if (!_content.tutorialLevels.empty() && !_content.tutorialLevelDatas.empty() && _ballsAuthored)
-    for (BallColor color : TutorialColors())
-      if (!HasBall(color))
-        r.Error("/TutorialLevelDatas/0", "the tutorial launches " + ToString(color) + " balls, and " +
-                                             ToString(color) + " has no ball template in balls.json");
+    for (auto color = sequence.begin(); color != sequence.end(); ++color)
+      if (std::find(sequence.begin(), color, *color) == color && !HasBall(*color))
+        r.Error("/TutorialLevelDatas/0", "the tutorial launches " + ToString(*color) + " balls, and " +
+                                             ToString(*color) + " has no ball template in balls.json");
 
   // Both regular lists wrap with the stored level: template i meets record j whenever
   // i and j agree modulo the gcd of the two lengths.
