@@ -119,11 +119,11 @@ const std::map<std::type_index, std::vector<Rule>>& Rules() {
 void CheckComponentRules(const Library& library, const std::vector<std::shared_ptr<AuthoredTree>>& trees,
                          Diagnostics& diagnostics) {
   for (const auto& tree : trees) {
-    const Reporter report(diagnostics, tree->file);
     for (std::size_t n = 0; n < tree->nodes.size(); ++n)
       for (const auto& component : tree->nodes[n].components) {
         const auto rules = Rules().find(component.type->kinds.front());
         if (rules == Rules().end()) continue;
+        const Reporter report = component.MakeReporter(diagnostics);
         const Site site{library, *tree, static_cast<int>(n), component, report};
         for (Rule rule : rules->second) rule(site);
       }

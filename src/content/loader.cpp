@@ -21,7 +21,7 @@ void Loader::Run() {
   const std::optional<Json> scene = ReadFile("scene.json", false);
 
   if (game) {
-    ReportUnknownKeys(*game, "", {"_winReward", "sceneController", "crossfade", "coinBurst", "screen", "pools", "templates"},
+    ReportUnknownKeys(*game, "", {"_winReward", "sceneController", "crossfade", "coinBurst", "screen", "pools", "templates", "parts"},
                       R("game.json"), "game.json");
   }
   if (materials) ReadMaterials(*materials);
@@ -73,8 +73,10 @@ int Loader::ReadSceneTree(const Json& doc, const std::string& file) {
   auto tree = NewTree(file, true);
   _lib.sceneTrees.push_back(tree->id);
   _authored.push_back(tree);
-  if (const Json* objects = RequiredList(doc, "objects", r, "", "a list of objects"))
-    for (std::size_t i = 0; i < objects->size(); ++i) ReadNode((*objects)[i], Child("/objects", i), -1, *tree, r);
+  if (const Json* objects = RequiredList(doc, "objects", r, "", "a list of objects")) {
+    TreeReader reader(*tree, _lib, _sources, _diag);
+    for (std::size_t i = 0; i < objects->size(); ++i) reader.ReadSceneObject((*objects)[i], Child("/objects", i));
+  }
   return tree->id;
 }
 

@@ -15,6 +15,7 @@
 #include "content/diagnostics.h"
 #include "content/loaded_content.h"
 #include "content/model.h"
+#include "content/trees.h"
 
 namespace content {
 
@@ -73,6 +74,9 @@ class Loader {
   std::map<std::string, std::string> _templateFiles;   // template name to the file that made it
   std::map<BallCountType, int> _boardSlots;
   std::vector<FieldPlan> _crossfadePlans;
+  // The template and part files, kept for the placements of scene files read after them.
+  std::vector<std::unique_ptr<Json>> _templateDocuments;
+  TemplateSources _sources;
   bool _ballsAuthored = false;
 };
 

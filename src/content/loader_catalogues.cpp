@@ -12,9 +12,10 @@ namespace content {
 
 namespace {
 
-AuthoredComponent Generated(const char* type, const std::string& path) {
+AuthoredComponent Generated(const char* type, const char* file, const std::string& path) {
   AuthoredComponent authored;
   authored.type = FindComponentType(type);
+  authored.file = file;
   authored.path = path;
   return authored;
 }
@@ -124,25 +125,25 @@ void Loader::ReadBalls(const Json& doc) {
     root.name = name;
     root.path = at;
     const int id = tree->id;
-    AuthoredComponent ball = Generated("BallBehaviour", at);
+    AuthoredComponent ball = Generated("BallBehaviour", "balls.json", at);
     ball.plans.push_back([id, color](engine::Component& c, const BuildContext& build) {
       auto& behaviour = static_cast<BallBehaviour&>(c);
       behaviour.BallColor = color;
       engine::SetField(behaviour, "_rigidbody", engine::Ref<engine::RigidBody>(build.Get<engine::RigidBody>({id, 0, 1})));
       engine::SetField(behaviour, "_collider", engine::Ref<engine::Collider>(build.Get<engine::Collider>({id, 0, 2})));
     });
-    AuthoredComponent body = Generated("RigidBody", at);
+    AuthoredComponent body = Generated("RigidBody", "balls.json", at);
     body.plans.push_back([mass, bounce, friction](engine::Component& c, const BuildContext&) {
       auto& rb = static_cast<engine::RigidBody&>(c);
       rb.SetMass(mass);
       rb.SetBounciness(bounce);
       rb.SetFriction(friction);
     });
-    AuthoredComponent collider = Generated("Collider", at);
+    AuthoredComponent collider = Generated("Collider", "balls.json", at);
     collider.plans.push_back([radius](engine::Component& c, const BuildContext&) {
       static_cast<engine::Collider&>(c).SetShape(engine::SphereShape{radius, glm::vec3(0.0f)});
     });
-    AuthoredComponent renderer = Generated("Renderer", at);
+    AuthoredComponent renderer = Generated("Renderer", "balls.json", at);
     renderer.plans.push_back([material](engine::Component& c, const BuildContext&) {
       if (material) static_cast<engine::Renderer&>(c).SetMaterials({material});
     });
@@ -203,7 +204,7 @@ void Loader::ReadBoards(const Json& doc) {
     AuthoredNode root;
     root.name = name;
     root.path = at;
-    AuthoredComponent board = Generated("BallBoardBehaviour", at);
+    AuthoredComponent board = Generated("BallBoardBehaviour", "boards.json", at);
     const int count = static_cast<int>(slots.size());
     board.plans.push_back([id, count](engine::Component& c, const BuildContext& build) {
       std::vector<engine::Ref<engine::Transform>> positions;
@@ -212,7 +213,7 @@ void Loader::ReadBoards(const Json& doc) {
     });
     root.components.push_back(std::move(board));
     if (material) {
-      AuthoredComponent renderer = Generated("Renderer", at);
+      AuthoredComponent renderer = Generated("Renderer", "boards.json", at);
       renderer.plans.push_back([material](engine::Component& c, const BuildContext&) {
         static_cast<engine::Renderer&>(c).SetMaterials({material});
       });

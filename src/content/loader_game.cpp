@@ -13,29 +13,57 @@ namespace content {
 
 void Loader::ReadTemplateFiles(const Json& game) {
   const Reporter r = R("game.json");
-  const auto list = game.find("templates");
-  if (list == game.end()) return;
-  if (!list->is_array()) {
-    r.TypeError("/templates", *list, "a list of template files");
-    return;
-  }
+  struct Listed {
+    std::string file;
+    Json* document = nullptr;
+    bool part = false;
+    std::string name;
+  };
+  std::vector<Listed> listed;
   std::set<std::string> seen;
-  for (std::size_t i = 0; i < list->size(); ++i) {
-    const std::string at = Child("/templates", i);
-    const std::optional<std::string> file = ContainedFile((*list)[i], r, at);
-    if (!file) continue;
-    if (!seen.insert(*file).second) {
-      r.Error(at, "\"" + *file + "\" is listed twice");
+  for (const bool part : {false, true}) {
+    const char* key = part ? "parts" : "templates";
+    const auto list = game.find(key);
+    if (list == game.end()) continue;
+    if (!list->is_array()) {
+      r.TypeError(Child("", key), *list, part ? "a list of part files" : "a list of template files");
       continue;
     }
-    const std::optional<Json> doc = ReadFile(*file, true);
-    if (!doc) continue;
-    auto tree = NewTree(*file, false);
-    ReadNode(*doc, "", -1, *tree, R(*file));
+    for (std::size_t i = 0; i < list->size(); ++i) {
+      const std::string at = Child(Child("", key), i);
+      const std::optional<std::string> file = ContainedFile((*list)[i], r, at);
+      if (!file) continue;
+      if (!seen.insert(*file).second) {
+        r.Error(at, "\"" + *file + "\" is listed twice");
+        continue;
+      }
+      std::optional<Json> document = ReadFile(*file, true);
+      if (!document) continue;
+      _templateDocuments.push_back(std::make_unique<Json>(std::move(*document)));
+      listed.push_back({*file, _templateDocuments.back().get(), part, {}});
+    }
+  }
+
+  // Every name first: a template may place one that is listed after it.
+  for (const auto& [name, file] : _templateFiles) _sources.generated[name] = file;
+  for (Listed& entry : listed) {
+    const auto name = entry.document->find("name");
+    // A root without a good name is reported when its tree is read.
+    if (name == entry.document->end() || !name->is_string() || !IsObjectName(name->get<std::string>())) continue;
+    if (!ClaimTemplateName(name->get<std::string>(), entry.file, R(entry.file), "/name")) continue;
+    entry.name = name->get<std::string>();
+    _sources.files[entry.name] = {entry.file, entry.document};
+    if (entry.part) _lib.parts.insert(entry.name);
+  }
+  for (const Listed& entry : listed) {
+    auto tree = NewTree(entry.file, false);
+    TreeReader(*tree, _lib, _sources, _diag).ReadTemplate(*entry.document, entry.name);
+    // A part's fields are read where it is placed, with what the placement sets.
+    if (entry.part) continue;
     _authored.push_back(tree);
-    if (tree->nodes.empty() || tree->nodes.front().name.empty()) continue;
-    tree->name = tree->nodes.front().name;
-    if (ClaimTemplateName(tree->name, *file, R(*file), "/name")) AddTemplate(tree);
+    if (entry.name.empty() || tree->nodes.empty()) continue;
+    tree->name = entry.name;
+    AddTemplate(tree);
   }
 }
 
@@ -123,7 +151,7 @@ void Loader::ReadGame(const Json& game) {
           ok = false;
         if (!ok) continue;
         if (_lib.templates.count(name) == 0) {
-          r.Error(Child(at, "template"), "no template named \"" + name + "\"");
+          r.Error(Child(at, "template"), NoTemplateNamed(_lib, name));
           continue;
         }
         if (!seen.insert(name).second) {
