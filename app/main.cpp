@@ -16,6 +16,7 @@
 #include "platform/physics/bullet/bullet_physics.h"
 #include "platform/core/engine.h"
 #include "platform/io/preferences.h"
+#include "progress/player_data.h"
 
 #ifndef CUPMATCH_VERSION
 #define CUPMATCH_VERSION "dev"
@@ -32,6 +33,35 @@ std::filesystem::path DefaultContentFolder() {
     if (std::filesystem::is_directory(beside, ec)) return beside;
   }
   return "content";
+}
+
+// Without a folder to save in, the run goes on from memory: every save then fails and counts.
+std::unique_ptr<engine::PreferenceStore> MakePreferences(const CommandLine& options) {
+  std::string note;
+  const std::filesystem::path folder = options.saveDir ? std::filesystem::path(*options.saveDir)
+                                                       : engine::FilePreferenceStore::DefaultFolder(&note);
+  if (folder.empty()) {
+    std::fprintf(stderr, "cupmatch: %s; progress cannot be saved in this run (--save-dir DIR names a folder)\n",
+                 note.c_str());
+    auto memory = std::make_unique<engine::MemoryPreferenceStore>();
+    memory->SetFailWrites(true);
+    return memory;
+  }
+  if (!note.empty()) std::fprintf(stderr, "cupmatch: %s; progress is saved in %s\n", note.c_str(), folder.c_str());
+  return std::make_unique<engine::FilePreferenceStore>(folder, engine::PreferenceFileCalls{}, PlayerData::StoredKinds());
+}
+
+std::unique_ptr<engine::Analytics> MakeAnalytics(const CommandLine& options) {
+  std::string note;
+  const std::filesystem::path file = options.analyticsFile ? std::filesystem::path(*options.analyticsFile)
+                                                           : engine::JsonlAnalyticsSink::DefaultPath(&note);
+  if (file.empty()) {
+    std::fprintf(stderr, "cupmatch: %s; analytics events are not kept in this run (--analytics FILE names a file)\n",
+                 note.c_str());
+    return std::make_unique<engine::NullAnalytics>();
+  }
+  if (!note.empty()) std::fprintf(stderr, "cupmatch: %s; analytics events go to %s\n", note.c_str(), file.c_str());
+  return std::make_unique<engine::JsonlAnalyticsSink>(file);
 }
 
 }  // namespace
@@ -107,10 +137,8 @@ int main(int argc, char** argv) {
   auto errorSink = std::make_shared<ErrorsOnly>();
   engine::Log::AddSink(errorSink);
   game.Physics().SetBackend(std::make_unique<engine::BulletPhysicsBackend>());
-  game.SetPreferences(std::make_unique<engine::FilePreferenceStore>(
-      options.saveDir ? std::filesystem::path(*options.saveDir) : engine::FilePreferenceStore::DefaultFolder()));
-  game.SetAnalytics(std::make_unique<engine::JsonlAnalyticsSink>(
-      options.analyticsFile ? std::filesystem::path(*options.analyticsFile) : engine::JsonlAnalyticsSink::DefaultPath()));
+  game.SetPreferences(MakePreferences(options));
+  game.SetAnalytics(MakeAnalytics(options));
 
   content::InstallOptions install;
   install.minigame = options.minigame;
@@ -128,5 +156,9 @@ int main(int argc, char** argv) {
       RunHeadless(game, run, [](const std::string& line) { std::printf("%s\n", line.c_str()); });
   std::printf("%s\n", FormatSummary(summary).c_str());
   engine::Log::RemoveSink(errorSink);
+  if (!summary.progressSaved) {
+    std::fprintf(stderr, "cupmatch: the progress of this run was not saved\n");
+    return 1;
+  }
   return 0;
 }

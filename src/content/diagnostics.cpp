@@ -21,6 +21,10 @@ std::string Child(const std::string& base, std::size_t index) { return base + "/
 
 std::string ShownPath(const std::string& pointer) { return pointer.empty() ? "/" : pointer; }
 
+bool IsWithin(const std::string& pointer, const std::string& base) {
+  return pointer.compare(0, base.size(), base) == 0 && (pointer.size() == base.size() || pointer[base.size()] == '/');
+}
+
 void Diagnostics::Add(std::string_view file, const std::string& pointer, std::string_view message,
                       std::optional<std::size_t> line) {
   std::string text = std::string(file) + ": " + ShownPath(pointer);
@@ -28,6 +32,22 @@ void Diagnostics::Add(std::string_view file, const std::string& pointer, std::st
   text += ": ";
   text += message;
   if (_seen.insert(text).second) _lines.push_back(std::move(text));
+}
+
+Reporter Reporter::Relocated(std::vector<Relocation> moves) const {
+  Reporter moved = *this;
+  if (!moves.empty()) moved._moves = std::make_shared<const std::vector<Relocation>>(std::move(moves));
+  return moved;
+}
+
+void Reporter::Error(const std::string& pointer, std::string_view message) const {
+  if (_moves)
+    for (const Relocation& move : *_moves)
+      if (IsWithin(pointer, move.pointer)) {
+        _diagnostics->Add(move.file, move.at + pointer.substr(move.pointer.size()), message);
+        return;
+      }
+  _diagnostics->Add(_file, pointer, message);
 }
 
 bool Reporter::TypeError(const std::string& pointer, const Json& value, std::string_view expected) const {

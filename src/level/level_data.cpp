@@ -23,6 +23,12 @@ std::string ToString(BallCountType type) {
   return std::to_string(static_cast<int>(type));
 }
 
+const std::vector<BallColor>& TutorialBallColors() {
+  static const std::vector<BallColor> colors{BallColor::Blue,   BallColor::Green, BallColor::Orange,
+                                             BallColor::Yellow, BallColor::Red,   BallColor::Orange};
+  return colors;
+}
+
 std::vector<BallColor> BuildTarget(const LevelData& data) {
   std::vector<BallColor> target(kCupSlots, BallColor::None);
   std::size_t k = 0;

@@ -31,6 +31,9 @@ class TutorialLevelData final : public LevelData {
   bool IsTutorial = true;
 };
 
+// The colours the tutorial's launchers fire instead of random balls: shot k has entry k mod 6.
+const std::vector<BallColor>& TutorialBallColors();
+
 using LevelDataPtr = std::shared_ptr<const LevelData>;
 using TutorialLevelDataPtr = std::shared_ptr<const TutorialLevelData>;
 

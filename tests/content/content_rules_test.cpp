@@ -1,12 +1,15 @@
 // Each rule of the content format, broken once in a copy of the sample content, is reported with
 // its own message at the place of the fault; several faults are all reported in one run.
+#include <algorithm>
 #include <fstream>
 
 #include <gmock/gmock.h>
 
 #include "content/content_loader.h"
 #include "content/content_test_support.h"
+#include "level/level_data.h"
 
+using ::testing::Contains;
 using ::testing::ElementsAre;
 using ::testing::ElementsAreArray;
 using ::testing::IsEmpty;
@@ -227,6 +230,27 @@ TEST(ContentProblemsTest, AllProblemsOfOneRunAreReported) {
                           "ui.json: " + kSuccessClick + "/handler: no handler named \"GameOverPanel.OnWin\"",
                           "game.json: /_winReward: expected a whole number, got the string \"ten\"",
                           "levels.json: /Levels/1: no template named \"Level99\""));
+}
+
+TEST(ContentProblemsTest, EveryColourTheTutorialLaunchesNeedsABall) {
+  for (BallColor color : TutorialBallColors()) {
+    const std::string name = ToString(color);
+    ContentFolder folder;
+    folder.Edit("balls.json", [&](ContentJson& b) {
+      auto& balls = b["balls"];
+      balls.erase(std::remove_if(balls.begin(), balls.end(), [&](const ContentJson& ball) { return ball["color"] == name; }),
+                  balls.end());
+    });
+    folder.Edit("game.json", [&](ContentJson& g) {
+      auto& pools = g["pools"];
+      pools.erase(std::remove_if(pools.begin(), pools.end(),
+                                 [&](const ContentJson& pool) { return pool["template"] == "Ball " + name; }),
+                  pools.end());
+    });
+    EXPECT_THAT(content::LoadContent(folder.Path()).problems,
+                Contains("levels.json: /TutorialLevelDatas/0: the tutorial launches " + name + " balls, and " + name +
+                         " has no ball template in balls.json"));
+  }
 }
 
 TEST(ContentProblemsTest, SyntaxErrorsGiveTheirLine) {

@@ -5,6 +5,7 @@
 #include "platform/core/assert.h"
 #include "platform/core/event.h"
 #include "platform/core/random.h"
+#include "platform/render/rendering.h"
 
 namespace engine {
 namespace {
@@ -34,6 +35,8 @@ Engine::Engine(EngineSettings settings)
     Log::AddSink(_stderrSink);
   }
   Log::SetClock(&CurrentGameTime);
+  // Screen presses reach the scene through the main camera.
+  _physics.SetPointerRaycaster(std::make_unique<MainCameraRaycaster>());
   _scene = std::make_unique<engine::Scene>(*this);
 }
 

@@ -9,7 +9,8 @@
 //   1. input            the frame's presses are read
 //   2. fixed steps      as many as the accumulated game time asks; each runs the physics
 //                       backend, then delivers the step's trigger entries
-//   3. pointer presses  a press is cast into the scene and delivered to the collider it hits
+//   3. pointer presses  a press the UI does not take is cast from the main camera into the
+//                       scene and delivered to the collider it hits
 //   4. first frames     OnStart of components that have not started
 //   5. every frame      OnUpdate
 //   6. routines

@@ -5,7 +5,10 @@
 namespace engine {
 
 void InputState::QueuePress(const glm::vec2& position) { _pending.push_back({true, position}); }
-void InputState::QueueRelease() { _pending.push_back({false, _position}); }
+void InputState::QueueRelease() {
+  // Where the pointer was last put: a tap's release must not take its press back to the old spot.
+  _pending.push_back({false, _pending.empty() ? _position : _pending.back().position});
+}
 
 void InputState::BeginFrame() {
   _pressedThisFrame = false;

@@ -152,7 +152,8 @@ void PhysicsWorld::FixedStep(float dt) {
 void PhysicsWorld::PointerPhase(bool primaryPressed, const glm::vec2& pointer) {
   std::vector<Ref<Collider>> presses = std::move(_queuedPresses);
   _queuedPresses.clear();
-  if (primaryPressed && _raycaster && _backend) {
+  const bool onUi = primaryPressed && _uiHitTest && _uiHitTest(pointer);
+  if (primaryPressed && !onUi && _raycaster && _backend) {
     if (auto ray = _raycaster->ScreenPointToRay(pointer)) {
       if (auto hit = _backend->Raycast(*this, *ray, 1e6f, _pointerHitsTriggers)) presses.push_back(hit->collider);
     }

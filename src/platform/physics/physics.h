@@ -3,6 +3,7 @@
 // simulation itself is a backend behind PhysicsBackend; without one the engine still runs, bodies
 // keep the velocities they are given, and tests deliver trigger entries and pointer presses.
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <optional>
 #include <variant>
@@ -176,6 +177,10 @@ class PhysicsWorld {
   std::optional<RaycastHit> Raycast(const Ray& ray, float maxDistance, bool hitTriggers) const;
   // Whether a pointer press can land on a trigger collider; off by default.
   void SetPointerHitsTriggers(bool hits) { _pointerHitsTriggers = hits; }
+  // Asked before a press is cast into the scene: true when the press lands on the UI drawn over
+  // it (a button), which then takes it alone. Without one every press is cast.
+  using UiHitTest = std::function<bool(const glm::vec2& screenPoint)>;
+  void SetUiHitTest(UiHitTest hitTest) { _uiHitTest = std::move(hitTest); }
 
   // Entries and presses queued here are delivered in the next fixed step and the next pointer
   // phase, as if the backend had found them.
@@ -199,6 +204,7 @@ class PhysicsWorld {
   std::vector<Ref<Collider>> _queuedPresses;
   std::unique_ptr<PhysicsBackend> _backend;
   std::unique_ptr<PointerRaycaster> _raycaster;
+  UiHitTest _uiHitTest;
   glm::vec3 _gravity{0.0f, -9.81f, 0.0f};
   bool _pointerHitsTriggers = false;
 };

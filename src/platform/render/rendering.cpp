@@ -1,6 +1,9 @@
 #include "platform/render/rendering.h"
 
+#include <algorithm>
 #include <cmath>
+
+#include <glm/gtc/matrix_transform.hpp>
 
 #include "platform/core/engine.h"
 #include "platform/core/random.h"
@@ -21,6 +24,78 @@ void ParticleSystem::Play() {
 }
 
 bool ParticleSystem::IsPlaying() const { return _playing && Time::Now() - _startedAt < _duration; }
+
+float Camera::Aspect() const {
+  if (_aspect > 0.0f) return _aspect;
+  const float height = Screen::Height();
+  return height > 0.0f ? Screen::Width() / height : 1.0f;
+}
+
+void Camera::SetClipPlanes(float nearClip, float farClip) {
+  _near = std::max(nearClip, 1e-4f);
+  _far = std::max(farClip, _near * 1.001f);
+}
+
+namespace {
+
+const VirtualCamera* LiveVirtualCamera(const Scene& scene) {
+  const VirtualCamera* best = nullptr;
+  for (const VirtualCamera* candidate : scene.FindObjectsOfType<VirtualCamera>())
+    if (best == nullptr || candidate->Priority() > best->Priority()) best = candidate;
+  return best;
+}
+
+}  // namespace
+
+glm::vec3 Camera::ViewPosition() const {
+  const VirtualCamera* live = LiveVirtualCamera(GetGameObject().Scene());
+  return live != nullptr ? live->ShakenPosition() : GetTransform().Position();
+}
+
+glm::quat Camera::ViewRotation() const {
+  const VirtualCamera* live = LiveVirtualCamera(GetGameObject().Scene());
+  return live != nullptr ? live->ShakenRotation() : GetTransform().Rotation();
+}
+
+glm::mat4 Camera::ViewMatrix() const {
+  // The camera looks along its +z, view space along -z: the flip keeps +x on the right.
+  const glm::mat4 placement = glm::translate(glm::mat4(1.0f), ViewPosition()) * glm::mat4_cast(ViewRotation());
+  return glm::scale(glm::mat4(1.0f), glm::vec3(1.0f, 1.0f, -1.0f)) * glm::inverse(placement);
+}
+
+glm::mat4 Camera::ProjectionMatrix() const {
+  return glm::perspective(glm::radians(_fieldOfView), Aspect(), _near, _far);
+}
+
+Ray Camera::ScreenPointToRay(const glm::vec2& screenPoint) const {
+  const float width = std::max(Screen::Width(), 1.0f);
+  const float height = std::max(Screen::Height(), 1.0f);
+  const float halfHeight = std::tan(glm::radians(_fieldOfView) * 0.5f);
+  const glm::vec2 ndc(2.0f * screenPoint.x / width - 1.0f, 2.0f * screenPoint.y / height - 1.0f);
+  // Through the point on the plane one unit in front of the camera.
+  const glm::vec3 local(ndc.x * halfHeight * Aspect(), ndc.y * halfHeight, 1.0f);
+  const glm::quat rotation = ViewRotation();
+  Ray ray;
+  ray.direction = glm::normalize(rotation * local);
+  ray.origin = ViewPosition() + rotation * (local * _near);
+  return ray;
+}
+
+std::optional<glm::vec3> Camera::WorldToScreenPoint(const glm::vec3& world) const {
+  const glm::vec3 local = glm::inverse(ViewRotation()) * (world - ViewPosition());
+  if (local.z <= 1e-6f) return std::nullopt;
+  const float halfHeight = std::tan(glm::radians(_fieldOfView) * 0.5f);
+  const glm::vec2 ndc(local.x / (local.z * halfHeight * Aspect()), local.y / (local.z * halfHeight));
+  return glm::vec3((ndc.x + 1.0f) * 0.5f * Screen::Width(), (ndc.y + 1.0f) * 0.5f * Screen::Height(), local.z);
+}
+
+Camera* Camera::Main() { return Engine::Current().Scene().FindObjectOfType<Camera>(); }
+
+std::optional<Ray> MainCameraRaycaster::ScreenPointToRay(const glm::vec2& screenPosition) const {
+  const Camera* camera = Camera::Main();
+  if (camera == nullptr) return std::nullopt;
+  return camera->ScreenPointToRay(screenPosition);
+}
 
 CameraNoise* VirtualCamera::AddNoise() { return GetGameObject().AddComponent<CameraNoise>(); }
 

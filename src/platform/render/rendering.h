@@ -1,7 +1,8 @@
 #pragma once
-// What the game sets on things that are drawn: materials on renderers, particle effects, and
-// cameras. Drawing itself comes with the window; here each is state that tests can observe.
+// What the game sets on things that are drawn: materials and meshes on renderers, particle
+// effects, and cameras. Each is state that tests can observe; a renderer backend draws it.
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -9,6 +10,7 @@
 #include <glm/gtc/quaternion.hpp>
 
 #include "platform/core/component.h"
+#include "platform/physics/physics.h"
 
 namespace engine {
 
@@ -22,9 +24,29 @@ inline MaterialPtr MakeMaterial(std::string name, const glm::vec4& color) {
   return std::make_shared<const Material>(Material{std::move(name), color});
 }
 
-// A mesh's material slots; the first slot is the one that shows an object's colour.
+// The shape a renderer draws. Auto follows the collider on the renderer's own object (each part
+// of a compound as its own primitive). The others are primitives made in code, fitted to `size`
+// (the full extents along local x, y, z) around `center`: a sphere takes size.x as its diameter;
+// a capsule, a cylinder and a cup stand along `axis` with size.x as their diameter.
+enum class MeshKind { Auto, Box, Sphere, Capsule, Cylinder, Cup };
+
+struct MeshShape {
+  MeshKind kind = MeshKind::Auto;
+  glm::vec3 size{1.0f};
+  glm::vec3 center{0.0f};
+  int axis = 1;  // 0 x, 1 y, 2 z
+  // A cup's wall and floor thickness, as a fraction of its diameter.
+  float wall = 0.06f;
+};
+
+// A mesh and its material slots; the first slot is the one that shows an object's colour.
 class Renderer final : public Component {
  public:
+  const MeshShape& Mesh() const { return _mesh; }
+  void SetMesh(const MeshShape& mesh) { _mesh = mesh; }
+  bool Enabled() const { return _enabled; }
+  void SetEnabled(bool enabled) { _enabled = enabled; }
+
   const std::vector<MaterialPtr>& Materials() const { return _materials; }
   void SetMaterials(std::vector<MaterialPtr> materials) { _materials = std::move(materials); }
   // The first slot (made when there is none).
@@ -34,6 +56,8 @@ class Renderer final : public Component {
 
  private:
   std::vector<MaterialPtr> _materials;
+  MeshShape _mesh;
+  bool _enabled = true;
 };
 
 // A particle effect. Play starts it (again, from the top, when it is running).
@@ -53,13 +77,52 @@ class ParticleSystem final : public Component {
   int _playCount = 0;
 };
 
+// The camera the scene is seen through. It looks along its forward (+z) with its right (+x) on
+// the right of the screen and its up (+y) at the top, as the content is authored.
+//
+// Screen points are in pixels with the origin at the bottom left, on a screen of
+// Screen::Width() by Screen::Height().
 class Camera final : public Component {
  public:
+  // Vertical, in degrees.
   float FieldOfView() const { return _fieldOfView; }
   void SetFieldOfView(float degrees) { _fieldOfView = degrees; }
+  // Width over height of the picture; unset (0) follows the screen.
+  float Aspect() const;
+  void SetAspect(float aspect) { _aspect = aspect > 0.0f ? aspect : 0.0f; }
+  float NearClip() const { return _near; }
+  float FarClip() const { return _far; }
+  // The far plane stays beyond the near one.
+  void SetClipPlanes(float nearClip, float farClip);
+
+  // Where it looks from: the active virtual camera of the highest priority (the first of equals),
+  // with its noise's shake; its own transform when no virtual camera is active.
+  glm::vec3 ViewPosition() const;
+  glm::quat ViewRotation() const;
+
+  // World to view space (x right, y up, looking down -z) and view to clip space (depth -1 to 1).
+  glm::mat4 ViewMatrix() const;
+  glm::mat4 ProjectionMatrix() const;
+
+  // The ray from the near plane through a screen point, direction of unit length.
+  Ray ScreenPointToRay(const glm::vec2& screenPoint) const;
+  // x and y in screen pixels, z the distance in front of the camera; none behind it.
+  std::optional<glm::vec3> WorldToScreenPoint(const glm::vec3& world) const;
+
+  // The camera that draws the scene: the first active one in creation order.
+  static Camera* Main();
 
  private:
   float _fieldOfView = 60.0f;
+  float _aspect = 0.0f;
+  float _near = 0.1f;
+  float _far = 100.0f;
+};
+
+// Casts screen presses from the main camera; the engine installs it.
+class MainCameraRaycaster final : public PointerRaycaster {
+ public:
+  std::optional<Ray> ScreenPointToRay(const glm::vec2& screenPosition) const override;
 };
 
 // Shakes a virtual camera's placement by its amplitude gain. The shake is smooth noise over game
