@@ -46,6 +46,8 @@ class LevelBehaviour final : public engine::Component {
   engine::Routine BallLauncherCoroutine();
   void OnCupColorsChanged(const std::vector<BallColor>& ballColors);
   void OnPlayerDied();
+  // A ball that left the play volume goes back to the pool; a cup's ball stays.
+  void OnBodyLeftPlay(engine::RigidBody& body);
   // Why this level cannot play the record; empty when it can.
   std::vector<std::string> FindProblems(const LevelData& levelData) const;
   void ReportAfter(float seconds, bool isSuccess);
