@@ -192,7 +192,9 @@ int main(int argc, char** argv) {
       continue;
     }
     if (*s != Derived(*n) && *s != Derived(*n + 1)) fail(round, "torn: s and n are from different saves");
-    if (*n < acked) fail(round, "lost: the saver saw save " + std::to_string(acked) + " succeed, the file has " + std::to_string(*n));
+    if (*n < acked) {
+      fail(round, "lost: the saver saw save " + std::to_string(acked) + " succeed, the file has " + std::to_string(*n));
+    }
     if (*n < lastN) fail(round, "backwards: from " + std::to_string(lastN) + " to " + std::to_string(*n));
     lastN = *n;
     if (!Leftovers(folder, [](const std::string& name) { return name.find(".corrupt") != std::string::npos; }).empty()) {
