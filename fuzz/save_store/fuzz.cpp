@@ -2,6 +2,7 @@
 // file in one line and keeps its bytes aside whole; a clean file is left as it was; and what
 // the store holds is written so that the next start reads exactly the same values, cleanly.
 #include <fcntl.h>
+#include <signal.h>
 #include <unistd.h>
 
 #include <cerrno>
@@ -42,17 +43,23 @@ std::string ReadAll(const fs::path& path) {
 }
 
 // One folder for the whole run, in memory when the machine has it: flushes cost nothing there,
-// and they are stubbed out besides.
+// and they are stubbed out besides. libFuzzer ends a timed run without running atexit handlers,
+// so each run clears the folders of runs that are gone instead.
 const fs::path& Folder() {
   static const fs::path folder = [] {
-    std::string pattern = (fs::is_directory("/dev/shm") ? fs::path("/dev/shm") : fs::temp_directory_path()).string() +
-                          "/cupmatch-fuzz-XXXXXX";
-    if (::mkdtemp(pattern.data()) == nullptr) Broken(std::string("mkdtemp: ") + std::strerror(errno));
-    std::atexit([] {
-      std::error_code ec;
-      fs::remove_all(Folder(), ec);
-    });
-    return fs::path(pattern);
+    const fs::path base = fs::is_directory("/dev/shm") ? fs::path("/dev/shm") : fs::temp_directory_path();
+    const std::string prefix = "cupmatch-fuzz-";
+    std::error_code ec;
+    for (const auto& entry : fs::directory_iterator(base, ec)) {
+      const std::string name = entry.path().filename().string();
+      if (name.rfind(prefix, 0) != 0) continue;
+      const long pid = std::strtol(name.c_str() + prefix.size(), nullptr, 10);
+      if (pid > 0 && ::kill(static_cast<pid_t>(pid), 0) != 0 && errno == ESRCH) fs::remove_all(entry.path(), ec);
+    }
+    const fs::path mine = base / (prefix + std::to_string(::getpid()));
+    fs::remove_all(mine, ec);
+    if (!fs::create_directory(mine, ec)) Broken("cannot make " + mine.string() + ": " + ec.message());
+    return mine;
   }();
   return folder;
 }
