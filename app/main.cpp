@@ -53,7 +53,10 @@ int main(int argc, char** argv) {
 
   const std::filesystem::path contentFolder = options.contentDir ? std::filesystem::path(*options.contentDir)
                                                                   : DefaultContentFolder();
-  const content::ContentLoadResult loaded = content::LoadContent(contentFolder);
+  // The check and the run read the content alike, so that content the check passes runs.
+  content::InstallOptions install;
+  install.minigame = options.minigame;
+  const content::ContentLoadResult loaded = content::LoadContent(contentFolder, install);
   for (const std::string& problem : loaded.problems) std::fprintf(stderr, "%s\n", problem.c_str());
   if (!loaded.Ok()) {
     std::fprintf(stderr, "cupmatch: the content in %s has %zu problem%s; nothing was started\n",
@@ -87,8 +90,6 @@ int main(int argc, char** argv) {
   game.SetAnalytics(std::make_unique<engine::JsonlAnalyticsSink>(
       options.analyticsFile ? std::filesystem::path(*options.analyticsFile) : engine::JsonlAnalyticsSink::DefaultPath()));
 
-  content::InstallOptions install;
-  install.minigame = options.minigame;
   if (!content::InstallContent(loaded, game.Scene(), install)) {
     engine::Log::RemoveSink(errorSink);
     return 2;

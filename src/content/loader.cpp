@@ -86,11 +86,11 @@ void Loader::CheckBalls() {
     R("balls.json").Error("/balls", "is empty: launchers need at least one ball to draw from");
 }
 
-ContentLoadResult LoadContent(const fs::path& folder) {
+ContentLoadResult LoadContent(const fs::path& folder, const InstallOptions& options) {
   Diagnostics diagnostics;
   auto content = std::make_shared<LoadedContent>();
   try {
-    Loader(folder, diagnostics, *content).Run();
+    Loader(folder, options, diagnostics, *content).Run();
   } catch (const std::exception& e) {
     // Every fault of the data is meant to be a line; one that is not must still not end the program.
     diagnostics.Add(folder.string(), "", std::string("the check stopped on an unexpected fault: ") + e.what());

@@ -21,8 +21,8 @@ namespace content {
 
 class Loader {
  public:
-  Loader(std::filesystem::path folder, Diagnostics& diagnostics, LoadedContent& content)
-      : _folder(std::move(folder)), _diag(diagnostics), _content(content), _lib(content.library) {}
+  Loader(std::filesystem::path folder, const InstallOptions& options, Diagnostics& diagnostics, LoadedContent& content)
+      : _folder(std::move(folder)), _options(options), _diag(diagnostics), _content(content), _lib(content.library) {}
 
   void Run();
 
@@ -74,6 +74,7 @@ class Loader {
   void CheckPair(const LevelData& record, const std::string& recordAt, int templateId);
 
   std::filesystem::path _folder;
+  InstallOptions _options;
   Diagnostics& _diag;
   LoadedContent& _content;
   Library& _lib;

@@ -110,7 +110,8 @@ void Loader::ReadLevels(const Json& doc) {
   const auto levelRecords = ReadRecordList<LevelData>(doc, "LevelDatas", _content.levelDatas);
   ReadTemplateList(doc, "Minigames", _content.minigames);
 
-  const bool minigame = _content.settings.sceneController == SceneControllerKind::Minigame;
+  // The mode the content will be installed in: what its scene controller plays must be there.
+  const bool minigame = _options.minigame || _content.settings.sceneController == SceneControllerKind::Minigame;
   const char* needed = minigame ? "Minigames" : "Levels";
   if (!doc.contains(needed))
     r.Error(Child("", needed), std::string("is missing: the ") + (minigame ? "minigame" : "standalone") +
