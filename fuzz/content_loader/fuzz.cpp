@@ -2,11 +2,7 @@
 // one of its files replaced by the input (the first byte picks which). Loading never crashes,
 // hangs or throws; every problem is a line naming its file; and content that loads without a
 // problem installs and runs its first frames.
-#include <signal.h>
-#include <unistd.h>
-
 #include <array>
-#include <cerrno>
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
@@ -16,6 +12,7 @@
 #include <string>
 #include <string_view>
 
+#include "common/scratch_folder.h"
 #include "content/content_loader.h"
 #include "platform/core/engine.h"
 #include "platform/core/log.h"
@@ -34,23 +31,9 @@ constexpr std::array<std::string_view, 9> kFiles = {
   std::abort();
 }
 
-// A copy of the sample for this process, in memory when the machine has it. libFuzzer ends a
-// timed run without atexit handlers, so each run clears the copies of runs that are gone.
+// This process's copy of the sample.
 const fs::path& Folder() {
-  static const fs::path folder = [] {
-    const fs::path base = fs::is_directory("/dev/shm") ? fs::path("/dev/shm") : fs::temp_directory_path();
-    const std::string prefix = "cupmatch-content-fuzz-";
-    std::error_code ec;
-    for (const auto& entry : fs::directory_iterator(base, ec)) {
-      const std::string name = entry.path().filename().string();
-      if (name.rfind(prefix, 0) != 0) continue;
-      const long pid = std::strtol(name.c_str() + prefix.size(), nullptr, 10);
-      if (pid > 0 && ::kill(static_cast<pid_t>(pid), 0) != 0 && errno == ESRCH) fs::remove_all(entry.path(), ec);
-    }
-    const fs::path mine = base / (prefix + std::to_string(::getpid()));
-    fs::remove_all(mine, ec);
-    return mine;
-  }();
+  static const fs::path folder = fuzzing::ScratchFolder("cupmatch-content-fuzz-");
   return folder;
 }
 

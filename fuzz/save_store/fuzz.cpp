@@ -16,6 +16,7 @@
 #include <sstream>
 #include <string>
 
+#include "common/scratch_folder.h"
 #include "platform/core/log.h"
 #include "platform/io/preferences.h"
 
@@ -42,22 +43,11 @@ std::string ReadAll(const fs::path& path) {
   return out.str();
 }
 
-// One folder for the whole run, in memory when the machine has it: flushes cost nothing there,
-// and they are stubbed out besides. libFuzzer ends a timed run without running atexit handlers,
-// so each run clears the folders of runs that are gone instead.
+// One folder for the whole run; flushes cost nothing in memory, and they are stubbed out besides.
 const fs::path& Folder() {
   static const fs::path folder = [] {
-    const fs::path base = fs::is_directory("/dev/shm") ? fs::path("/dev/shm") : fs::temp_directory_path();
-    const std::string prefix = "cupmatch-fuzz-";
+    const fs::path mine = fuzzing::ScratchFolder("cupmatch-fuzz-");
     std::error_code ec;
-    for (const auto& entry : fs::directory_iterator(base, ec)) {
-      const std::string name = entry.path().filename().string();
-      if (name.rfind(prefix, 0) != 0) continue;
-      const long pid = std::strtol(name.c_str() + prefix.size(), nullptr, 10);
-      if (pid > 0 && ::kill(static_cast<pid_t>(pid), 0) != 0 && errno == ESRCH) fs::remove_all(entry.path(), ec);
-    }
-    const fs::path mine = base / (prefix + std::to_string(::getpid()));
-    fs::remove_all(mine, ec);
     if (!fs::create_directory(mine, ec)) Broken("cannot make " + mine.string() + ": " + ec.message());
     return mine;
   }();
