@@ -231,9 +231,9 @@ void TreeReader::SetFields(const Json& fields, const std::string& at, int root, 
       }
       component.data[field] = value;
       FieldOrigin origin{field, text.file, fieldAt, text.scope};
-      const std::string& name = field;  // clang 14 cannot capture a structured binding
+      const std::string& fieldName = field;  // clang 14 cannot capture a structured binding
       const auto same = std::find_if(component.origins.begin(), component.origins.end(),
-                                     [&](const FieldOrigin& o) { return o.field == name; });
+                                     [&](const FieldOrigin& o) { return o.field == fieldName; });
       if (same != component.origins.end())
         *same = std::move(origin);
       else
