@@ -85,7 +85,10 @@ int main(int argc, char** argv) {
 
   const std::filesystem::path contentFolder = options.contentDir ? std::filesystem::path(*options.contentDir)
                                                                   : DefaultContentFolder();
-  const content::ContentLoadResult loaded = content::LoadContent(contentFolder);
+  // The check and the run read the content alike, so that content the check passes runs.
+  content::InstallOptions install;
+  install.minigame = options.minigame;
+  const content::ContentLoadResult loaded = content::LoadContent(contentFolder, install);
   for (const std::string& problem : loaded.problems) std::fprintf(stderr, "%s\n", problem.c_str());
   if (!loaded.Ok()) {
     std::fprintf(stderr, "cupmatch: the content in %s has %zu problem%s; nothing was started\n",
@@ -140,8 +143,6 @@ int main(int argc, char** argv) {
   game.SetPreferences(MakePreferences(options));
   game.SetAnalytics(MakeAnalytics(options));
 
-  content::InstallOptions install;
-  install.minigame = options.minigame;
   if (!content::InstallContent(loaded, game.Scene(), install)) {
     engine::Log::RemoveSink(errorSink);
     return 2;

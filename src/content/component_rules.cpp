@@ -119,6 +119,7 @@ const std::map<std::type_index, std::vector<Rule>>& Rules() {
 void CheckComponentRules(const Library& library, const std::vector<std::shared_ptr<AuthoredTree>>& trees,
                          Diagnostics& diagnostics) {
   for (const auto& tree : trees) {
+    if (tree->incomplete) continue;
     for (std::size_t n = 0; n < tree->nodes.size(); ++n)
       for (const auto& component : tree->nodes[n].components) {
         const auto rules = Rules().find(component.type->kinds.front());

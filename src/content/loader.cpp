@@ -31,7 +31,8 @@ void Loader::Run() {
   if (game) ReadTemplateFiles(*game);
   if (scene) ReadSceneTree(*scene, "scene.json");
   const int uiTree = ui ? ReadSceneTree(*ui, "ui.json") : -1;
-  for (const auto& tree : _authored) ReadComponents(*tree, _lib, _diag);
+  for (const auto& tree : _authored)
+    if (!tree->incomplete) ReadComponents(*tree, _lib, _diag);
 
   if (game) ReadGame(*game);
   if (ui) ReadUiController(*ui, uiTree);
@@ -85,10 +86,15 @@ void Loader::CheckBalls() {
     R("balls.json").Error("/balls", "is empty: launchers need at least one ball to draw from");
 }
 
-ContentLoadResult LoadContent(const fs::path& folder) {
+ContentLoadResult LoadContent(const fs::path& folder, const InstallOptions& options) {
   Diagnostics diagnostics;
   auto content = std::make_shared<LoadedContent>();
-  Loader(folder, diagnostics, *content).Run();
+  try {
+    Loader(folder, options, diagnostics, *content).Run();
+  } catch (const std::exception& e) {
+    // Every fault of the data is meant to be a line; one that is not must still not end the program.
+    diagnostics.Add(folder.string(), "", std::string("the check stopped on an unexpected fault: ") + e.what());
+  }
   ContentLoadResult result;
   result.problems = diagnostics.Lines();
   if (result.problems.empty()) result.content = std::move(content);

@@ -21,8 +21,8 @@ namespace content {
 
 class Loader {
  public:
-  Loader(std::filesystem::path folder, Diagnostics& diagnostics, LoadedContent& content)
-      : _folder(std::move(folder)), _diag(diagnostics), _content(content), _lib(content.library) {}
+  Loader(std::filesystem::path folder, const InstallOptions& options, Diagnostics& diagnostics, LoadedContent& content)
+      : _folder(std::move(folder)), _options(options), _diag(diagnostics), _content(content), _lib(content.library) {}
 
   void Run();
 
@@ -31,6 +31,8 @@ class Loader {
 
   // loader_paths.cpp
   std::optional<Json> ReadFile(const std::string& name, bool required);
+  // Notes that a file with problems could not be read, for the names that may be in it.
+  std::nullopt_t Unread(const std::string& name);
   // A file named by the data: relative, inside the folder, and there.
   std::optional<std::string> ContainedFile(const Json& value, const Reporter& r, const std::string& at) const;
 
@@ -57,16 +59,22 @@ class Loader {
 
   // loader_levels.cpp
   void ReadLevels(const Json& doc);
-  std::vector<engine::TemplatePtr> ReadTemplateList(const Json& doc, const char* key, std::vector<int>& ids);
+  // The tree of each entry by authored index, empty where it is reported; the templates found
+  // are appended to `out`.
+  std::vector<std::optional<int>> ReadTemplateList(const Json& doc, const char* key,
+                                                   std::vector<engine::TemplatePtr>& out);
+  // Each record by authored index, null where it is reported; the records read are appended to `out`.
   template <class Record>
-  std::vector<std::shared_ptr<const Record>> ReadRecordList(const Json& doc, const char* key,
-                                                            std::vector<std::string>& paths);
-  void CheckRecordColors(const LevelData& record, const std::string& at);
+  std::vector<std::shared_ptr<const LevelData>> ReadRecordList(const Json& doc, const char* key,
+                                                               std::vector<std::shared_ptr<const Record>>& out);
+  // False after reporting a colour without a ball.
+  bool CheckRecordColors(const LevelData& record, const std::string& at);
   bool HasBall(BallColor color) const;
   std::optional<int> CupCount(int templateId) const;
   void CheckPair(const LevelData& record, const std::string& recordAt, int templateId);
 
   std::filesystem::path _folder;
+  InstallOptions _options;
   Diagnostics& _diag;
   LoadedContent& _content;
   Library& _lib;

@@ -118,7 +118,7 @@ void Loader::ReadBalls(const Json& doc) {
     if (color == BallColor::None) {
       r.Error(Child(at, "color"), "None is not a ball colour");
       inCatalogue = false;
-    } else if (ColorMaterial(color) == nullptr) {
+    } else if (ColorMaterial(color) == nullptr && !_lib.unread.materials) {
       r.Error(Child(at, "color"), ToString(color) + " has no material in materials.json \"colorMaterials\": a cup "
                                   "that catches this ball could not show it");
     }

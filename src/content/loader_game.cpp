@@ -27,12 +27,16 @@ void Loader::ReadTemplateFiles(const Json& game) {
     if (list == game.end()) continue;
     if (!list->is_array()) {
       r.TypeError(Child("", key), *list, part ? "a list of part files" : "a list of template files");
+      _lib.unread.templates = true;
       continue;
     }
     for (std::size_t i = 0; i < list->size(); ++i) {
       const std::string at = Child(Child("", key), i);
       const std::optional<std::string> file = ContainedFile((*list)[i], r, at);
-      if (!file) continue;
+      if (!file) {
+        _lib.unread.templates = true;
+        continue;
+      }
       if (!seen.insert(*file).second) {
         r.Error(at, "\"" + *file + "\" is listed twice");
         continue;
@@ -50,7 +54,11 @@ void Loader::ReadTemplateFiles(const Json& game) {
     const auto name = entry.document->find("name");
     // A root without a good name is reported when its tree is read.
     if (name == entry.document->end() || !name->is_string() || !IsObjectName(name->get<std::string>())) continue;
-    if (!ClaimTemplateName(name->get<std::string>(), entry.file, R(entry.file), "/name")) continue;
+    if (!ClaimTemplateName(name->get<std::string>(), entry.file, R(entry.file), "/name")) {
+      // Its template is left out, and the names that were meant for it with it.
+      _lib.unread.templates = true;
+      continue;
+    }
     entry.name = name->get<std::string>();
     _sources.files[entry.name] = {entry.file, entry.document};
     if (entry.part) _lib.parts.insert(entry.name);
@@ -151,7 +159,7 @@ void Loader::ReadGame(const Json& game) {
           ok = false;
         if (!ok) continue;
         if (_lib.templates.count(name) == 0) {
-          r.Error(Child(at, "template"), NoTemplateNamed(_lib, name));
+          if (_lib.parts.count(name) != 0 || !_lib.unread.templates) r.Error(Child(at, "template"), NoTemplateNamed(_lib, name));
           continue;
         }
         if (!seen.insert(name).second) {

@@ -11,55 +11,59 @@
 
 namespace content {
 
-std::vector<engine::TemplatePtr> Loader::ReadTemplateList(const Json& doc, const char* key, std::vector<int>& ids) {
+std::vector<std::optional<int>> Loader::ReadTemplateList(const Json& doc, const char* key,
+                                                        std::vector<engine::TemplatePtr>& out) {
   const Reporter r = R("levels.json");
-  std::vector<engine::TemplatePtr> out;
+  std::vector<std::optional<int>> ids;
   const auto list = doc.find(key);
   const std::string at = Child("", key);
-  if (list == doc.end()) return out;
+  if (list == doc.end()) return ids;
   if (!list->is_array()) {
     r.TypeError(at, *list, "a list of level template names");
-    return out;
+    return ids;
   }
   FieldContext ctx(r, _lib, nullptr, nullptr, "");
   for (std::size_t i = 0; i < list->size(); ++i) {
     auto found = ctx.ResolveTemplate((*list)[i], Child(at, i), Want<LevelBehaviour>());
-    if (!found) continue;
-    out.push_back(*found);
-    ids.push_back(_lib.templateIds.at((*found)->Name()));
+    ids.emplace_back(found ? std::optional<int>(_lib.templateIds.at((*found)->Name())) : std::nullopt);
+    if (found) out.push_back(*found);
   }
-  return out;
+  return ids;
 }
 
 template <class Record>
-std::vector<std::shared_ptr<const Record>> Loader::ReadRecordList(const Json& doc, const char* key,
-                                                                  std::vector<std::string>& paths) {
+std::vector<std::shared_ptr<const LevelData>> Loader::ReadRecordList(const Json& doc, const char* key,
+                                                                     std::vector<std::shared_ptr<const Record>>& out) {
   const Reporter r = R("levels.json");
-  std::vector<std::shared_ptr<const Record>> out;
+  std::vector<std::shared_ptr<const LevelData>> records;
   const auto list = doc.find(key);
   const std::string at = Child("", key);
-  if (list == doc.end()) return out;
+  if (list == doc.end()) return records;
   if (!list->is_array()) {
     r.TypeError(at, *list, "a list of level records");
-    return out;
+    return records;
   }
   constexpr bool tutorial = std::is_same_v<Record, TutorialLevelData>;
   for (std::size_t i = 0; i < list->size(); ++i) {
-    auto record = ReadRecord((*list)[i], r, Child(at, i), tutorial);
-    if (!record) continue;
-    CheckRecordColors(*record, Child(at, i));
-    out.push_back(std::static_pointer_cast<const Record>(std::shared_ptr<const LevelData>(record)));
-    paths.push_back(Child(at, i));
+    std::shared_ptr<const LevelData> record = ReadRecord((*list)[i], r, Child(at, i), tutorial);
+    if (record) out.push_back(std::static_pointer_cast<const Record>(record));
+    // A record with problems of its own is not checked against its levels as well.
+    const bool sound = record && CheckRecordColors(*record, Child(at, i));
+    records.push_back(sound ? record : nullptr);
   }
-  return out;
+  return records;
 }
 
-void Loader::CheckRecordColors(const LevelData& record, const std::string& at) {
+bool Loader::CheckRecordColors(const LevelData& record, const std::string& at) {
+  bool sound = true;
   for (std::size_t i = 0; i < record.BallColors.size(); ++i) {
     const BallColor color = record.BallColors[i];
-    if (color != BallColor::None && _ballsAuthored && !HasBall(color))
+    if (color != BallColor::None && _ballsAuthored && !HasBall(color)) {
       R("levels.json").Error(Child(Child(at, "BallColors"), i), ToString(color) + " has no ball template in balls.json");
+      sound = false;
+    }
   }
+  return sound;
 }
 
 bool Loader::HasBall(BallColor color) const {
@@ -90,23 +94,24 @@ void Loader::CheckPair(const LevelData& record, const std::string& recordAt, int
   const auto slots = _boardSlots.find(record.BallCountType);
   const int boardSlots = slots == _boardSlots.end() ? -1 : slots->second;
   const std::string& name = _lib.trees[static_cast<std::size_t>(templateId)]->name;
-  for (const auto& problem : ValidateLevelData(record, *cups, boardSlots))
-    R("levels.json").Error(recordAt, problem + " (played with \"" + name + "\")");
+  for (const auto& problem : FindLevelDataProblems(record, *cups, boardSlots))
+    R("levels.json").Error(problem.field.empty() ? recordAt : recordAt + "/" + problem.field,
+                           problem.message + " (played with \"" + name + "\")");
 }
 
 void Loader::ReadLevels(const Json& doc) {
   const Reporter r = R("levels.json");
   ReportUnknownKeys(doc, "", {"TutorialLevels", "TutorialLevelDatas", "Levels", "LevelDatas", "Minigames"}, r,
                     "levels.json");
-  std::vector<int> tutorialIds, levelIds, minigameIds;
-  std::vector<std::string> tutorialPaths, levelPaths;
-  _content.tutorialLevels = ReadTemplateList(doc, "TutorialLevels", tutorialIds);
-  _content.tutorialLevelDatas = ReadRecordList<TutorialLevelData>(doc, "TutorialLevelDatas", tutorialPaths);
-  _content.levels = ReadTemplateList(doc, "Levels", levelIds);
-  _content.levelDatas = ReadRecordList<LevelData>(doc, "LevelDatas", levelPaths);
-  _content.minigames = ReadTemplateList(doc, "Minigames", minigameIds);
+  // By authored index, empty where the entry is reported: templates by tree, records as read.
+  const std::vector<std::optional<int>> tutorials = ReadTemplateList(doc, "TutorialLevels", _content.tutorialLevels);
+  const auto tutorialRecords = ReadRecordList<TutorialLevelData>(doc, "TutorialLevelDatas", _content.tutorialLevelDatas);
+  const std::vector<std::optional<int>> levels = ReadTemplateList(doc, "Levels", _content.levels);
+  const auto levelRecords = ReadRecordList<LevelData>(doc, "LevelDatas", _content.levelDatas);
+  ReadTemplateList(doc, "Minigames", _content.minigames);
 
-  const bool minigame = _content.settings.sceneController == SceneControllerKind::Minigame;
+  // The mode the content will be installed in: what its scene controller plays must be there.
+  const bool minigame = _options.minigame || _content.settings.sceneController == SceneControllerKind::Minigame;
   const char* needed = minigame ? "Minigames" : "Levels";
   if (!doc.contains(needed))
     r.Error(Child("", needed), std::string("is missing: the ") + (minigame ? "minigame" : "standalone") +
@@ -116,9 +121,9 @@ void Loader::ReadLevels(const Json& doc) {
                                    " mode needs at least one template there");
 
   // Only the first tutorial template is played, with every tutorial record that can come.
-  if (!tutorialIds.empty())
-    for (std::size_t j = 0; j < _content.tutorialLevelDatas.size(); ++j)
-      CheckPair(*_content.tutorialLevelDatas[j], tutorialPaths[j], tutorialIds.front());
+  if (!tutorials.empty() && tutorials.front())
+    for (std::size_t j = 0; j < tutorialRecords.size(); ++j)
+      if (tutorialRecords[j]) CheckPair(*tutorialRecords[j], Child("/TutorialLevelDatas", j), *tutorials.front());
   // The tutorial's launchers fire a fixed sequence; each of its colours needs a ball.
   const std::vector<BallColor>& sequence = TutorialBallColors();
   if (!_content.tutorialLevels.empty() && !_content.tutorialLevelDatas.empty() && _ballsAuthored)
@@ -129,11 +134,12 @@ void Loader::ReadLevels(const Json& doc) {
 
   // Both regular lists wrap with the stored level: template i meets record j whenever
   // i and j agree modulo the gcd of the two lengths.
-  const std::size_t n = levelIds.size(), m = _content.levelDatas.size();
+  const std::size_t n = levels.size(), m = levelRecords.size();
   if (n > 0 && m > 0) {
     const std::size_t g = std::gcd(n, m);
     for (std::size_t j = 0; j < m; ++j)
-      for (std::size_t i = j % g; i < n; i += g) CheckPair(*_content.levelDatas[j], levelPaths[j], levelIds[i]);
+      for (std::size_t i = j % g; i < n; i += g)
+        if (levelRecords[j] && levels[i]) CheckPair(*levelRecords[j], Child("/LevelDatas", j), *levels[i]);
   }
 }
 

@@ -21,26 +21,38 @@ std::optional<Json> Loader::ReadFile(const std::string& name, bool required) {
   const fs::path path = _folder / name;
   std::error_code error;
   if (!fs::is_regular_file(path, error)) {
-    if (required) _diag.Add(name, "", "cannot be read: there is no such file in " + _folder.string());
-    return std::nullopt;
+    if (!required) return std::nullopt;
+    _diag.Add(name, "", "cannot be read: there is no such file in " + _folder.string());
+    return Unread(name);
   }
   if (fs::file_size(path, error) > kLargestFile) {
     _diag.Add(name, "", "is larger than 16 MiB");
-    return std::nullopt;
+    return Unread(name);
   }
   std::ifstream in(path, std::ios::binary);
   std::ostringstream text;
   text << in.rdbuf();
   if (!in.good() && !in.eof()) {
     _diag.Add(name, "", "cannot be read");
-    return std::nullopt;
+    return Unread(name);
   }
   std::optional<Json> document = ParseDocument(text.str(), R(name));
-  if (document && !document->is_object()) {
+  if (!document) return Unread(name);
+  if (!document->is_object()) {
     R(name).TypeError("", *document, "an object");
-    return std::nullopt;
+    return Unread(name);
   }
   return document;
+}
+
+std::nullopt_t Loader::Unread(const std::string& name) {
+  if (name == "materials.json")
+    _lib.unread.materials = true;
+  else if (name == "scene.json" || name == "ui.json")
+    _lib.unread.scene = true;
+  else if (name != "levels.json")
+    _lib.unread.templates = true;
+  return std::nullopt;
 }
 
 std::optional<std::string> Loader::ContainedFile(const Json& value, const Reporter& r, const std::string& at) const {
@@ -63,6 +75,10 @@ std::optional<std::string> Loader::ContainedFile(const Json& value, const Report
     }
   const fs::path full = _folder / relative;
   std::error_code error;
+  if (fs::is_directory(full, error)) {
+    r.Error(at, "\"" + name + "\" is a folder, not a file");
+    return std::nullopt;
+  }
   if (!fs::is_regular_file(full, error)) {
     r.Error(at, "no file \"" + name + "\" in the content folder");
     return std::nullopt;

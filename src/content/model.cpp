@@ -122,6 +122,7 @@ std::optional<int> FieldContext::FindObject(const std::string& path, bool sceneP
   for (std::size_t i = 0;; ++i) {
     walked += (i == 0 ? "" : "/") + segments[i];
     if (current.empty()) {
+      if (scenePath && i == 0 && _library->unread.scene) return std::nullopt;  // may be in the file not read
       Error(at, std::string(scenePath ? "no scene object at \"" : "no object at \"") + walked + "\"" +
                     (walked != path && "/" + walked != path ? " (in " + shown + ")" : ""));
       return std::nullopt;
@@ -228,7 +229,7 @@ std::optional<engine::TemplatePtr> FieldContext::ResolveTemplate(const Json& val
   const std::string& name = value.get_ref<const std::string&>();
   const auto it = _library->templateIds.find(name);
   if (it == _library->templateIds.end()) {
-    Error(at, NoTemplateNamed(*_library, name));
+    if (_library->parts.count(name) != 0 || !_library->unread.templates) Error(at, NoTemplateNamed(*_library, name));
     return std::nullopt;
   }
   const AuthoredTree& tree = *_library->trees[static_cast<std::size_t>(it->second)];
@@ -248,7 +249,7 @@ std::optional<engine::MaterialPtr> FieldContext::ResolveMaterial(const Json& val
   const std::string& name = value.get_ref<const std::string&>();
   const auto it = _library->materials.find(name);
   if (it == _library->materials.end()) {
-    Error(at, "no material named \"" + name + "\"");
+    if (!_library->unread.materials) Error(at, "no material named \"" + name + "\"");
     return std::nullopt;
   }
   return it->second;

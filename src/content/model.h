@@ -81,6 +81,9 @@ struct AuthoredTree {
   std::string file;
   std::string name;  // a template's name
   std::vector<AuthoredNode> nodes;  // parents before children
+  // A template it places is missing (reported where it is placed): what refers into the
+  // missing part would only report that again, so its fields are not read.
+  bool incomplete = false;
   std::vector<int> Roots() const;
 };
 
@@ -135,6 +138,13 @@ struct Library {
   std::map<std::string, engine::TemplatePtr> templates;
   std::map<std::string, engine::MaterialPtr> materials;
   std::set<std::string, std::less<>> parts;  // names of templates that are only placed
+  // Files that could not be read (reported as such): a name that may be theirs is not then
+  // reported missing as well.
+  struct Unread {
+    bool templates = false;  // a file that makes templates: game.json, balls, boards, a template file
+    bool materials = false;
+    bool scene = false;  // scene.json or ui.json
+  } unread;
   std::vector<int> sceneTrees;
   std::shared_ptr<SceneIndex> scene = std::make_shared<SceneIndex>();
 };

@@ -68,6 +68,7 @@ void TreeReader::ReadSceneObject(const Json& value, const std::string& at) { Rea
 
 bool TreeReader::Full() {
   if (_tree.nodes.size() < kLargestTree) return false;
+  _tree.incomplete = true;
   // A property of the whole tree, reported once at its file.
   if (!_reportedFull)
     Reporter(_diag, _tree.file)
@@ -153,20 +154,25 @@ void TreeReader::Place(const Json& value, const std::string& at, int parent, con
   ReportUnknownKeys(value, at, {"template", "name", "position", "rotation", "scale", "active", "fields"}, reporter,
                     "a placed template");
   std::string name;
-  if (!ReadRequired(value, "template", reporter, at, name)) return;
+  if (!ReadRequired(value, "template", reporter, at, name)) {
+    _tree.incomplete = true;
+    return;
+  }
   const std::string templateAt = Child(at, "template");
   const auto source = _sources.files.find(name);
   if (source == _sources.files.end()) {
     if (const auto made = _sources.generated.find(name); made != _sources.generated.end())
       reporter.Error(templateAt, "template \"" + name + "\" is made from " + made->second +
                                      ": only the templates of files can be placed");
-    else
+    else if (!_library.unread.templates)
       reporter.Error(templateAt, "no template named \"" + name + "\"");
+    _tree.incomplete = true;
     return;
   }
   for (std::size_t i = 0; i < _placing.size(); ++i)
     if (_placing[i].name == name) {
       ReportCycle(i, Placing{name, text.file, at});
+      _tree.incomplete = true;
       return;
     }
   if (Full()) return;
@@ -175,7 +181,10 @@ void TreeReader::Place(const Json& value, const std::string& at, int parent, con
   _placing.push_back({name, text.file, at});
   ReadNode(*source->second.document, "", parent, Text{source->second.file, static_cast<int>(root)});
   _placing.pop_back();
-  if (_tree.nodes.size() == root) return;  // its root could not be read; that is reported in its file
+  if (_tree.nodes.size() == root) {
+    _tree.incomplete = true;  // its root could not be read; that is reported in its file
+    return;
+  }
 
   AuthoredNode& placed = _tree.nodes[root];
   if (const auto newName = value.find("name"); newName != value.end()) {
@@ -222,8 +231,9 @@ void TreeReader::SetFields(const Json& fields, const std::string& at, int root, 
       }
       component.data[field] = value;
       FieldOrigin origin{field, text.file, fieldAt, text.scope};
+      const std::string& fieldName = field;  // clang 14 cannot capture a structured binding
       const auto same = std::find_if(component.origins.begin(), component.origins.end(),
-                                     [&](const FieldOrigin& o) { return o.field == field; });
+                                     [&](const FieldOrigin& o) { return o.field == fieldName; });
       if (same != component.origins.end())
         *same = std::move(origin);
       else

@@ -23,8 +23,8 @@ std::string FormatSummary(const HeadlessRunSummary& s) {
   char text[256];
   std::snprintf(text, sizeof text,
                 "played %zu level%s: %d won, %d lost; soft currency %d; %.2f game seconds in %.3f wall seconds%s",
-                s.levels.size(), s.levels.size() == 1 ? "" : "s", s.won, s.lost, s.softCurrency, s.gameSeconds, s.wallSeconds,
-                s.timedOut ? " (stopped at the time limit)" : "");
+                s.levels.size(), s.levels.size() == 1 ? "" : "s", s.won, s.lost, s.softCurrency, s.gameSeconds,
+                s.wallSeconds, s.timedOut ? " (stopped at the time limit)" : "");
   std::string summary = text;
   if (s.failedSaves > 0) {
     summary += "; " + std::to_string(s.failedSaves) + " of " + std::to_string(s.saves) + " saves failed" +
@@ -80,12 +80,12 @@ HeadlessRunSummary RunHeadless(engine::Engine& engine, const HeadlessRunOptions&
     }
     clock.AdvanceFrames(1);
   }
-  summary.wallSeconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - wallStart).count();
-  summary.gameSeconds = engine.Time().time - startedAt;
-  summary.softCurrency = PlayerData::PlayerSoftCurrency();
   const engine::SaveTally savesAfter = engine.Preferences().Saves();
   summary.saves = savesAfter.saves - savesBefore.saves;
   summary.failedSaves = savesAfter.failed - savesBefore.failed;
   summary.progressSaved = !savesAfter.unsaved;
+  summary.wallSeconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - wallStart).count();
+  summary.gameSeconds = engine.Time().time - startedAt;
+  summary.softCurrency = PlayerData::PlayerSoftCurrency();
   return summary;
 }

@@ -163,6 +163,14 @@ std::vector<BrokenPlacement> Placements() {
   auto json = [](const char* text) { return ContentJson::parse(text); };
   return {
       {"UnknownTemplate", {}, {json(R"({"template": "Nope"})")}, {at("/template: no template named \"Nope\"")}},
+      {"UnknownTemplateOfAnObjectOthersReferTo",
+       // The level's LevelBehaviour names its board parent, now missing: that is not reported again.
+       {},
+       {},
+       {kLevel + ": /children/6/template: no template named \"Nope\""},
+       [](const ContentFolder& f) {
+         f.Edit(kLevel, [](ContentJson& l) { l["children"][6] = {{"template", "Nope"}, {"name", "BoardParent"}}; });
+       }},
       {"TemplateMadeFromACatalogue",
        {},
        {json(R"({"template": "Ball Red"})")},

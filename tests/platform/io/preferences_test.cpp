@@ -431,7 +431,8 @@ TEST_F(FilePreferenceStoreTest, OnlyRegularFilesAreRead) {
       {"link to /dev/zero", [](const fs::path& file) { fs::create_symlink("/dev/zero", file); }, "character device"},
       {"link to /dev/urandom", [](const fs::path& file) { fs::create_symlink("/dev/urandom", file); },
        "character device"},
-      {"link to a folder", [](const fs::path& file) { fs::create_directory_symlink(file.parent_path().parent_path(), file); },
+      {"link to a folder",
+       [](const fs::path& file) { fs::create_directory_symlink(file.parent_path().parent_path(), file); },
        std::strerror(EISDIR)},
   };
   for (const auto& c : cases) {
