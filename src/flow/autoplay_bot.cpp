@@ -1,10 +1,21 @@
 #include "flow/autoplay_bot.h"
 
+#include <algorithm>
+#include <cmath>
+#include <limits>
+#include <optional>
+
+#include "flow/shot_forecast.h"
 #include "level/ball_behaviour.h"
+#include "level/ball_board_behaviour.h"
 #include "level/click_object.h"
+#include "level/cup_controller.h"
+#include "level/hand_movement_behaviour.h"
+#include "level/level_behaviour.h"
 #include "level/player_behaviour.h"
 #include "platform/core/engine.h"
 #include "platform/physics/physics.h"
+#include "platform/render/rendering.h"
 #include "platform/ui/ui_widgets.h"
 #include "ui/base_content.h"
 #include "ui/ui.h"
@@ -12,10 +23,50 @@
 
 namespace {
 
-// A tap swings the hands out and back in a second; tapping again sooner does nothing.
-constexpr double kSwingTime = 1.0;
+// A tap swings the hands out and back; one during a swing does nothing.
+constexpr double kSwingTime = 2.0 * HandMovementBehaviour::kLegDuration;
+// How far ahead the bot weighs tap moments.
+constexpr double kLookAhead = 1.6;
+// The hands start to move a frame after the frame in which the tap counts.
+constexpr int kHandsLagFrames = 1;
+// Even a steady player aims at the middle of what works, never at its edge.
+constexpr double kAimSpreadMs = 25.0;
+// The bot's draws come from a stream of their own, derived from the engine's seed.
+constexpr std::uint64_t kStream = 0x6A09E667F3BCC909ull;
+
+// What a ball ending there is worth to a player who wants the goal.
+double Worth(const forecast::Result& result, BallColor ball, const std::vector<BallColor>& goal,
+             const std::vector<BallColor>& shown) {
+  switch (result.outcome) {
+    case forecast::Outcome::Hit:
+      // A hit loses the level: far worse than a cup to fill again.
+      return -20.0;
+    case forecast::Outcome::Away:
+      return 2.0;
+    case forecast::Outcome::Cup: {
+      const auto slot = static_cast<std::size_t>(result.cup);
+      const BallColor wanted = slot < goal.size() ? goal[slot] : BallColor::None;
+      const BallColor now = slot < shown.size() ? shown[slot] : BallColor::None;
+      if (ball == wanted) return now == wanted ? 2.0 : 3.0;
+      // A wrong ball in a cup that is wrong already costs nothing yet, but leads nowhere.
+      return now == wanted ? 1.0 : 1.9;
+    }
+  }
+  return 0.0;
+}
 
 }  // namespace
+
+void TapScreen(engine::Engine& engine) {
+  TapScreenAt(engine, {engine.Settings().screenWidth / 2.0f, engine.Settings().screenHeight / 2.0f});
+}
+
+void TapScreenAt(engine::Engine& engine, const glm::vec2& point) {
+  engine.Input().QueuePress(point);
+  engine.Input().QueueRelease();
+}
+
+void AutoplayBot::OnCreate() { _random.Seed(engine::Random::CurrentSeed() ^ kStream); }
 
 void AutoplayBot::OnUpdate() {
   const double now = engine::Time::Now();
@@ -32,59 +83,165 @@ void AutoplayBot::OnUpdate() {
   // A scene with click targets is played by pressing one, once, after the same moment's look.
   if (!_clickPressed && now - _playSeenAt >= ButtonDelay && PressClickTarget()) _clickPressed = true;
 
-  PlayerBehaviour* character = GetGameObject().Scene().FindObjectOfType<PlayerBehaviour>();
-  if (character == nullptr) return;
-  if (!Tapping || now - _lastTapAt < kSwingTime) return;
-  if (BallComingAtCharacter(character->GetTransform())) Tap();
+  if (!Tapping) return;
+  auto* level = GetGameObject().Scene().FindObjectOfType<LevelBehaviour>();
+  if (level == nullptr || level->CurrentLevelData() == nullptr) return;
+  PlayLevel(*level, now, engine::Time::DeltaTime());
 }
 
-bool AutoplayBot::BallComingAtCharacter(const engine::Transform& character) const {
-  const glm::vec3 centre = character.Position();
-  const glm::vec3 facing = character.Forward();
-  const glm::vec3 gravity = engine::Engine::Current().Physics().Gravity();
-  for (const BallBehaviour* ball : GetGameObject().Scene().FindObjectsOfType<BallBehaviour>()) {
-    const engine::GameObject* object = &ball->GetGameObject();
-    const auto* body = object->GetComponent<engine::RigidBody>();
-    if (body == nullptr || body->IsKinematic()) continue;
-    const glm::vec3 p = object->GetTransform().Position();
-    const glm::vec3 v = body->Velocity();
-    // How far the ball still is from the hands' plane, and how fast it closes on it.
-    const float ahead = glm::dot(p - centre, facing) - HandReach;
-    const float closing = -glm::dot(v, facing);
-    if (ahead < 0.0f || closing <= 0.0f) continue;
-    const float t = ahead / closing;
-    if (t > TapLead) continue;
-    // Where it crosses that plane, as a player would judge its flight: near the body or not.
-    const glm::vec3 at = p + v * t + 0.5f * gravity * t * t;
-    const glm::vec3 off = at - centre - facing * glm::dot(at - centre, facing);
-    if (glm::length(off) < DangerRadius) return true;
+void AutoplayBot::PlayLevel(LevelBehaviour& level, double now, float frame) {
+  const PlayerBehaviour* player = level.Player();
+  const HandMovementBehaviour* hands = player != nullptr ? player->Hands() : nullptr;
+  if (hands == nullptr || !hands->CanMoveHands() || frame <= 0.0f) return;
+  if (_level.Get() != &level) {
+    // A new level: its hands stand at rest now.
+    _level = &level;
+    _seen.clear();
+    _tapAt.reset();
+    _swingStartedAt = -10.0;
+    _targetRests.clear();
+    for (const engine::Transform* target : {hands->RightHandTarget(), hands->LeftHandTarget()})
+      _targetRests.push_back(target != nullptr ? target->LocalPosition() : glm::vec3(0.0f));
   }
-  return false;
+
+  if (_tapAt && *_tapAt <= now + frame * 1.5) {
+    Tap(now + frame);
+    _tapAt.reset();
+  }
+  for (BallBehaviour* ball : GetGameObject().Scene().FindObjectsOfType<BallBehaviour>()) {
+    const engine::RigidBody* body = ball->GetRigidBody();
+    if (body == nullptr || body->IsKinematic()) continue;
+    const bool known = std::any_of(_seen.begin(), _seen.end(), [&](const Seen& s) { return s.ball.Get() == ball; });
+    if (!known) _seen.push_back({engine::Ref<BallBehaviour>(ball), now, false});
+  }
+  std::erase_if(_seen, [](const Seen& s) { return !s.ball; });
+  // One ball at a time, the first that came, once the planned tap is made.
+  if (_tapAt) return;
+  for (Seen& seen : _seen) {
+    if (seen.decided || now - seen.at < ReactionDelay - 1e-9) continue;
+    seen.decided = true;
+    if (const BallBehaviour* ball = seen.ball.Get()) {
+      _tapAt = Decide(level, *ball, now, frame);
+      if (_tapAt && *_tapAt <= now + frame * 1.5) {
+        Tap(now + frame);
+        _tapAt.reset();
+      }
+    }
+    if (_tapAt) return;
+  }
 }
 
-void TapScreen(engine::Engine& engine) {
-  const glm::vec2 centre(engine.Settings().screenWidth / 2.0f, engine.Settings().screenHeight / 2.0f);
-  engine.Input().QueuePress(centre);
-  engine.Input().QueueRelease();
+std::optional<double> AutoplayBot::Decide(LevelBehaviour& level, const BallBehaviour& ball, double now, float frame) {
+  const std::optional<forecast::Scene> scene = forecast::Observe(level, _targetRests, ball);
+  if (!scene) return std::nullopt;
+  forecast::Ball state;
+  state.position = ball.GetTransform().Position();
+  state.velocity = ball.GetRigidBody()->Velocity();
+  if (const auto* sphere = ball.GetCollider() ? std::get_if<engine::SphereShape>(&ball.GetCollider()->Shape()) : nullptr)
+    state.radius = sphere->radius;
+
+  // The goal as the board and the cups show it: the k-th shown cup wants the k-th board ball.
+  std::vector<BallColor> goal(kCupSlots, BallColor::None);
+  std::vector<BallColor> shown(kCupSlots, BallColor::None);
+  if (const CupController* row = level.Cups()) {
+    std::vector<BallColor> board;
+    if (const BallBoardBehaviour* b = level.Board())
+      for (const auto& onBoard : b->Balls()) board.push_back(onBoard ? onBoard->BallColor : BallColor::None);
+    std::size_t k = 0;
+    for (std::size_t i = 0; i < row->Cups().size() && i < goal.size(); ++i) {
+      const CupBehaviour* cup = row->Cups()[i].Get();
+      if (cup == nullptr || !cup->GetGameObject().ActiveInHierarchy()) continue;
+      goal[i] = k < board.size() ? board[k] : BallColor::None;
+      ++k;
+    }
+    for (std::size_t i = 0; i < row->CupColors().size() && i < shown.size(); ++i) shown[i] = row->CupColors()[i];
+  }
+
+  // A swing under way, and the first moment a new tap would start another.
+  std::vector<float> running;
+  const double swingEnds = _swingStartedAt + kSwingTime + frame;
+  if (now < swingEnds) running.push_back(static_cast<float>(_swingStartedAt - now) + kHandsLagFrames * frame);
+  const double idle = Worth(forecast::Follow(*scene, state, running), ball.BallColor, goal, shown);
+
+  const int first = std::max(1, static_cast<int>(std::ceil((swingEnds - now) / frame - 1e-6)));
+  const int last = static_cast<int>(kLookAhead / frame);
+  if (first > last) return std::nullopt;
+  std::vector<double> worth;
+  for (int k = first; k <= last; ++k) {
+    std::vector<float> starts = running;
+    starts.push_back(static_cast<float>(k + kHandsLagFrames) * frame);
+    worth.push_back(Worth(forecast::Follow(*scene, state, starts), ball.BallColor, goal, shown));
+  }
+
+  // The moment with the most worth to expect, given how far the tap may stray from it.
+  const double spread = std::max<double>(TapJitterMs, kAimSpreadMs) / 1000.0 / frame;
+  const int reach = static_cast<int>(std::ceil(3.0 * spread));
+  std::size_t best = 0;
+  double bestWorth = -std::numeric_limits<double>::infinity();
+  for (std::size_t aim = 0; aim < worth.size(); ++aim) {
+    double sum = 0.0, weights = 0.0;
+    for (int d = -reach; d <= reach; ++d) {
+      const double w = std::exp(-0.5 * (d / spread) * (d / spread));
+      const auto j = static_cast<std::size_t>(std::clamp<long>(static_cast<long>(aim) + d, 0, static_cast<long>(worth.size()) - 1));
+      sum += w * worth[j];
+      weights += w;
+    }
+    if (sum / weights > bestWorth + 1e-9) {
+      bestWorth = sum / weights;
+      best = aim;
+    }
+  }
+  if (bestWorth <= idle) return std::nullopt;
+  const double aimAt = now + static_cast<double>(first + static_cast<int>(best)) * frame;
+  // The finger is early or late; it cannot go back in time.
+  const double jitterFrames = std::round(Jitter() / frame);
+  return std::max(now + frame, aimAt + jitterFrames * frame);
 }
 
-void AutoplayBot::Tap() {
+double AutoplayBot::Jitter() {
+  if (TapJitterMs <= 0.0f) return 0.0;
+  // Box-Muller on the bot's own stream: the same on every platform, unlike std's distributions.
+  const double u1 = 1.0 - static_cast<double>(_random.UnitFloat());
+  const double u2 = static_cast<double>(_random.UnitFloat());
+  return std::sqrt(-2.0 * std::log(u1)) * std::cos(2.0 * 3.14159265358979323846 * u2) * TapJitterMs / 1000.0;
+}
+
+void AutoplayBot::Tap(double countsAt) {
   TapScreen(engine::Engine::Current());
-  _lastTapAt = engine::Time::Now();
+  // A tap during a swing does nothing; one after starts the next swing.
+  if (countsAt >= _swingStartedAt + kSwingTime + 1e-6) _swingStartedAt = countsAt;
   ++_taps;
 }
 
 bool AutoplayBot::PressClickTarget() {
+  // A player presses the target that looks like the way on: the greenest one shown.
+  ClickObject* chosen = nullptr;
+  float greenest = -2.0f;
   for (ClickObject* target : GetGameObject().Scene().FindObjectsOfType<ClickObject>()) {
-    engine::GameObject& object = target->GetGameObject();
-    auto* collider = object.GetComponent<engine::Collider>();
+    const engine::GameObject& object = target->GetGameObject();
+    const auto* collider = object.GetComponent<engine::Collider>();
     if (!object.ActiveInHierarchy() || collider == nullptr || !collider->Enabled()) continue;
-    // As a player's tap on it: the engine delivers the press in its next pointer phase.
-    engine::Engine::Current().Physics().QueuePointerPress(*collider);
-    ++_clicks;
-    return true;
+    const auto* renderer = object.GetComponent<engine::Renderer>();
+    const engine::MaterialPtr material = renderer != nullptr ? renderer->GetMaterial() : nullptr;
+    const float green = material != nullptr ? material->color.g - material->color.r : -1.0f;
+    if (green > greenest) {
+      greenest = green;
+      chosen = target;
+    }
   }
-  return false;
+  if (chosen == nullptr) return false;
+  return PressTarget(*chosen);
+}
+
+bool AutoplayBot::PressTarget(ClickObject& target) {
+  // As a player's tap on it: on the screen where the camera shows it.
+  const engine::Camera* camera = engine::Camera::Main();
+  if (camera == nullptr) return false;
+  const std::optional<glm::vec3> point = camera->WorldToScreenPoint(target.GetTransform().Position());
+  if (!point) return false;
+  TapScreenAt(engine::Engine::Current(), glm::vec2(*point));
+  ++_clicks;
+  return true;
 }
 
 bool AutoplayBot::PressShownButton() {

@@ -1,35 +1,41 @@
 #pragma once
-// A player for the headless game. It looks only at what is on screen: the balls (where they are
-// and how they move), the character, and the panel that is shown; it acts only as a player can,
-// by tapping the screen, pressing the shown panel's button, and pressing a click target in a
-// scene that has one.
+// A player for the headless game, who plays as a person does. It looks only at what is on screen:
+// the goal board, the cups and their colours, each ball's colour and flight, the character and
+// its hands, the panel that is shown. For each ball that comes it decides, a reaction time after
+// the ball appears, whether to send it into a cup that wants its colour or away from every cup,
+// judging where a tap at each moment would send it (flow/shot_forecast.h). It then taps with a
+// person's timing error, drawn from a stream of the engine's seed, so one seed plays one game.
+// It acts only as a player can: by tapping the screen and pressing the shown panel's button.
 #include <cstdint>
+#include <optional>
+#include <vector>
 
 #include <glm/glm.hpp>
 
 #include "platform/core/component.h"
+#include "platform/core/random.h"
 #include "platform/core/transform.h"
 
 namespace engine {
 class Engine;
 }
+class BallBehaviour;
+class ClickObject;
+class LevelBehaviour;
 
 // A tap on the screen, as a player's finger makes it: pressed and let go, counted next frame.
 void TapScreen(engine::Engine& engine);
+void TapScreenAt(engine::Engine& engine, const glm::vec2& point);
 
 class AutoplayBot final : public engine::Component {
  public:
-  // How long before a ball reaches the hands the bot taps: the bats cross the lanes early in
-  // their swing, so a late tap meets the ball while the hand is fastest.
-  float TapLead = 0.08f;
-  // How far in front of the character its hands are held.
-  float HandReach = 1.0f;
-  // How close to the character's axis a ball must pass to count as coming at it.
-  float DangerRadius = 1.2f;
+  // How long after a ball appears the bot can act on it.
+  float ReactionDelay = 0.2f;
+  // One standard deviation of a person's error on the tap moment, in milliseconds; 0 for a
+  // perfect player.
+  float TapJitterMs = 40.0f;
   // Off, the bot lets every ball through and only presses buttons and click targets.
   bool Tapping = true;
-  // The spread of a person's tap moments, in milliseconds; 0 for a perfect player.
-  float TapJitterMs = 40.0f;
   // A player takes a moment before pressing a button.
   float ButtonDelay = 0.5f;
 
@@ -38,20 +44,39 @@ class AutoplayBot final : public engine::Component {
   int ClickPresses() const { return _clicks; }
 
  protected:
+  void OnCreate() override;
   void OnUpdate() override;
 
  private:
+  struct Seen {
+    engine::Ref<BallBehaviour> ball;
+    double at = 0.0;
+    bool decided = false;
+  };
+
   bool PressShownButton();
   bool PressClickTarget();
-  bool BallComingAtCharacter(const engine::Transform& character) const;
-  void Tap();
+  // The one place a click target is pressed: a tap where the screen shows it.
+  bool PressTarget(ClickObject& target);
+  void PlayLevel(LevelBehaviour& level, double now, float frame);
+  // The frame time at which to tap for this ball, or none when not tapping serves best.
+  std::optional<double> Decide(LevelBehaviour& level, const BallBehaviour& ball, double now, float frame);
+  double Jitter();
+  void Tap(double countsAt);
 
   double _panelShownAt = -1.0;
   // When the game was first seen in play since the last panel, and whether a click target has
   // been pressed since.
   double _playSeenAt = -1.0;
   bool _clickPressed = false;
-  double _lastTapAt = -10.0;
+
+  engine::Ref<LevelBehaviour> _level;
+  std::vector<glm::vec3> _targetRests;
+  std::vector<Seen> _seen;
+  std::optional<double> _tapAt;   // the frame time the planned tap counts at
+  double _swingStartedAt = -10.0;  // the frame time the last swing began
+  engine::RandomGenerator _random;
+
   int _taps = 0;
   int _presses = 0;
   int _clicks = 0;

@@ -152,8 +152,13 @@ class Dumper {
       Field("friction", Value(b->Friction()));
       Field("linearDamping", Value(b->LinearDamping()));
       Field("angularDamping", Value(b->AngularDamping()));
+      Field("rollingFriction", Value(b->RollingFriction()));
+      Field("spinningFriction", Value(b->SpinningFriction()));
       Field("kinematic", Value(b->IsKinematic()));
       Field("gravity", Value(b->UseGravity()));
+    } else if (auto* v = dynamic_cast<engine::PlayVolume*>(&component); v != nullptr && type == typeid(engine::PlayVolume)) {
+      _out << "PlayVolume";
+      Field("shape", Shape(v->Box()));
     } else if (auto* r = dynamic_cast<engine::Renderer*>(&component); r != nullptr && type == typeid(engine::Renderer)) {
       _out << "Renderer";
       std::string names;

@@ -78,22 +78,24 @@ TEST(ShippedContentTest, PassesTheCheck) {
   EXPECT_TRUE(loaded.Ok());
 }
 
-TEST(ShippedContentTest, LevelsUseEveryBoardCupCountLauncherCountAndColour) {
+TEST(ShippedContentTest, LevelsUseEveryBoardMarkedCupCountLauncherCountAndColour) {
   const std::vector<LevelFacts> levels = RegularLevels();
   EXPECT_GE(levels.size(), 12u);
-  std::set<std::string> boards, colors;
-  std::set<int> cups, launchers;
+  std::set<std::string> boards, colors, catalogue;
+  std::set<int> marked, launchers;
   for (const LevelFacts& f : levels) {
     boards.insert(f.board);
-    cups.insert(f.cups);
+    marked.insert(f.marked);
     launchers.insert(f.launchers);
     colors.insert(f.colors.begin(), f.colors.end());
     EXPECT_GE(f.marked, 1) << "a level without a marked cup cannot be won";
   }
+  const Json balls = ReadShipped("balls.json");
+  for (const auto& ball : balls["balls"]) catalogue.insert(ball["color"].get<std::string>());
   EXPECT_EQ(boards, (std::set<std::string>{"Single", "Triple", "Quadruple", "Quintuple"}));
-  EXPECT_EQ(cups, (std::set<int>{1, 2, 3, 4, 5}));
+  EXPECT_EQ(marked, (std::set<int>{1, 2, 3}));
   EXPECT_EQ(launchers, (std::set<int>{1, 2, 3, 4}));
-  EXPECT_EQ(colors, (std::set<std::string>{"Blue", "Green", "Orange", "Purple", "Red", "Yellow"}));
+  EXPECT_EQ(colors, catalogue) << "every ball of the catalogue is asked for somewhere";
 }
 
 TEST(ShippedContentTest, DifficultyNeverFallsFromOneLevelToTheNext) {
@@ -209,13 +211,11 @@ TEST(ShippedMinigameTest, TheBotPressesAClickTargetAndTheModePlaysOn) {
   run.options.maxGameSeconds = 120.0;
   const ShippedResult result = PlayShipped(std::move(run));
   ASSERT_EQ(result.summary.levels.size(), 4u);
-  // Stored level 1 plays the second minigame, whose first target wins: the first win completes
-  // the tutorial, the second the level. Level 2 plays the third, a trap, which loses and keeps
-  // the level where it is.
-  const bool expectedWon[] = {true, true, false, false};
-  const int expectedLevel[] = {1, 1, 2, 2};
+  // Every minigame shows a target that wins, and the bot presses it: the first win completes
+  // the tutorial, each one after raises the stored level.
+  const int expectedLevel[] = {1, 1, 2, 3};
   for (std::size_t i = 0; i < 4; ++i) {
-    EXPECT_EQ(result.summary.levels[i].won, expectedWon[i]) << result.lines[i];
+    EXPECT_TRUE(result.summary.levels[i].won) << result.lines[i];
     EXPECT_EQ(result.summary.levels[i].storedLevel, expectedLevel[i]) << result.lines[i];
   }
 }

@@ -1,0 +1,85 @@
+#pragma once
+// A player's sense of where a ball goes: what a tap at a given moment does to a ball in flight,
+// judged from what is on screen: the ball's flight, the hands and how a tap swings them, the
+// character's body and the cups' openings. A rough model on purpose, as a person's is: one ball
+// under gravity, the bats as boxes that push it off their faces, nothing else in the way.
+#include <optional>
+#include <vector>
+
+#include <glm/glm.hpp>
+#include <glm/gtc/quaternion.hpp>
+
+class LevelBehaviour;
+class BallBehaviour;
+
+namespace forecast {
+
+// A box in the hand's frame.
+struct Box {
+  glm::vec3 centre{0.0f};
+  glm::quat rotation{1.0f, 0.0f, 0.0f, 0.0f};
+  glm::vec3 half{0.0f};
+};
+
+// One hand: its target moves along its parent's local x from `targetRest` to `endX` and back
+// during a swing; the hand follows the target as far as the arm reaches.
+struct Hand {
+  glm::mat4 targetParent{1.0f};
+  glm::vec3 targetRest{0.0f};
+  float endX = 0.0f;
+  glm::vec3 shoulder{0.0f};
+  float reach = 0.0f;
+  glm::quat rotation{1.0f, 0.0f, 0.0f, 0.0f};
+  std::vector<Box> bats;
+  // Seconds `phase` into a swing; at rest outside [0, 1].
+  glm::vec3 PositionAt(float phase) const;
+};
+
+struct Capsule {
+  glm::vec3 a{0.0f};
+  glm::vec3 b{0.0f};
+  float radius = 0.0f;
+};
+
+// A cup's mouth: the horizontal footprint that a falling ball must pass at the rim's height.
+struct Cup {
+  int slot = 0;
+  glm::vec3 centre{0.0f};  // at rim height
+  glm::quat rotation{1.0f, 0.0f, 0.0f, 0.0f};
+  glm::vec2 half{0.0f};  // along the cup's local x and z
+};
+
+struct Scene {
+  glm::vec3 gravity{0.0f, -9.81f, 0.0f};
+  std::vector<Hand> hands;
+  std::optional<Capsule> body;
+  std::vector<Cup> cups;
+  float bounce = 0.0f;    // ball on bat, combined
+  float friction = 0.6f;  // likewise
+  float lowest = -5.0f;   // a ball below this is out of play
+};
+
+struct Ball {
+  glm::vec3 position{0.0f};
+  glm::vec3 velocity{0.0f};
+  float radius = 0.1f;
+};
+
+enum class Outcome { Hit, Cup, Away };
+
+struct Result {
+  Outcome outcome = Outcome::Away;
+  int cup = -1;  // the slot, for Outcome::Cup
+  bool touched = false;
+};
+
+// The ball's fate when the hands swing at each of `swingStarts` (seconds from now; a negative
+// start is a swing already under way), followed for at most `horizon` seconds.
+Result Follow(const Scene& scene, const Ball& ball, const std::vector<float>& swingStarts, float horizon = 2.5f);
+
+// The scene model of the level in play, as its objects stand now; `targetRests` are the hand
+// targets' local positions at rest (right, left), since a running swing has moved them.
+std::optional<Scene> Observe(const LevelBehaviour& level, const std::vector<glm::vec3>& targetRests,
+                             const BallBehaviour& ball);
+
+}  // namespace forecast
