@@ -441,8 +441,8 @@ std::string FormatAnalysisTable(const ContentAnalysis& analysis) {
       if (sweep.scoring.frames > 0)
         score += " (" + std::to_string(sweep.scoring.cup) + ", " + Fixed(sweep.scoring.StartMs(), 0) + ")";
       out += label + std::string(10 - std::min<std::size_t>(label.size(), 9), ' ') + Pad(std::to_string(sweep.launcher), 8) +
-             "  " + Pad(score, 23) + "  " + Pad(Fixed(sweep.saving.Ms(), 0), 7) + "  " +
-             (i == 0 ? idle + "  " + bot : "") + "\n";
+             "  " + Pad(score, 23) + "  " + Pad(Fixed(sweep.saving.Ms(), 0), 7) +
+             (i == 0 ? "  " + idle + "  " + bot : "") + "\n";
     }
   }
   if (!analysis.steps.empty()) {

@@ -153,6 +153,20 @@ glm::vec3 Hand::PositionAt(float phase) const {
   return length > reach && length > 0.0f ? shoulder + arm * (reach / length) : target;
 }
 
+void Hand::Prepare() {
+  const int steps = static_cast<int>(std::lround(2.0f * HandMovementBehaviour::kLegDuration / kStep));
+  _path.resize(static_cast<std::size_t>(steps) + 1);
+  for (int i = 0; i <= steps; ++i) _path[static_cast<std::size_t>(i)] = PositionAt(static_cast<float>(i) * kStep);
+  _rest = PositionAt(-1.0f);
+}
+
+glm::vec3 Hand::PathAt(float phase) const {
+  if (_path.empty()) return PositionAt(phase);
+  const long i = std::lround(phase / kStep);
+  if (phase < 0.0f || i < 0 || i >= static_cast<long>(_path.size())) return _rest;
+  return _path[static_cast<std::size_t>(i)];
+}
+
 Result Follow(const Scene& scene, const Ball& start, const std::vector<float>& swingStarts, float horizon) {
   Result result;
   glm::vec3 p = start.position;
@@ -167,8 +181,8 @@ Result Follow(const Scene& scene, const Ball& start, const std::vector<float>& s
     float phase = 0.0f;
     const bool swinging = Swinging(swingStarts, t, phase);
     for (const Hand& hand : scene.hands) {
-      const glm::vec3 at = hand.PositionAt(swinging ? phase : -1.0f);
-      const glm::vec3 was = hand.PositionAt(swinging ? phase - kStep : -1.0f);
+      const glm::vec3 at = hand.PathAt(swinging ? phase : -1.0f);
+      const glm::vec3 was = hand.PathAt(swinging ? phase - kStep : -1.0f);
       const glm::vec3 batVelocity = (at - was) / kStep;
       for (const Box& bat : hand.bats) {
         const std::optional<Contact> contact = Touch(p, r, at + hand.rotation * bat.centre, hand.rotation * bat.rotation, bat.half);
@@ -246,6 +260,7 @@ std::optional<Scene> Observe(const LevelBehaviour& level, const std::vector<glm:
     hand.targetRest = targetRests[static_cast<std::size_t>(i)];
     hand.endX = side.endX;
     CollectBoxes(end.GetGameObject(), end, hand.bats);
+    hand.Prepare();
     for (const engine::RigidBody* body : end.GetGameObject().GetComponentsInChildren<engine::RigidBody>()) {
       batBounce = body->Bounciness();
       batFriction = body->Friction();

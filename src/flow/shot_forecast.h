@@ -23,7 +23,8 @@ struct Box {
 
 // One hand: its target moves along its parent's local x from `targetRest` to `endX` and back
 // during a swing; the hand follows the target as far as the arm reaches.
-struct Hand {
+class Hand {
+ public:
   glm::mat4 targetParent{1.0f};
   glm::vec3 targetRest{0.0f};
   float endX = 0.0f;
@@ -33,6 +34,13 @@ struct Hand {
   std::vector<Box> bats;
   // Seconds `phase` into a swing; at rest outside [0, 1].
   glm::vec3 PositionAt(float phase) const;
+  // Lays out the swing at the forecast's time step, so that following a ball looks it up.
+  void Prepare();
+  glm::vec3 PathAt(float phase) const;
+
+ private:
+  std::vector<glm::vec3> _path;
+  glm::vec3 _rest{0.0f};
 };
 
 struct Capsule {

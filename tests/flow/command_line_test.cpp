@@ -26,6 +26,22 @@ TEST(CommandLineTest, CheckContentTakesAnOptionalFolder) {
   EXPECT_EQ(r.options.contentDir, "levels");
 }
 
+TEST(CommandLineTest, TheBotsTimingAndTheAnalysisAreRead) {
+  auto r = ParseCommandLine({"--autoplay", "--tap-jitter", "12.5", "--no-taps"});
+  ASSERT_EQ(r.error, "");
+  EXPECT_EQ(r.options.tapJitterMs, 12.5f);
+  EXPECT_TRUE(r.options.noTaps);
+  EXPECT_FALSE(r.options.analyze);
+  EXPECT_EQ(ParseCommandLine({"--tap-jitter", "0"}).options.tapJitterMs, 0.0f) << "a perfect player";
+
+  r = ParseCommandLine({"--analyze", "--seeds", "5", "--json"});
+  ASSERT_EQ(r.error, "");
+  EXPECT_TRUE(r.options.analyze);
+  EXPECT_EQ(r.options.seeds, 5);
+  EXPECT_TRUE(r.options.json);
+  EXPECT_EQ(ParseCommandLine({"--analyze"}).options.seeds, std::nullopt) << "the analysis's own default";
+}
+
 TEST(CommandLineTest, BadArgumentsGetOneLine) {
   const struct {
     std::vector<std::string> args;
@@ -38,6 +54,11 @@ TEST(CommandLineTest, BadArgumentsGetOneLine) {
       {{"--seed", "-3"}, "--seed wants a whole number, 0 or more, not '-3'"},
       {{"--save-dir", ""}, "--save-dir wants a folder"},
       {{"--analytics", ""}, "--analytics wants a file"},
+      {{"--tap-jitter"}, "option --tap-jitter needs a value"},
+      {{"--tap-jitter", "-5"}, "--tap-jitter wants milliseconds from 0 to 1000, not '-5'"},
+      {{"--tap-jitter", "fast"}, "--tap-jitter wants milliseconds from 0 to 1000, not 'fast'"},
+      {{"--tap-jitter", "nan"}, "--tap-jitter wants milliseconds from 0 to 1000, not 'nan'"},
+      {{"--seeds", "0"}, "--seeds wants a whole number of seeds, 1 or more, not '0'"},
   };
   for (const auto& c : cases) EXPECT_EQ(ParseCommandLine(c.args).error, c.error) << c.args[0];
 }

@@ -198,6 +198,37 @@ TEST_F(PhysicsBodyTest, MaterialChangesReachTheSimulation) {
   EXPECT_NEAR(body.Velocity().y, 2.0f, 0.2f);
 }
 
+TEST_F(PhysicsBodyTest, RollingAndSpinningFrictionBringABallToRestAndToSleep) {
+  struct Case {
+    const char* name;
+    float rolling;
+    float spinning;
+    bool rests;
+  };
+  const Case cases[] = {
+      {"neither", 0.0f, 0.0f, false},
+      {"rolling only: it stops rolling but spins on", 0.05f, 0.0f, false},
+      {"both", 0.05f, 0.05f, true},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    bullet->Reset();
+    Floor();
+    GameObject& ball = Ball({0.0f, 0.1f, 0.0f});
+    RigidBody& body = BodyOf(ball);
+    body.SetAngularDamping(0.0f);
+    body.SetRollingFriction(c.rolling);
+    body.SetSpinningFriction(c.spinning);
+    body.SetVelocity({2.0f, 0.0f, 0.0f});
+    body.SetAngularVelocity({0.0f, 6.0f, 0.0f});
+    Frames(60 * 8);
+    EXPECT_EQ(bullet->IsSleeping(body), c.rests);
+    EXPECT_EQ(glm::length(body.Velocity()) < 0.05f, c.rolling > 0.0f) << glm::length(body.Velocity());
+    Destroy(ball);
+    Frames(1);
+  }
+}
+
 TEST_F(PhysicsBodyTest, ResetRebuildsTheWorldFromTheScene) {
   Floor();
   GameObject& ball = Ball({0.0f, 1.0f, 0.0f});

@@ -1,0 +1,97 @@
+// The level analysis of the shipped content (cupmatch --analyze: every launcher's tap sweep and
+// the bot over 30 seeds for every level), and what ten minutes of safe play cost minute by
+// minute: the tenth minute should cost what the first did.
+// Run: cupmatch_bench --benchmark_filter=Analysis.
+#include <benchmark/benchmark.h>
+
+#include <algorithm>
+#include <chrono>
+#include <limits>
+#include <filesystem>
+#include <memory>
+#include <vector>
+
+#include "content/content_loader.h"
+#include "flow/autoplay_bot.h"
+#include "flow/base_scene_controller.h"
+#include "flow/level_analysis.h"
+#include "level/level_data.h"
+#include "platform/core/engine.h"
+#include "platform/physics/bullet/bullet_physics.h"
+#include "progress/player_data.h"
+
+namespace {
+
+const content::ContentLoadResult& Shipped() {
+  static const content::ContentLoadResult loaded =
+      content::LoadContent(std::filesystem::path(CUPMATCH_SOURCE_DIR) / "content");
+  return loaded;
+}
+
+bool MakeGame(std::uint64_t seed, const std::function<void(engine::Engine&)>& play) {
+  if (!Shipped().Ok()) return false;
+  engine::EngineSettings settings;
+  settings.randomSeed = seed;
+  settings.logToStderr = false;
+  engine::Engine game(settings);
+  game.Physics().SetBackend(std::make_unique<engine::BulletPhysicsBackend>());
+  if (!content::InstallContent(Shipped(), game.Scene(), {})) return false;
+  play(game);
+  return true;
+}
+
+void BM_AnalysisOfTheShippedContent(benchmark::State& state) {
+  int levels = 0;
+  for (auto _ : state) {
+    const std::optional<ContentAnalysis> analysis = AnalyzeLevels(&MakeGame, AnalysisOptions{});
+    if (!analysis) {
+      state.SkipWithError("the shipped content could not be played");
+      return;
+    }
+    levels = static_cast<int>(analysis->levels.size());
+  }
+  state.counters["levels"] = levels;
+}
+BENCHMARK(BM_AnalysisOfTheShippedContent)->Iterations(1)->Unit(benchmark::kSecond);
+
+// The first level with nothing to score and a steady bot batting every ball away, for ten game
+// minutes; the wall time of each game minute, the least over the runs, since a shared machine
+// only ever slows a minute down.
+void BM_AnalysisSafePlayMinutes(benchmark::State& state) {
+  std::vector<double> minutes(10, std::numeric_limits<double>::infinity());
+  int played = 0;
+  for (auto _ : state) {
+    MakeGame(1, [&](engine::Engine& engine) {
+      auto* controller = engine.Scene().FindObjectOfType<BaseSceneController>();
+      if (controller == nullptr || controller->LevelDatas.empty()) return;
+      auto record = std::make_shared<LevelData>(*controller->LevelDatas[0]);
+      std::fill(record->CupIndices.begin(), record->CupIndices.end(), false);
+      controller->LevelDatas[0] = record;
+      PlayerData::IsTutorialCompleted(true);
+      PlayerData::PlayerLevel(1);
+      engine.Scene().CreateObject("Autoplay").AddComponent<AutoplayBot>()->TapJitterMs = 0.0f;
+      engine::SteppedClock clock(engine);
+      for (double& minute : minutes) {
+        const auto start = std::chrono::steady_clock::now();
+        clock.AdvanceSeconds(60.0);
+        minute = std::min(minute, std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count());
+      }
+      ++played;
+    });
+  }
+  if (played == 0) {
+    state.SkipWithError("the shipped content could not be played");
+    return;
+  }
+  state.counters["first_minute_ms"] = minutes.front() * 1000.0;
+  state.counters["tenth_minute_ms"] = minutes.back() * 1000.0;
+  state.counters["tenth_over_first"] = minutes.back() / minutes.front();
+  state.counters["game_s_per_wall_s"] = 600.0 / [&] {
+    double sum = 0.0;
+    for (double m : minutes) sum += m;
+    return sum;
+  }();
+}
+BENCHMARK(BM_AnalysisSafePlayMinutes)->Iterations(3)->Unit(benchmark::kMillisecond);
+
+}  // namespace

@@ -1,0 +1,94 @@
+// The level analysis's figures and how they are printed: rates and nearest-rank percentiles of
+// the bot's games, the table and the JSON.
+#include <string>
+
+#include <gtest/gtest.h>
+#include <nlohmann/json.hpp>
+
+#include "flow/level_analysis.h"
+
+namespace {
+
+BotGames Games(int games, int lost, std::vector<double> wins) {
+  BotGames b;
+  b.games = games;
+  b.won = static_cast<int>(wins.size());
+  b.lost = lost;
+  b.winSeconds = std::move(wins);
+  return b;
+}
+
+TEST(LevelAnalysisTest, RatesAndPercentilesOfTheBotsGames) {
+  const BotGames b = Games(12, 1, {1, 2, 3, 4, 5, 6, 7, 8, 9, 10});
+  EXPECT_DOUBLE_EQ(b.WinRate(), 10.0 / 12.0) << "a game with no result in the limit is neither";
+  EXPECT_DOUBLE_EQ(b.LossRate(), 1.0 / 12.0);
+  EXPECT_EQ(b.MedianWinSeconds(), 5.0) << "nearest rank: the 5th of 10";
+  EXPECT_EQ(b.P90WinSeconds(), 9.0);
+  EXPECT_EQ(Games(1, 0, {42}).P90WinSeconds(), 42.0);
+  const BotGames none = Games(3, 3, {});
+  EXPECT_EQ(none.MedianWinSeconds(), std::nullopt);
+  EXPECT_DOUBLE_EQ(none.WinRate(), 0.0);
+  EXPECT_DOUBLE_EQ(BotGames{}.LossRate(), 0.0) << "no games, no rate";
+}
+
+TEST(LevelAnalysisTest, TapWindowsAreFramesAfterTheLaunch) {
+  const TapWindow w{6, 9, 2};
+  EXPECT_DOUBLE_EQ(w.Ms(), 150.0);
+  EXPECT_DOUBLE_EQ(w.StartMs(), 100.0);
+}
+
+ContentAnalysis Sample() {
+  ContentAnalysis a;
+  a.options.seeds = 4;
+  LevelAnalysis tutorial;
+  tutorial.name = "Tutorial";
+  tutorial.bot = Games(4, 0, {3.3, 3.3, 3.3, 3.3});
+  tutorial.idleLossSeconds = 4.2;
+  LevelAnalysis first;
+  first.storedLevel = 1;
+  first.name = "Level01";
+  first.launches.push_back({0, "xx0000..x", {3, 4, 0}, {3, 6, -1}});
+  first.launches.push_back({1, "x.x", {}, {2, 1, -1}});
+  first.bot = Games(4, 1, {6.0, 9.5});
+  first.bot.cupEntries = 5;
+  first.bot.keptEntries = 4;
+  a.levels = {tutorial, first};
+  a.steps.push_back({1, 1, first.bot});
+  a.cupEntries = 5;
+  a.keptEntries = 4;
+  return a;
+}
+
+TEST(LevelAnalysisTest, TheTableHasALinePerLauncherThenTheStepsAndTheCatch) {
+  const std::string table = FormatAnalysisTable(Sample());
+  EXPECT_NE(table.find("tutorial         -                        -        -          4.2        100       3.3    3.3       0\n"),
+            std::string::npos)
+      << table;
+  EXPECT_NE(table.find("1                0               67 (0, 50)      100            -         50       6.0    9.5      25\n"),
+            std::string::npos)
+      << table;
+  EXPECT_NE(table.find("                 1                        0       17\n"), std::string::npos) << table;
+  EXPECT_NE(table.find("   1      1-1              50       6.0      25\n"), std::string::npos) << table;
+  EXPECT_NE(table.find("cup entries still in their cup 1 s later: 4 of 5 (80%)"), std::string::npos) << table;
+}
+
+TEST(LevelAnalysisTest, TheJsonCarriesEveryFigure) {
+  const nlohmann::json j = nlohmann::json::parse(FormatAnalysisJson(Sample()));
+  EXPECT_EQ(j["seeds"], 4);
+  ASSERT_EQ(j["levels"].size(), 2u);
+  EXPECT_EQ(j["levels"][0]["tutorial"], true);
+  EXPECT_TRUE(j["levels"][0]["launchers"].empty());
+  const auto& first = j["levels"][1];
+  EXPECT_EQ(first["name"], "Level01");
+  EXPECT_EQ(first["idleLossSeconds"], nullptr);
+  EXPECT_EQ(first["launchers"][0]["taps"], "xx0000..x");
+  EXPECT_EQ(first["launchers"][0]["scoring"]["cup"], 0);
+  EXPECT_DOUBLE_EQ(first["launchers"][0]["saving"]["ms"].get<double>(), 100.0);
+  EXPECT_FALSE(first["launchers"][0]["saving"].contains("cup"));
+  EXPECT_EQ(first["bot"]["lost"], 1);
+  EXPECT_DOUBLE_EQ(first["bot"]["p90WinSeconds"].get<double>(), 9.5);
+  EXPECT_EQ(j["steps"][0]["firstLevel"], 1);
+  EXPECT_EQ(j["keptEntries"], 4);
+}
+
+}  // namespace

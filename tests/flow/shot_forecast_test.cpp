@@ -1,0 +1,128 @@
+// The bot's sense of a shot: the swing of a hand, a ball's fate against the body, the bats and
+// the cups' mouths, and the model read off a level on screen.
+#include <gtest/gtest.h>
+
+#include "flow/shot_forecast.h"
+#include "platform/physics/bullet/bullet_physics.h"
+#include "support/physical_level_fixture.h"
+#include "support/physics_fixture.h"
+
+namespace {
+
+using forecast::Outcome;
+
+// A right hand whose target rests at x 0.1 and swings to x 3 along its parent's x, 2.6 up; the
+// arm reaches 1 from a shoulder at x 0.3.
+forecast::Hand RightHand(float reach = 1.0f) {
+  forecast::Hand hand;
+  hand.targetParent = glm::translate(glm::mat4(1.0f), glm::vec3(0.0f, 2.6f, 0.0f));
+  hand.targetRest = {0.1f, 0.0f, 0.0f};
+  hand.endX = 3.0f;
+  hand.shoulder = {0.3f, 2.6f, 0.0f};
+  hand.reach = reach;
+  hand.bats.push_back({glm::vec3(0.0f), glm::quat(1.0f, 0.0f, 0.0f, 0.0f), {0.05f, 0.4f, 0.4f}});
+  hand.Prepare();
+  return hand;
+}
+
+forecast::Scene SceneWithBody() {
+  forecast::Scene scene;
+  scene.body = forecast::Capsule{{0.0f, 0.5f, 0.0f}, {0.0f, 3.0f, 0.0f}, 0.5f};
+  scene.lowest = -3.0f;
+  return scene;
+}
+
+forecast::Cup CupAt(int slot, const glm::vec3& mouth, float half) {
+  forecast::Cup cup;
+  cup.slot = slot;
+  cup.centre = mouth;
+  cup.half = {half, half};
+  return cup;
+}
+
+TEST(ShotForecastTest, AHandFollowsItsTargetAsFarAsTheArmReachesAndComesBack) {
+  const forecast::Hand hand = RightHand();
+  EXPECT_NEAR(glm::length(hand.PositionAt(-1.0f) - glm::vec3(0.1f, 2.6f, 0.0f)), 0.0f, 1e-5f) << "at rest";
+  // Out-quad: after 0.05 s the target has gone 19% of the way, still within reach.
+  EXPECT_NEAR(hand.PositionAt(0.05f).x, 0.1f + 2.9f * 0.19f, 1e-4f);
+  for (float phase : {0.3f, 0.5f, 0.7f})
+    EXPECT_NEAR(glm::length(hand.PositionAt(phase) - hand.shoulder), 1.0f, 1e-4f) << "held at full reach, " << phase;
+  EXPECT_NEAR(glm::length(hand.PositionAt(1.0f) - glm::vec3(0.1f, 2.6f, 0.0f)), 0.0f, 1e-4f) << "back at rest";
+  EXPECT_NEAR(glm::length(hand.PathAt(0.3f) - hand.PositionAt(0.3f)), 0.0f, 1e-5f) << "the laid-out path agrees";
+}
+
+TEST(ShotForecastTest, ABallMeetsTheBodyACupOrNothing) {
+  struct Case {
+    const char* name;
+    glm::vec3 start;
+    glm::vec3 velocity;
+    Outcome outcome;
+    int cup;
+  };
+  const Case cases[] = {
+      {"coming at the body", {3.0f, 2.0f, 0.0f}, {-5.0f, 0.0f, 0.0f}, Outcome::Hit, -1},
+      {"dropping into the cup's mouth", {2.0f, 2.0f, 0.0f}, {0.0f, 0.0f, 0.0f}, Outcome::Cup, 3},
+      {"grazing the cup's rim", {2.38f, 2.0f, 0.0f}, {0.0f, 0.0f, 0.0f}, Outcome::Away, -1},
+      {"passing high over it all", {3.0f, 6.0f, 2.0f}, {-1.0f, 0.0f, 0.0f}, Outcome::Away, -1},
+  };
+  forecast::Scene scene = SceneWithBody();
+  scene.cups.push_back(CupAt(3, {2.0f, 0.7f, 0.0f}, 0.4f));
+  for (const Case& c : cases) {
+    const forecast::Result result = forecast::Follow(scene, {c.start, c.velocity, 0.15f}, {});
+    EXPECT_EQ(result.outcome, c.outcome) << c.name;
+    EXPECT_EQ(result.cup, c.cup) << c.name;
+    EXPECT_FALSE(result.touched) << c.name;
+  }
+}
+
+TEST(ShotForecastTest, ABatHeldOutStopsTheBallAndAFastOneThrowsItOut) {
+  forecast::Scene scene = SceneWithBody();
+  scene.hands.push_back(RightHand());
+  scene.cups.push_back(CupAt(0, {1.5f, 0.7f, 0.0f}, 0.4f));
+  scene.cups.push_back(CupAt(1, {4.0f, 0.7f, 0.0f}, 0.8f));
+  // Coming in from the side, at the hand's height when it reaches the held-out hand 0.36 s later.
+  const forecast::Ball ball{{3.3f, 3.38f, 0.0f}, {-5.0f, 0.0f, 0.0f}, 0.15f};
+
+  EXPECT_EQ(forecast::Follow(scene, ball, {}).outcome, Outcome::Hit) << "without a swing";
+  const forecast::Result wall = forecast::Follow(scene, ball, {0.0f});
+  EXPECT_TRUE(wall.touched);
+  EXPECT_EQ(wall.outcome, Outcome::Cup) << "stopped at the end of the swing, it drops below the hand";
+  EXPECT_EQ(wall.cup, 0);
+  const forecast::Result swat = forecast::Follow(scene, ball, {0.35f});
+  EXPECT_TRUE(swat.touched);
+  EXPECT_EQ(swat.outcome, Outcome::Cup) << "met early in the swing, it flies out";
+  EXPECT_EQ(swat.cup, 1);
+  EXPECT_EQ(forecast::Follow(scene, ball, {-0.95f}).outcome, Outcome::Hit) << "a swing that is over by then";
+}
+
+class ObserveTest : public PhysicsFixture {
+ protected:
+  ObserveTest() { content = InstallPhysicalLevelContent(); }
+  LevelContent content;
+};
+
+TEST_F(ObserveTest, TheModelIsReadOffTheLevelAsItStands) {
+  LevelBehaviour& level = SpawnLevel(MakePhysicalLevelTemplate());
+  level.Initialize(MakeRecord(BallCountType::Triple, {BallColor::Red, BallColor::Blue, BallColor::Green},
+                              {true, false, true, false, true}));
+  const PhysicalLevelParts parts = PhysicalPartsOf(level);
+  BallBehaviour* ball = content.ballFactory->GetBall(BallColor::Red);
+  ASSERT_NE(ball, nullptr);
+  const std::vector<glm::vec3> rests{parts.rightHandTarget->LocalPosition(), parts.leftHandTarget->LocalPosition()};
+
+  const std::optional<forecast::Scene> scene = forecast::Observe(level, rests, *ball);
+  ASSERT_TRUE(scene.has_value());
+  ASSERT_EQ(scene->hands.size(), 2u);
+  const glm::vec3 hand = parts.rightArm->Joints().back()->Position();
+  EXPECT_NEAR(glm::length(scene->hands[0].PositionAt(-1.0f) - hand), 0.0f, 1e-3f) << "the right hand where it rests";
+  EXPECT_EQ(scene->hands[0].bats.size(), 1u);
+  ASSERT_TRUE(scene->body.has_value());
+  ASSERT_EQ(scene->cups.size(), 3u) << "the shown cups only";
+  EXPECT_EQ(scene->cups[0].slot, 0);
+  EXPECT_EQ(scene->cups[1].slot, 2);
+  EXPECT_EQ(scene->cups[2].slot, 4);
+  EXPECT_NEAR(scene->cups[1].centre.y, physical_level::kCupHeight, 1e-3f) << "the mouth at the walls' rim";
+  EXPECT_NEAR(scene->bounce, 0.5f * physical_level::kBallBounce, 1e-5f) << "ball and bat averaged";
+}
+
+}  // namespace
