@@ -1,5 +1,6 @@
-// The cupmatch executable: loads the content, checks it, and runs the game headless on the
-// stepped clock (the window comes later).
+// The cupmatch executable: loads the content, checks it, and runs the game in a window, or
+// headless on the stepped clock.
+#include <chrono>
 #include <cstdio>
 #include <filesystem>
 #include <memory>
@@ -8,12 +9,16 @@
 #include <vector>
 
 #include "content/content_loader.h"
+#include "flow/autoplay_bot.h"
 #include "flow/command_line.h"
 #include "flow/headless_game.h"
+#include "flow/window_game.h"
 #include "platform/io/analytics.h"
 #include "platform/physics/bullet/bullet_physics.h"
 #include "platform/core/engine.h"
 #include "platform/io/preferences.h"
+#include "platform/render/gl/gl_renderer.h"
+#include "platform/window/sdl/sdl_window.h"
 
 #ifndef CUPMATCH_VERSION
 #define CUPMATCH_VERSION "dev"
@@ -32,9 +37,63 @@ std::filesystem::path DefaultContentFolder() {
   return "content";
 }
 
+int RunInWindow(engine::Engine& game, const CommandLine& options, std::chrono::steady_clock::time_point startedAt) {
+  engine::SdlWindowOptions windowOptions;
+  if (options.windowWidth && options.windowHeight) {
+    windowOptions.width = *options.windowWidth;
+    windowOptions.height = *options.windowHeight;
+  } else if (options.screenshot) {
+    windowOptions.width = 1080;
+    windowOptions.height = 1920;
+  }
+  windowOptions.fullscreen = options.fullscreen;
+  // A picture is made at the fixed step, as fast as it can be drawn, and shown to no one.
+  windowOptions.hidden = options.screenshot.has_value();
+  windowOptions.vsync = !options.screenshot.has_value();
+  engine::SdlWindowResult opened = engine::OpenSdlWindow(windowOptions);
+  if (opened.window == nullptr) {
+    if (opened.failure == engine::WindowFailure::NoDisplay)
+      std::fprintf(stderr, "cupmatch: there is no display to open a window on (%s); to play without one, run with "
+                           "--headless (for example: cupmatch --headless --autoplay --levels 5)\n",
+                   opened.error.c_str());
+    else
+      std::fprintf(stderr, "cupmatch: cannot open the window: %s\n", opened.error.c_str());
+    return 2;
+  }
+  engine::GlRendererResult gl = engine::MakeGlRenderer();
+  if (gl.renderer == nullptr) {
+    std::fprintf(stderr, "cupmatch: cannot draw in the window: %s\n", gl.error.c_str());
+    return 2;
+  }
+  game.SetHaptics(engine::MakeSdlHaptics());
+  if (options.autoplay) game.Scene().CreateObject("Autoplay").AddComponent<AutoplayBot>();
+
+  WindowGame play(game, *opened.window, *gl.renderer);
+  play.SetMeasuring(options.frameStats);
+  int status = 0;
+  if (options.screenshot) {
+    const engine::Image picture = play.RunFixedFrames(options.frames.value_or(1));
+    std::string error;
+    if (!engine::WritePng(picture, *options.screenshot, error)) {
+      std::fprintf(stderr, "cupmatch: %s\n", error.c_str());
+      status = 2;
+    }
+  } else {
+    play.Run();
+  }
+  if (options.frameStats) {
+    std::printf("%s\n", FormatFrameStats(play.Times()).c_str());
+    if (const auto shown = play.FirstFrameShown())
+      std::printf("first frame shown %.1f ms after start\n",
+                  std::chrono::duration<double, std::milli>(*shown - startedAt).count());
+  }
+  return status;
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
+  const auto startedAt = std::chrono::steady_clock::now();
   const std::string program = argc > 0 ? argv[0] : "cupmatch";
   const CommandLineResult parsed = ParseCommandLine(std::vector<std::string>(argv + 1, argv + argc));
   if (!parsed.error.empty()) {
@@ -64,11 +123,6 @@ int main(int argc, char** argv) {
     std::printf("content in %s: no problems\n", contentFolder.c_str());
     return 0;
   }
-  if (!options.headless) {
-    std::fprintf(stderr, "cupmatch: there is no window yet; run with --headless\n");
-    return 2;
-  }
-
   engine::EngineSettings settings;
   settings.randomSeed = options.seed;
   settings.logToStderr = false;  // the run prints its own report; errors still reach stderr below
@@ -92,6 +146,12 @@ int main(int argc, char** argv) {
   if (!content::InstallContent(loaded, game.Scene(), install)) {
     engine::Log::RemoveSink(errorSink);
     return 2;
+  }
+
+  if (!options.headless) {
+    const int status = RunInWindow(game, options, startedAt);
+    engine::Log::RemoveSink(errorSink);
+    return status;
   }
 
   HeadlessRunOptions run;
