@@ -72,7 +72,7 @@ int RunInWindow(engine::Engine& game, const CommandLine& options, std::chrono::s
   play.SetMeasuring(options.frameStats);
   int status = 0;
   if (options.screenshot) {
-    const engine::Image picture = play.RunFixedFrames(options.frames.value_or(1));
+    const engine::Picture picture = play.RunFixedFrames(options.frames.value_or(1));
     std::string error;
     if (!engine::WritePng(picture, *options.screenshot, error)) {
       std::fprintf(stderr, "cupmatch: %s\n", error.c_str());

@@ -104,7 +104,7 @@ void WindowGame::Run(float maxFrameSeconds) {
   }
 }
 
-engine::Image WindowGame::RunFixedFrames(int frames) {
+engine::Picture WindowGame::RunFixedFrames(int frames) {
   const float step = _engine.Time().fixedDeltaTime;
   for (int i = 0; i < frames && !_quit; ++i) Frame(step);
   return _renderer.ReadPixels();

@@ -39,7 +39,7 @@ class WindowGame {
   void Frame(float delta);
   // `frames` frames of the fixed step, so that the picture depends on the game alone; returns
   // the last picture.
-  engine::Image RunFixedFrames(int frames);
+  engine::Picture RunFixedFrames(int frames);
 
   bool QuitRequested() const { return _quit; }
   const FrameTimes& Times() const { return _times; }

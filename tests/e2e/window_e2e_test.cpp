@@ -89,7 +89,7 @@ class WindowEndToEndTest : public ::testing::Test {
   }
 
   // The median of each channel over a small square: one stray edge pixel does not decide.
-  static glm::ivec3 Sample(const engine::Image& picture, glm::ivec2 at, int half = 2) {
+  static glm::ivec3 Sample(const engine::Picture& picture, glm::ivec2 at, int half = 2) {
     std::array<std::vector<int>, 3> channels;
     for (int y = at.y - half; y <= at.y + half; ++y)
       for (int x = at.x - half; x <= at.x + half; ++x) {
@@ -153,7 +153,7 @@ TEST_F(WindowEndToEndTest, PicturesShowWhatTheCameraProjects) {
     }
   }
   ASSERT_NE(flying, nullptr) << "no ball was launched";
-  const engine::Image picture = renderer->ReadPixels();
+  const engine::Picture picture = renderer->ReadPixels();
   ASSERT_EQ(picture.width, kWidth);
   ASSERT_EQ(picture.height, kHeight);
 
@@ -189,7 +189,7 @@ TEST_F(WindowEndToEndTest, AScreenPressSwingsTheHands) {
   ASSERT_NE(hand, nullptr);
   const glm::vec3 restAt = hand->Position();
   const glm::ivec2 before = Pixel(restAt);
-  const engine::Image rest = renderer->ReadPixels();
+  const engine::Picture rest = renderer->ReadPixels();
   const glm::vec4 skin = hand->GetGameObject().GetComponentsInChildren<engine::Renderer>()[0]->GetMaterial()->color;
   ASSERT_TRUE(SameHue(Sample(rest, before, 1), skin)) << "the hand at rest shows " << Text(Sample(rest, before, 1));
   ASSERT_EQ(counter->presses, 0);
@@ -213,7 +213,7 @@ TEST_F(WindowEndToEndTest, AScreenPressSwingsTheHands) {
   }
   ASSERT_GE(moved, 0.3f) << "the hands did not swing";
   EXPECT_EQ(counter->presses, 1) << "one click is one press";
-  const engine::Image swung = renderer->ReadPixels();
+  const engine::Picture swung = renderer->ReadPixels();
   const glm::ivec2 after = Pixel(hand->Position());
   EXPECT_GT(glm::length(glm::vec2(after - before)), 8.0f);
   EXPECT_TRUE(SameHue(Sample(swung, after, 1), skin)) << "the hand shows " << Text(Sample(swung, after, 1));

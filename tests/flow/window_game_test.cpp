@@ -55,8 +55,8 @@ class RecordingRenderer final : public engine::SceneRenderer {
     sizes.push_back(size);
   }
   void Finish() override {}
-  engine::Image ReadPixels() override {
-    engine::Image image;
+  engine::Picture ReadPixels() override {
+    engine::Picture image;
     image.width = 2;
     image.height = 2;
     image.rgba.assign(16, 7);
@@ -148,7 +148,7 @@ TEST_F(WindowGameTest, AStallIsClampedNotReplayed) {
 }
 
 TEST_F(WindowGameTest, PicturesArePlayedOnTheFixedStep) {
-  const engine::Image picture = game.RunFixedFrames(30);
+  const engine::Picture picture = game.RunFixedFrames(30);
   EXPECT_NEAR(world->Time().time, 30.0 / 60.0, 1e-6);
   EXPECT_EQ(renderer.sizes.size(), 30u);
   EXPECT_EQ(picture.width, 2);

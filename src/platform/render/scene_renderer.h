@@ -3,7 +3,7 @@
 #include <glm/glm.hpp>
 
 #include "platform/render/draw_list.h"
-#include "platform/render/image.h"
+#include "platform/render/picture.h"
 #include "platform/render/scene_settings.h"
 
 namespace engine {
@@ -17,7 +17,7 @@ class SceneRenderer {
   // Blocks until the drawing is done, so that it can be timed.
   virtual void Finish() = 0;
   // The last picture drawn, at its own size.
-  virtual Image ReadPixels() = 0;
+  virtual Picture ReadPixels() = 0;
 };
 
 }  // namespace engine

@@ -160,8 +160,8 @@ class GlRenderer final : public SceneRenderer {
 
   void Finish() override { glFinish(); }
 
-  Image ReadPixels() override {
-    Image image;
+  Picture ReadPixels() override {
+    Picture image;
     if (_resolveFbo == 0) return image;
     image.width = _size.x;
     image.height = _size.y;

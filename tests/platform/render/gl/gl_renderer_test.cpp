@@ -42,7 +42,7 @@ class GlRendererTest : public EngineFixture {
     return object;
   }
 
-  engine::Image Render(glm::ivec2 size = {160, 120}) {
+  engine::Picture Render(glm::ivec2 size = {160, 120}) {
     world->SetScreenSize(static_cast<float>(size.x), static_cast<float>(size.y));
     engine::CollectDrawList(scene(), settings, Now(), list);
     renderer->Draw(list, settings, size, size);
@@ -75,7 +75,7 @@ TEST_F(GlRendererTest, ObjectsShowTheirColourWhereTheCameraProjectsThemAndTheBac
   const engine::Camera& camera = CameraAt({0, 0, 0}, {0, 0, 0});
   Thing({-1.2f, 0, 6}, engine::SphereShape{0.6f}, {0.9f, 0.1f, 0.1f, 1});
   Thing({1.2f, 0, 6}, engine::BoxShape{glm::vec3(0.5f)}, {0.1f, 0.8f, 0.2f, 1});
-  const engine::Image picture = Render();
+  const engine::Picture picture = Render();
   ASSERT_EQ(picture.width, 160);
   ASSERT_EQ(picture.height, 120);
   const glm::ivec2 red = Pixel(camera, {-1.2f, 0, 6});
@@ -93,7 +93,7 @@ TEST_F(GlRendererTest, ObjectsShowTheirColourWhereTheCameraProjectsThemAndTheBac
 
 TEST_F(GlRendererTest, WithoutACameraThePictureIsTheBackground) {
   Thing({0, 0, 6}, engine::SphereShape{0.6f}, {0.9f, 0.1f, 0.1f, 1});
-  const engine::Image picture = Render({32, 32});
+  const engine::Picture picture = Render({32, 32});
   for (int y = 0; y < 32; y += 5)
     for (int x = 0; x < 32; x += 5) ExpectNear(Rgb(picture.At(x, y)), Background(), 1, "anywhere");
 }
@@ -103,7 +103,7 @@ TEST_F(GlRendererTest, WhatStandsInTheSunsWayDarkensTheGroundBehindIt) {
   const engine::Camera& camera = CameraAt({0, 6, 0}, {90, 0, 0});
   Thing({0, -0.5f, 0}, engine::BoxShape{{10, 0.5f, 10}}, {0.8f, 0.8f, 0.8f, 1});
   Thing({2, 1.5f, 0}, engine::BoxShape{{0.4f, 0.1f, 0.4f}}, {0.2f, 0.2f, 0.8f, 1});
-  const engine::Image picture = Render();
+  const engine::Picture picture = Render();
   const glm::ivec2 shaded = Pixel(camera, {2, 0, 0});
   const glm::ivec2 sunny = Pixel(camera, {-2, 0, 0});
   const glm::ivec3 dark = Rgb(picture.At(shaded.x, shaded.y));
@@ -119,7 +119,7 @@ TEST_F(GlRendererTest, OutputIsGammaEncoded) {
   settings.lightDirection = {0, -std::sin(glm::radians(60.0f)), std::cos(glm::radians(60.0f))};
   const engine::Camera& camera = CameraAt({0, 0, 0}, {0, 0, 0});
   Thing({0, 0, 5}, engine::BoxShape{{3, 3, 0.1f}}, {1, 1, 1, 1});
-  const engine::Image picture = Render();
+  const engine::Picture picture = Render();
   const glm::ivec2 middle = Pixel(camera, {0, 0, 4.9f});
   const int expected = static_cast<int>(std::round(std::pow(0.5, 1.0 / 2.2) * 255.0));
   ExpectNear(Rgb(picture.At(middle.x, middle.y)), glm::ivec3(expected), 3, "half lit");
@@ -132,7 +132,7 @@ TEST_F(GlRendererTest, MultisamplingSmoothsEdges) {
   tilted.GetTransform().SetRotation(glm::quat(glm::radians(glm::vec3(0, 0, 20))));
   const auto inBetween = [&](int samples) {
     settings.multisamples = samples;
-    const engine::Image picture = Render();
+    const engine::Picture picture = Render();
     // Along one row that crosses both slanted sides: pixels neither background nor face.
     int count = 0;
     glm::ivec3 face = Rgb(picture.At(80, 60));

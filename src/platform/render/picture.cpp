@@ -1,4 +1,4 @@
-#include "platform/render/image.h"
+#include "platform/render/picture.h"
 
 #include <algorithm>
 
@@ -6,7 +6,7 @@
 
 namespace engine {
 
-glm::u8vec4 Image::At(int x, int y) const {
+glm::u8vec4 Picture::At(int x, int y) const {
   if (Empty()) return glm::u8vec4(0);
   x = std::clamp(x, 0, width - 1);
   y = std::clamp(y, 0, height - 1);
@@ -14,7 +14,7 @@ glm::u8vec4 Image::At(int x, int y) const {
   return {rgba[at], rgba[at + 1], rgba[at + 2], rgba[at + 3]};
 }
 
-bool WritePng(const Image& image, const std::filesystem::path& path, std::string& error) {
+bool WritePng(const Picture& image, const std::filesystem::path& path, std::string& error) {
   if (image.Empty() || image.rgba.size() != static_cast<std::size_t>(image.width) * static_cast<std::size_t>(image.height) * 4) {
     error = path.string() + ": no picture to write";
     return false;

@@ -1,5 +1,6 @@
 #pragma once
-// A picture read back from the renderer, and writing it as a PNG file.
+// A picture read back from the renderer, and writing it as a PNG file. (Not the UI's Image
+// component: a picture is plain pixels.)
 #include <cstdint>
 #include <filesystem>
 #include <string>
@@ -9,7 +10,7 @@
 
 namespace engine {
 
-struct Image {
+struct Picture {
   int width = 0;
   int height = 0;
   // RGBA, 8 bits a channel, rows from the bottom up (as screen points count).
@@ -21,6 +22,6 @@ struct Image {
 };
 
 // Top row first, as image viewers expect. On failure, false and the reason (with the file).
-bool WritePng(const Image& image, const std::filesystem::path& path, std::string& error);
+bool WritePng(const Picture& image, const std::filesystem::path& path, std::string& error);
 
 }  // namespace engine
