@@ -3,6 +3,7 @@
 #include <chrono>
 #include <cstdio>
 #include <filesystem>
+#include <future>
 #include <memory>
 #include <string>
 #include <system_error>
@@ -37,7 +38,13 @@ std::filesystem::path DefaultContentFolder() {
   return "content";
 }
 
-int RunInWindow(engine::Engine& game, const CommandLine& options, std::chrono::steady_clock::time_point startedAt) {
+struct Display {
+  engine::SdlWindowResult opened;
+  std::unique_ptr<engine::SceneRenderer> renderer;
+};
+
+// The window and the renderer on its context; a status to exit with when there is none.
+int OpenDisplay(const CommandLine& options, Display& display) {
   engine::SdlWindowOptions windowOptions;
   if (options.windowWidth && options.windowHeight) {
     windowOptions.width = *options.windowWidth;
@@ -50,14 +57,14 @@ int RunInWindow(engine::Engine& game, const CommandLine& options, std::chrono::s
   // A picture is made at the fixed step, as fast as it can be drawn, and shown to no one.
   windowOptions.hidden = options.screenshot.has_value();
   windowOptions.vsync = !options.screenshot.has_value();
-  engine::SdlWindowResult opened = engine::OpenSdlWindow(windowOptions);
-  if (opened.window == nullptr) {
-    if (opened.failure == engine::WindowFailure::NoDisplay)
+  display.opened = engine::OpenSdlWindow(windowOptions);
+  if (display.opened.window == nullptr) {
+    if (display.opened.failure == engine::WindowFailure::NoDisplay)
       std::fprintf(stderr, "cupmatch: there is no display to open a window on (%s); to play without one, run with "
                            "--headless (for example: cupmatch --headless --autoplay --levels 5)\n",
-                   opened.error.c_str());
+                   display.opened.error.c_str());
     else
-      std::fprintf(stderr, "cupmatch: cannot open the window: %s\n", opened.error.c_str());
+      std::fprintf(stderr, "cupmatch: cannot open the window: %s\n", display.opened.error.c_str());
     return 2;
   }
   engine::GlRendererResult gl = engine::MakeGlRenderer();
@@ -65,10 +72,16 @@ int RunInWindow(engine::Engine& game, const CommandLine& options, std::chrono::s
     std::fprintf(stderr, "cupmatch: cannot draw in the window: %s\n", gl.error.c_str());
     return 2;
   }
+  display.renderer = std::move(gl.renderer);
+  return 0;
+}
+
+int RunInWindow(engine::Engine& game, const CommandLine& options, Display& display,
+                std::chrono::steady_clock::time_point startedAt) {
   game.SetHaptics(engine::MakeSdlHaptics());
   if (options.autoplay) game.Scene().CreateObject("Autoplay").AddComponent<AutoplayBot>();
 
-  WindowGame play(game, *opened.window, *gl.renderer);
+  WindowGame play(game, *display.opened.window, *display.renderer);
   play.SetMeasuring(options.frameStats);
   int status = 0;
   if (options.screenshot) {
@@ -112,7 +125,18 @@ int main(int argc, char** argv) {
 
   const std::filesystem::path contentFolder = options.contentDir ? std::filesystem::path(*options.contentDir)
                                                                   : DefaultContentFolder();
-  const content::ContentLoadResult loaded = content::LoadContent(contentFolder);
+  // Making a window and its context takes a while (most of all on a software rasteriser): the
+  // content loads meanwhile. On bad content the window closes again before anything is drawn.
+  std::future<content::ContentLoadResult> loading =
+      std::async(std::launch::async, [contentFolder] { return content::LoadContent(contentFolder); });
+  Display display;
+  if (!options.headless && !options.checkContent) {
+    if (const int status = OpenDisplay(options, display); status != 0) {
+      loading.wait();
+      return status;
+    }
+  }
+  const content::ContentLoadResult loaded = loading.get();
   for (const std::string& problem : loaded.problems) std::fprintf(stderr, "%s\n", problem.c_str());
   if (!loaded.Ok()) {
     std::fprintf(stderr, "cupmatch: the content in %s has %zu problem%s; nothing was started\n",
@@ -149,7 +173,7 @@ int main(int argc, char** argv) {
   }
 
   if (!options.headless) {
-    const int status = RunInWindow(game, options, startedAt);
+    const int status = RunInWindow(game, options, display, startedAt);
     engine::Log::RemoveSink(errorSink);
     return status;
   }

@@ -95,7 +95,7 @@ void BM_WindowFrame(benchmark::State& state) {
 BENCHMARK(BM_WindowFrame)->Args({4, 2048})->Args({1, 2048})->Args({4, 512})->Unit(benchmark::kMillisecond);
 
 // From nothing to the first frame on screen, as the executable starts (less loading the program
-// itself), with each phase's share.
+// itself), with each phase's share. Arguments as above: what multisampling adds to a first frame.
 void BM_WindowTimeToFirstFrame(benchmark::State& state) {
   double content = 0, install = 0, window = 0, renderer = 0, frame = 0;
   for (auto _ : state) {
@@ -116,7 +116,10 @@ void BM_WindowTimeToFirstFrame(benchmark::State& state) {
       return;
     }
     const Clock::time_point compiled = Clock::now();
-    WindowGame play(*game, *opened.window, *gl.renderer);
+    engine::SceneSettings sceneSettings;
+    sceneSettings.multisamples = static_cast<int>(state.range(0));
+    sceneSettings.shadowMapSize = static_cast<int>(state.range(1));
+    WindowGame play(*game, *opened.window, *gl.renderer, sceneSettings);
     play.Frame(1.0f / 60.0f);
     const Clock::time_point first = *play.FirstFrameShown();
     content += Ms(read - start);
@@ -133,6 +136,6 @@ void BM_WindowTimeToFirstFrame(benchmark::State& state) {
   state.counters["shaders_ms"] = renderer / n;
   state.counters["first_frame_ms"] = frame / n;
 }
-BENCHMARK(BM_WindowTimeToFirstFrame)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(10);
+BENCHMARK(BM_WindowTimeToFirstFrame)->Args({4, 2048})->Args({1, 2048})->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(10);
 
 }  // namespace
