@@ -20,6 +20,7 @@
 #include "platform/io/preferences.h"
 #include "platform/render/gl/gl_renderer.h"
 #include "platform/window/sdl/sdl_window.h"
+#include "progress/player_data.h"
 
 #ifndef CUPMATCH_VERSION
 #define CUPMATCH_VERSION "dev"
@@ -36,6 +37,35 @@ std::filesystem::path DefaultContentFolder() {
     if (std::filesystem::is_directory(beside, ec)) return beside;
   }
   return "content";
+}
+
+// Without a folder to save in, the run goes on from memory: every save then fails and counts.
+std::unique_ptr<engine::PreferenceStore> MakePreferences(const CommandLine& options) {
+  std::string note;
+  const std::filesystem::path folder = options.saveDir ? std::filesystem::path(*options.saveDir)
+                                                       : engine::FilePreferenceStore::DefaultFolder(&note);
+  if (folder.empty()) {
+    std::fprintf(stderr, "cupmatch: %s; progress cannot be saved in this run (--save-dir DIR names a folder)\n",
+                 note.c_str());
+    auto memory = std::make_unique<engine::MemoryPreferenceStore>();
+    memory->SetFailWrites(true);
+    return memory;
+  }
+  if (!note.empty()) std::fprintf(stderr, "cupmatch: %s; progress is saved in %s\n", note.c_str(), folder.c_str());
+  return std::make_unique<engine::FilePreferenceStore>(folder, engine::PreferenceFileCalls{}, PlayerData::StoredKinds());
+}
+
+std::unique_ptr<engine::Analytics> MakeAnalytics(const CommandLine& options) {
+  std::string note;
+  const std::filesystem::path file = options.analyticsFile ? std::filesystem::path(*options.analyticsFile)
+                                                           : engine::JsonlAnalyticsSink::DefaultPath(&note);
+  if (file.empty()) {
+    std::fprintf(stderr, "cupmatch: %s; analytics events are not kept in this run (--analytics FILE names a file)\n",
+                 note.c_str());
+    return std::make_unique<engine::NullAnalytics>();
+  }
+  if (!note.empty()) std::fprintf(stderr, "cupmatch: %s; analytics events go to %s\n", note.c_str(), file.c_str());
+  return std::make_unique<engine::JsonlAnalyticsSink>(file);
 }
 
 struct Display {
@@ -125,10 +155,13 @@ int main(int argc, char** argv) {
 
   const std::filesystem::path contentFolder = options.contentDir ? std::filesystem::path(*options.contentDir)
                                                                   : DefaultContentFolder();
+  // The check and the run read the content alike, so that content the check passes runs.
+  content::InstallOptions install;
+  install.minigame = options.minigame;
   // Making a window and its context takes a while (most of all on a software rasteriser): the
   // content loads meanwhile. On bad content the window closes again before anything is drawn.
-  std::future<content::ContentLoadResult> loading =
-      std::async(std::launch::async, [contentFolder] { return content::LoadContent(contentFolder); });
+  std::future<content::ContentLoadResult> loading = std::async(
+      std::launch::async, [contentFolder, install] { return content::LoadContent(contentFolder, install); });
   Display display;
   if (!options.headless && !options.checkContent) {
     if (const int status = OpenDisplay(options, display); status != 0) {
@@ -160,13 +193,9 @@ int main(int argc, char** argv) {
   auto errorSink = std::make_shared<ErrorsOnly>();
   engine::Log::AddSink(errorSink);
   game.Physics().SetBackend(std::make_unique<engine::BulletPhysicsBackend>());
-  game.SetPreferences(std::make_unique<engine::FilePreferenceStore>(
-      options.saveDir ? std::filesystem::path(*options.saveDir) : engine::FilePreferenceStore::DefaultFolder()));
-  game.SetAnalytics(std::make_unique<engine::JsonlAnalyticsSink>(
-      options.analyticsFile ? std::filesystem::path(*options.analyticsFile) : engine::JsonlAnalyticsSink::DefaultPath()));
+  game.SetPreferences(MakePreferences(options));
+  game.SetAnalytics(MakeAnalytics(options));
 
-  content::InstallOptions install;
-  install.minigame = options.minigame;
   if (!content::InstallContent(loaded, game.Scene(), install)) {
     engine::Log::RemoveSink(errorSink);
     return 2;
@@ -185,5 +214,9 @@ int main(int argc, char** argv) {
       RunHeadless(game, run, [](const std::string& line) { std::printf("%s\n", line.c_str()); });
   std::printf("%s\n", FormatSummary(summary).c_str());
   engine::Log::RemoveSink(errorSink);
+  if (!summary.progressSaved) {
+    std::fprintf(stderr, "cupmatch: the progress of this run was not saved\n");
+    return 1;
+  }
   return 0;
 }

@@ -1,9 +1,9 @@
 #pragma once
 // Loading the authored scene from a content folder (the format is described in content/README.md).
 //
-//   ContentLoadResult loaded = content::LoadContent("content");
+//   ContentLoadResult loaded = content::LoadContent("content", options);
 //   for (const auto& line : loaded.problems) ...;           // "<file>: <json path>[ (line N)]: <problem>"
-//   if (loaded.Ok()) content::InstallContent(loaded, engine.Scene());
+//   if (loaded.Ok()) content::InstallContent(loaded, engine.Scene(), options);
 //
 // LoadContent reads and checks every file and reports every problem it finds; it makes nothing
 // in any scene. InstallContent makes the scene from a clean result, in the game's start-up order.
@@ -47,7 +47,14 @@ struct ContentLoadResult {
   bool Ok() const { return problems.empty() && content != nullptr; }
 };
 
-ContentLoadResult LoadContent(const std::filesystem::path& folder);
+struct InstallOptions {
+  // Plays the minigame mode whatever game.json says (levels.json "Minigames" must not be empty).
+  bool minigame = false;
+};
+
+// Checks the content for the install it will be given: a result without problems installs
+// with the same options.
+ContentLoadResult LoadContent(const std::filesystem::path& folder, const InstallOptions& options = {});
 
 const GameSettings& Settings(const LoadedContent& content);
 // A template by its name (balls, boards and object-tree templates alike); null when there is none.
@@ -63,11 +70,6 @@ struct InstalledContent {
   engine::Ref<AssetController> assets;
 
   explicit operator bool() const;
-};
-
-struct InstallOptions {
-  // Plays the minigame mode whatever game.json says (levels.json "Minigames" must not be empty).
-  bool minigame = false;
 };
 
 // Makes, in this order: the object pool with its registrations, the three catalogues, the scene

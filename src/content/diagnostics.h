@@ -1,6 +1,7 @@
 #pragma once
 // Problems found in the content files, one line each: "<file>: <json path>[ (line N)]: <problem>".
 #include <cstddef>
+#include <memory>
 #include <optional>
 #include <set>
 #include <string>
@@ -19,6 +20,8 @@ std::string Child(const std::string& base, std::string_view key);
 std::string Child(const std::string& base, std::size_t index);
 // "/" for the whole document, so that no line has an empty path.
 std::string ShownPath(const std::string& pointer);
+// Whether `pointer` is `base` or lies below it.
+bool IsWithin(const std::string& pointer, const std::string& base);
 
 class Diagnostics {
  public:
@@ -32,11 +35,21 @@ class Diagnostics {
   std::set<std::string> _seen;  // one rule reached twice by the same value is one problem
 };
 
+// A stretch of a document that was written elsewhere (a field set where a template is placed):
+// problems at `pointer` or below it belong to `file` at `at`.
+struct Relocation {
+  std::string pointer;
+  std::string file;
+  std::string at;
+};
+
 // Reports problems of one file.
 class Reporter {
  public:
   Reporter(Diagnostics& diagnostics, std::string file) : _diagnostics(&diagnostics), _file(std::move(file)) {}
-  void Error(const std::string& pointer, std::string_view message) const { _diagnostics->Add(_file, pointer, message); }
+  // The same reporter, with the stretches of its document that were written elsewhere.
+  Reporter Relocated(std::vector<Relocation> moves) const;
+  void Error(const std::string& pointer, std::string_view message) const;
   // Always false, so that readers can `return ctx.TypeError(...)`.
   bool TypeError(const std::string& pointer, const Json& value, std::string_view expected) const;
   const std::string& File() const { return _file; }
@@ -45,6 +58,7 @@ class Reporter {
  private:
   Diagnostics* _diagnostics;
   std::string _file;
+  std::shared_ptr<const std::vector<Relocation>> _moves;
 };
 
 // Parses a document, reporting syntax errors with their line and duplicate keys with their path.

@@ -47,7 +47,31 @@ bool ReadFloats(const Json& value, const Reporter& reporter, const std::string& 
   return ok;
 }
 
+const Json* RequiredMember(const Json& object, std::string_view key, bool (Json::*isKind)() const noexcept,
+                           const Reporter& reporter, const std::string& at, std::string_view expected) {
+  const auto it = object.find(std::string(key));
+  if (it == object.end()) {
+    reporter.Error(Child(at, key), "is missing");
+    return nullptr;
+  }
+  if (!((*it).*isKind)()) {
+    reporter.TypeError(Child(at, key), *it, expected);
+    return nullptr;
+  }
+  return &*it;
+}
+
 }  // namespace
+
+const Json* RequiredList(const Json& object, std::string_view key, const Reporter& reporter, const std::string& at,
+                         std::string_view expected) {
+  return RequiredMember(object, key, &Json::is_array, reporter, at, expected);
+}
+
+const Json* RequiredEntries(const Json& object, std::string_view key, const Reporter& reporter, const std::string& at,
+                            std::string_view expected) {
+  return RequiredMember(object, key, &Json::is_object, reporter, at, expected);
+}
 
 bool ReadValue(const Json& value, const Reporter& reporter, const std::string& at, bool& out) {
   if (!value.is_boolean()) return reporter.TypeError(at, value, "true or false");

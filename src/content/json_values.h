@@ -45,6 +45,14 @@ struct Range {
   bool Check(float value, const Reporter& reporter, const std::string& at) const;
 };
 
+// The list under `key` of `object`: null, after reporting, when it is missing or not a list.
+// `expected` says what the list holds, for the report of a wrong type.
+const Json* RequiredList(const Json& object, std::string_view key, const Reporter& reporter, const std::string& at,
+                         std::string_view expected);
+// The same for an object of entries.
+const Json* RequiredEntries(const Json& object, std::string_view key, const Reporter& reporter, const std::string& at,
+                            std::string_view expected);
+
 // Reads an optional key of an object into `out` (left as it is when absent).
 template <class T>
 bool ReadOptional(const Json& object, std::string_view key, const Reporter& reporter, const std::string& at, T& out) {

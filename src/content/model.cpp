@@ -11,6 +11,12 @@ std::vector<int> AuthoredTree::Roots() const {
   return roots;
 }
 
+Reporter AuthoredComponent::MakeReporter(Diagnostics& diagnostics) const {
+  std::vector<Relocation> moves;
+  for (const auto& origin : origins) moves.push_back({Child(path, origin.field), origin.file, origin.at});
+  return Reporter(diagnostics, file).Relocated(std::move(moves));
+}
+
 bool ComponentType::IsA(std::type_index type) const {
   return type == std::type_index(typeid(engine::Component)) || std::find(kinds.begin(), kinds.end(), type) != kinds.end();
 }
@@ -73,16 +79,25 @@ std::vector<std::string> Split(std::string_view text, char separator) {
 
 }  // namespace
 
+int FieldContext::Scope(const std::string& at) const {
+  if (_scope) return *_scope;
+  if (_component == nullptr) return _tree != nullptr && !_tree->scene ? 0 : -1;
+  for (const auto& origin : _component->origins)
+    if (IsWithin(at, Child(_base, origin.field))) return origin.scope;
+  return _component->scope;
+}
+
 std::optional<int> FieldContext::FindObject(const std::string& path, bool scenePath, const std::string& at,
                                             int& tree) const {
   const std::string shown = "\"" + path + "\"";
+  const int scope = Scope(at);
   if (path == ".") {
-    if (_tree == nullptr || _tree->scene) {
+    if (_tree == nullptr || scope < 0) {
       Error(at, "\".\" names a template's root, and this is not a template");
       return std::nullopt;
     }
     tree = _tree->id;
-    return 0;
+    return scope;
   }
   std::vector<std::string> segments = Split(scenePath && !path.empty() && path[0] == '/' ? path.substr(1) : path, '/');
   if (std::any_of(segments.begin(), segments.end(), [](const std::string& s) { return s.empty(); })) {
@@ -100,13 +115,14 @@ std::optional<int> FieldContext::FindObject(const std::string& path, bool sceneP
     }
   } else {
     const AuthoredTree& t = *_tree;
-    for (int child : t.nodes[0].children)
+    for (int child : t.nodes[static_cast<std::size_t>(scope)].children)
       if (t.nodes[static_cast<std::size_t>(child)].name == segments[0]) current.emplace_back(t.id, child);
   }
   std::string walked;
   for (std::size_t i = 0;; ++i) {
     walked += (i == 0 ? "" : "/") + segments[i];
     if (current.empty()) {
+      if (scenePath && i == 0 && _library->unread.scene) return std::nullopt;  // may be in the file not read
       Error(at, std::string(scenePath ? "no scene object at \"" : "no object at \"") + walked + "\"" +
                     (walked != path && "/" + walked != path ? " (in " + shown + ")" : ""));
       return std::nullopt;
@@ -140,7 +156,7 @@ std::optional<Target> FieldContext::ResolveRef(const Json& value, const std::str
     Error(at, "malformed reference \"" + text + "\": expected \"path\" or \"path:Component\"");
     return std::nullopt;
   }
-  const bool scenePath = objectPath[0] == '/' || _tree == nullptr || _tree->scene;
+  const bool scenePath = objectPath[0] == '/' || _tree == nullptr || Scope(at) < 0;
   Target target;
   const std::optional<int> node = FindObject(objectPath, scenePath, at, target.tree);
   if (!node) return std::nullopt;
@@ -213,7 +229,7 @@ std::optional<engine::TemplatePtr> FieldContext::ResolveTemplate(const Json& val
   const std::string& name = value.get_ref<const std::string&>();
   const auto it = _library->templateIds.find(name);
   if (it == _library->templateIds.end()) {
-    Error(at, "no template named \"" + name + "\"");
+    if (_library->parts.count(name) != 0 || !_library->unread.templates) Error(at, NoTemplateNamed(*_library, name));
     return std::nullopt;
   }
   const AuthoredTree& tree = *_library->trees[static_cast<std::size_t>(it->second)];
@@ -233,10 +249,16 @@ std::optional<engine::MaterialPtr> FieldContext::ResolveMaterial(const Json& val
   const std::string& name = value.get_ref<const std::string&>();
   const auto it = _library->materials.find(name);
   if (it == _library->materials.end()) {
-    Error(at, "no material named \"" + name + "\"");
+    if (!_library->unread.materials) Error(at, "no material named \"" + name + "\"");
     return std::nullopt;
   }
   return it->second;
+}
+
+std::string NoTemplateNamed(const Library& library, const std::string& name) {
+  if (library.parts.count(name) != 0)
+    return "\"" + name + "\" is a part (game.json \"parts\"): it is only placed inside templates";
+  return "no template named \"" + name + "\"";
 }
 
 }  // namespace content

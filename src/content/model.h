@@ -6,6 +6,7 @@
 #include <map>
 #include <memory>
 #include <optional>
+#include <set>
 #include <string>
 #include <typeindex>
 #include <vector>
@@ -35,13 +36,30 @@ class FieldContext;
 using FieldPlan = std::function<void(engine::Component&, const BuildContext&)>;
 struct ComponentType;
 
+// A field whose value was set where its template was placed: written in another file, with
+// references read from that file's own root.
+struct FieldOrigin {
+  std::string field;
+  std::string file;
+  std::string at;
+  int scope = -1;
+};
+
 struct AuthoredComponent {
   const ComponentType* type = nullptr;
-  std::string path;  // pointer of the component's entry
-  Json data;         // as authored, for checks that look across components
+  std::string file;  // the file its entry is written in
+  std::string path;  // pointer of the component's entry in `file`
+  // The node that relative paths start from: the root of the template it was written in;
+  // -1 in a scene file, where every path is a scene path.
+  int scope = -1;
+  Json data;  // as authored, with the fields set where it was placed, for checks across components
+  std::vector<FieldOrigin> origins;
   std::vector<FieldPlan> plans;
   // References that resolved, by pointer relative to `path` ("/_cups/0", "/PanelLists/InGamePanel").
   std::map<std::string, Target> refs;
+
+  // Reports problems at the pointers of `file`, or of the file that set the field.
+  Reporter MakeReporter(Diagnostics& diagnostics) const;
 };
 
 struct AuthoredNode {
@@ -63,6 +81,9 @@ struct AuthoredTree {
   std::string file;
   std::string name;  // a template's name
   std::vector<AuthoredNode> nodes;  // parents before children
+  // A template it places is missing (reported where it is placed): what refers into the
+  // missing part would only report that again, so its fields are not read.
+  bool incomplete = false;
   std::vector<int> Roots() const;
 };
 
@@ -116,6 +137,14 @@ struct Library {
   std::map<std::string, int> templateIds;        // template name to tree
   std::map<std::string, engine::TemplatePtr> templates;
   std::map<std::string, engine::MaterialPtr> materials;
+  std::set<std::string, std::less<>> parts;  // names of templates that are only placed
+  // Files that could not be read (reported as such): a name that may be theirs is not then
+  // reported missing as well.
+  struct Unread {
+    bool templates = false;  // a file that makes templates: game.json, balls, boards, a template file
+    bool materials = false;
+    bool scene = false;  // scene.json or ui.json
+  } unread;
   std::vector<int> sceneTrees;
   std::shared_ptr<SceneIndex> scene = std::make_shared<SceneIndex>();
 };
@@ -167,13 +196,17 @@ TypeWant Want() {
 // refer to. Resolved references are recorded on `component` when there is one.
 class FieldContext : public Reporter {
  public:
+  // Relative paths start from `scope` when given, else from the root the component's field was
+  // written under.
   FieldContext(const Reporter& reporter, const Library& library, const AuthoredTree* tree, AuthoredComponent* authored,
-               std::string base)
-      : Reporter(reporter), _library(&library), _tree(tree), _component(authored), _base(std::move(base)) {}
+               std::string base, std::optional<int> scope = std::nullopt)
+      : Reporter(reporter), _library(&library), _tree(tree), _component(authored), _base(std::move(base)), _scope(scope) {}
 
   const std::string& Base() const { return _base; }
   const Library& Lib() const { return *_library; }
   int TreeId() const { return _tree != nullptr ? _tree->id : -1; }
+  // The node that a relative path at `at` starts from; -1 where paths are scene paths.
+  int Scope(const std::string& at) const;
 
   std::optional<Target> ResolveRef(const Json& value, const std::string& at, const TypeWant& want);
   // A template whose root carries `want`.
@@ -187,7 +220,11 @@ class FieldContext : public Reporter {
   const AuthoredTree* _tree;
   AuthoredComponent* _component;
   std::string _base;
+  std::optional<int> _scope;
 };
+
+// Why no template can be made of `name`, for the line that reports it.
+std::string NoTemplateNamed(const Library& library, const std::string& name);
 
 const AuthoredNode* NodeAt(const Library& library, const Target& target);
 const AuthoredComponent* AuthoredComponentAt(const Library& library, const Target& target);

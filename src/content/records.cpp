@@ -18,25 +18,20 @@ std::shared_ptr<LevelData> ReadRecord(const Json& value, const Reporter& reporte
   bool ok = ReadRequired(value, "BallCountType", reporter, at, record->BallCountType);
   for (const std::string_view key : {"BallColors", "CupIndices"}) {
     const bool colors = key == "BallColors";
-    const auto it = value.find(std::string(key));
     const std::string path = Child(at, key);
-    if (it == value.end()) {
-      reporter.Error(path, "is missing");
+    const Json* list = RequiredList(value, key, reporter, at, colors ? "a list of ball colours" : "a list of true and false");
+    if (list == nullptr) {
       ok = false;
       continue;
     }
-    if (!it->is_array()) {
-      ok = reporter.TypeError(path, *it, colors ? "a list of ball colours" : "a list of true and false");
-      continue;
-    }
-    for (std::size_t i = 0; i < it->size(); ++i) {
+    for (std::size_t i = 0; i < list->size(); ++i) {
       if (colors) {
         BallColor color = BallColor::None;
-        ok = ReadValue((*it)[i], reporter, Child(path, i), color) && ok;
+        ok = ReadValue((*list)[i], reporter, Child(path, i), color) && ok;
         record->BallColors.push_back(color);
       } else {
         bool marked = false;
-        ok = ReadValue((*it)[i], reporter, Child(path, i), marked) && ok;
+        ok = ReadValue((*list)[i], reporter, Child(path, i), marked) && ok;
         record->CupIndices.push_back(marked);
       }
     }

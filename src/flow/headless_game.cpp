@@ -22,10 +22,15 @@ std::string FormatLevelLine(const LevelRecord& record) {
 std::string FormatSummary(const HeadlessRunSummary& s) {
   char text[256];
   std::snprintf(text, sizeof text,
-                "played %zu levels: %d won, %d lost; soft currency %d; %.2f game seconds in %.3f wall seconds%s",
-                s.levels.size(), s.won, s.lost, s.softCurrency, s.gameSeconds, s.wallSeconds,
-                s.timedOut ? " (stopped at the time limit)" : "");
-  return text;
+                "played %zu level%s: %d won, %d lost; soft currency %d; %.2f game seconds in %.3f wall seconds%s",
+                s.levels.size(), s.levels.size() == 1 ? "" : "s", s.won, s.lost, s.softCurrency, s.gameSeconds,
+                s.wallSeconds, s.timedOut ? " (stopped at the time limit)" : "");
+  std::string summary = text;
+  if (s.failedSaves > 0) {
+    summary += "; " + std::to_string(s.failedSaves) + " of " + std::to_string(s.saves) + " saves failed" +
+               (s.progressSaved ? ", the last one worked" : ", progress not saved");
+  }
+  return summary;
 }
 
 HeadlessRunSummary RunHeadless(engine::Engine& engine, const HeadlessRunOptions& options,
@@ -61,6 +66,7 @@ HeadlessRunSummary RunHeadless(engine::Engine& engine, const HeadlessRunOptions&
 
   if (options.autoplay) engine.Scene().CreateObject("Autoplay").AddComponent<AutoplayBot>()->Tapping = options.autoplayTaps;
 
+  const engine::SaveTally savesBefore = engine.Preferences().Saves();
   const auto wallStart = std::chrono::steady_clock::now();
   engine::SteppedClock clock(engine);
   while (!stop) {
@@ -70,6 +76,10 @@ HeadlessRunSummary RunHeadless(engine::Engine& engine, const HeadlessRunOptions&
     }
     clock.AdvanceFrames(1);
   }
+  const engine::SaveTally savesAfter = engine.Preferences().Saves();
+  summary.saves = savesAfter.saves - savesBefore.saves;
+  summary.failedSaves = savesAfter.failed - savesBefore.failed;
+  summary.progressSaved = !savesAfter.unsaved;
   summary.wallSeconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - wallStart).count();
   summary.gameSeconds = engine.Time().time - startedAt;
   summary.softCurrency = PlayerData::PlayerSoftCurrency();

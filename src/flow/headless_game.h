@@ -32,6 +32,10 @@ struct HeadlessRunSummary {
   double gameSeconds = 0.0;
   double wallSeconds = 0.0;
   bool timedOut = false;
+  // Saves of the progress during the run, and whether the last one reached the disk.
+  int saves = 0;
+  int failedSaves = 0;
+  bool progressSaved = true;
 };
 
 // "level 3 regular won in 12.5 s"

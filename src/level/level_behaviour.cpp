@@ -17,12 +17,6 @@ constexpr float kShotInterval = 3.0f;
 constexpr float kWinReportDelay = 1.5f;
 constexpr float kLossReportDelay = 2.5f;
 
-const std::vector<BallColor>& TutorialBallColors() {
-  static const std::vector<BallColor> colors{BallColor::Blue, BallColor::Green, BallColor::Orange,
-                                             BallColor::Yellow, BallColor::Red, BallColor::Orange};
-  return colors;
-}
-
 bool IsTutorial(const LevelData& levelData) { return dynamic_cast<const TutorialLevelData*>(&levelData) != nullptr; }
 
 std::string Join(const std::vector<std::string>& parts) {

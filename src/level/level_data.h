@@ -31,6 +31,9 @@ class TutorialLevelData final : public LevelData {
   bool IsTutorial = true;
 };
 
+// The colours the tutorial's launchers fire instead of random balls: shot k has entry k mod 6.
+const std::vector<BallColor>& TutorialBallColors();
+
 using LevelDataPtr = std::shared_ptr<const LevelData>;
 using TutorialLevelDataPtr = std::shared_ptr<const TutorialLevelData>;
 
@@ -38,6 +41,15 @@ using TutorialLevelDataPtr = std::shared_ptr<const TutorialLevelData>;
 // and slots without a cup stay None. Marked cups past the end of BallColors (bad data) stay None.
 std::vector<BallColor> BuildTarget(const LevelData& data);
 
-// Checks a record against a level with `cupCount` cups and a board of `boardSlots` positions.
-// Returns one sentence per broken rule; empty when the record is sound.
+// A broken rule of a record: the field it is about ("CupIndices", or an entry "CupIndices/3";
+// empty when it is about the level) and a sentence that says what is wrong.
+struct LevelDataProblem {
+  std::string field;
+  std::string message;
+};
+
+// Checks a record against a level with `cupCount` cups and a board of `boardSlots` positions
+// (-1 when the board is not known). Empty when the record is sound.
+std::vector<LevelDataProblem> FindLevelDataProblems(const LevelData& data, int cupCount, int boardSlots);
+// The same problems, as sentences only.
 std::vector<std::string> ValidateLevelData(const LevelData& data, int cupCount, int boardSlots);

@@ -10,6 +10,18 @@ engine::PreferenceStore& Store() { return engine::Engine::Current().Preferences(
 
 }  // namespace
 
+const engine::PreferenceKinds& PlayerData::StoredKinds() {
+  using engine::PreferenceKind;
+  static const engine::PreferenceKinds kinds = {
+      {kPlayerLevelKey, PreferenceKind::Int},
+      {kIsTutorialCompletedKey, PreferenceKind::Int},
+      {kPlayerSoftCurrencyKey, PreferenceKind::Int},
+      {kPlayerHardCurrencyKey, PreferenceKind::Int},
+      {kPlayerNicknameKey, PreferenceKind::String},
+  };
+  return kinds;
+}
+
 int PlayerData::PlayerLevel() { return Store().GetInt(kPlayerLevelKey, 1); }
 void PlayerData::PlayerLevel(int value) { Store().SetInt(kPlayerLevelKey, value); }
 

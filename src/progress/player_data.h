@@ -7,6 +7,7 @@
 
 #include "platform/core/component.h"
 #include "platform/core/event.h"
+#include "platform/io/preference_file.h"
 #include "util/observable_list.h"
 
 enum class CurrencyTypes { SoftCurrency = 1, MidCurrency = 2, HardCurrency = 3 };
@@ -31,6 +32,9 @@ class PlayerData final : public engine::Component {
   static constexpr const char* kPlayerSoftCurrencyKey = "PlayerSoftCurrency";
   static constexpr const char* kPlayerHardCurrencyKey = "PlayerHardCurrency";
   static constexpr const char* kPlayerNicknameKey = "PlayerNickname";
+
+  // The kind each key is stored as, so that the store can tell a damaged save from a good one.
+  static const engine::PreferenceKinds& StoredKinds();
 
   // Values are stored as given: no clamping, no range check.
   static int PlayerLevel();

@@ -1,12 +1,15 @@
 // Each rule of the content format, broken once in a copy of the sample content, is reported with
 // its own message at the place of the fault; several faults are all reported in one run.
+#include <algorithm>
 #include <fstream>
 
 #include <gmock/gmock.h>
 
 #include "content/content_loader.h"
 #include "content/content_test_support.h"
+#include "level/level_data.h"
 
+using ::testing::Contains;
 using ::testing::ElementsAre;
 using ::testing::ElementsAreArray;
 using ::testing::IsEmpty;
@@ -75,24 +78,24 @@ std::vector<BrokenRule> Rules() {
       {"MissingBoard", {Erase("boards.json", "/boards/Quadruple")},
        {"boards.json: /boards: has no Quadruple board: every BallCountType needs one"}},
       {"RecordWithMoreColoursThanItsBoardHasSlots", {Set("levels.json", "/LevelDatas/0/BallColors", {"Red", "Blue"})},
-       {"levels.json: /LevelDatas/0: BallColors has 2 entries but the board has 1 slots (played with \"Level01\")"}},
+       {"levels.json: /LevelDatas/0/BallColors: BallColors has 2 entries but the board has 1 slots (played with \"Level01\")"}},
       {"MoreThanFiveCups",
        {Set("templates/level_01.json", "/children/0/components/0/_cups", ContentJson(6, "Cups/Cup0:CupBehaviour"))},
        {"templates/level_01.json: /children/0/components/0/_cups: has 6 cups; a level has at most 5"}},
       {"FewerCupIndicesThanCups", {Set("levels.json", "/LevelDatas/0/CupIndices", {false, true})},
-       {"levels.json: /LevelDatas/0: CupIndices has 2 entries for 3 cups (played with \"Level01\")"}},
+       {"levels.json: /LevelDatas/0/CupIndices: CupIndices has 2 entries for 3 cups (played with \"Level01\")"}},
       {"MarkedCupPastTheCupCount", {Set("levels.json", "/LevelDatas/0/CupIndices", {false, false, false, true})},
-       {"levels.json: /LevelDatas/0: CupIndices[3] is true but the level has 3 cups (played with \"Level01\")"}},
+       {"levels.json: /LevelDatas/0/CupIndices/3: CupIndices[3] is true but the level has 3 cups (played with \"Level01\")"}},
       {"MoreMarkedCupsThanColours", {Set("levels.json", "/LevelDatas/0/CupIndices", {true, true, false})},
-       {"levels.json: /LevelDatas/0: 2 cups are marked but BallColors has only 1 colours (played with \"Level01\")"}},
+       {"levels.json: /LevelDatas/0/CupIndices: 2 cups are marked but BallColors has only 1 colours (played with \"Level01\")"}},
       {"NoneAmongTheColours", {Set("levels.json", "/LevelDatas/0/BallColors", {"None"})},
-       {"levels.json: /LevelDatas/0: BallColors[0] is None, which is never a ball (played with \"Level01\")"}},
+       {"levels.json: /LevelDatas/0/BallColors/0: BallColors[0] is None, which is never a ball (played with \"Level01\")"}},
       {"RecordChecksFollowTheWrapAround",
        // Three templates and two records: every template meets every record.
        {Set("levels.json", "/Levels", {"Level01", "Level02", "Tutorial"}),
         Set("templates/tutorial.json", "/children/0/components/0/_cups", {"Cups/Cup0:CupBehaviour"})},
-       {"levels.json: /LevelDatas/0: CupIndices[1] is true but the level has 1 cups (played with \"Tutorial\")",
-        "levels.json: /LevelDatas/1: CupIndices[2] is true but the level has 1 cups (played with \"Tutorial\")"}},
+       {"levels.json: /LevelDatas/0/CupIndices/1: CupIndices[1] is true but the level has 1 cups (played with \"Tutorial\")",
+        "levels.json: /LevelDatas/1/CupIndices/2: CupIndices[2] is true but the level has 1 cups (played with \"Tutorial\")"}},
       {"EmptyLevels", {Set("levels.json", "/Levels", ContentJson::array())},
        {"levels.json: /Levels: is empty: the standalone mode needs at least one template there"}},
       {"CoinListUnderTwo", {Set("ui.json", kCoins + "/_coinList", {"Canvas/GameOverPanel/Coins/Coin0"})},
@@ -227,6 +230,27 @@ TEST(ContentProblemsTest, AllProblemsOfOneRunAreReported) {
                           "ui.json: " + kSuccessClick + "/handler: no handler named \"GameOverPanel.OnWin\"",
                           "game.json: /_winReward: expected a whole number, got the string \"ten\"",
                           "levels.json: /Levels/1: no template named \"Level99\""));
+}
+
+TEST(ContentProblemsTest, EveryColourTheTutorialLaunchesNeedsABall) {
+  for (BallColor color : TutorialBallColors()) {
+    const std::string name = ToString(color);
+    ContentFolder folder;
+    folder.Edit("balls.json", [&](ContentJson& b) {
+      auto& balls = b["balls"];
+      balls.erase(std::remove_if(balls.begin(), balls.end(), [&](const ContentJson& ball) { return ball["color"] == name; }),
+                  balls.end());
+    });
+    folder.Edit("game.json", [&](ContentJson& g) {
+      auto& pools = g["pools"];
+      pools.erase(std::remove_if(pools.begin(), pools.end(),
+                                 [&](const ContentJson& pool) { return pool["template"] == "Ball " + name; }),
+                  pools.end());
+    });
+    EXPECT_THAT(content::LoadContent(folder.Path()).problems,
+                Contains("levels.json: /TutorialLevelDatas/0: the tutorial launches " + name + " balls, and " + name +
+                         " has no ball template in balls.json"));
+  }
 }
 
 TEST(ContentProblemsTest, SyntaxErrorsGiveTheirLine) {

@@ -10,11 +10,11 @@ namespace fs = std::filesystem;
 
 fs::path SampleContent() { return fs::path(CUPMATCH_SOURCE_DIR) / "tests" / "content" / "data" / "minimal"; }
 
-ContentFolder::ContentFolder() {
+ContentFolder::ContentFolder(const fs::path& source) {
   std::string pattern = (fs::temp_directory_path() / "cupmatch-content-XXXXXX").string();
   if (mkdtemp(pattern.data()) == nullptr) throw std::runtime_error("cannot make a temporary folder");
   _path = pattern;
-  fs::copy(SampleContent(), _path, fs::copy_options::recursive);
+  fs::copy(source, _path, fs::copy_options::recursive);
 }
 
 ContentFolder::~ContentFolder() {

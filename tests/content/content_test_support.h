@@ -14,8 +14,8 @@ std::filesystem::path SampleContent();
 
 class ContentFolder {
  public:
-  // A fresh copy of the sample content.
-  ContentFolder();
+  // A fresh copy of the sample content, or of another content folder.
+  explicit ContentFolder(const std::filesystem::path& source = SampleContent());
   ~ContentFolder();
   ContentFolder(const ContentFolder&) = delete;
   ContentFolder& operator=(const ContentFolder&) = delete;

@@ -1,8 +1,16 @@
+#include <unistd.h>
+
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <memory>
+#include <string>
 #include <utility>
 #include <vector>
 
 #include <gmock/gmock.h>
 
+#include "platform/io/preferences.h"
 #include "progress/player_data.h"
 #include "support/engine_fixture.h"
 
@@ -82,6 +90,34 @@ TEST_F(PlayerDataTest, FailedTutorialWriteIsSwallowed) {
   world->SetPreferences(std::move(failing));
   EXPECT_NO_THROW(PlayerData::IsTutorialCompleted(true));
   EXPECT_TRUE(log->Entries().empty());
+}
+
+// A save edited or damaged into strings must not read as a fresh game that the next save then
+// overwrites: it is kept aside and reported, and what can be read stays.
+TEST_F(PlayerDataTest, WrongTypedSaveIsKeptAsideNotOverwritten) {
+  char name[] = "/tmp/cupmatch-player-XXXXXX";
+  ASSERT_NE(::mkdtemp(name), nullptr);
+  const std::filesystem::path folder = name;
+  const std::string bytes =
+      R"({"PlayerLevel": "7", "IsTutorialCompleted": "1", "PlayerSoftCurrency": "60", "PlayerHardCurrency": 4})";
+  { std::ofstream(folder / "prefs.json") << bytes; }
+
+  world->SetPreferences(
+      std::make_unique<engine::FilePreferenceStore>(folder, engine::PreferenceFileCalls{}, PlayerData::StoredKinds()));
+  const auto errors = log->Messages(engine::LogLevel::Error);
+  ASSERT_EQ(errors.size(), 1u);
+  for (const char* key : {"\"PlayerLevel\"", "\"IsTutorialCompleted\"", "\"PlayerSoftCurrency\""}) {
+    EXPECT_NE(errors[0].find(key), std::string::npos) << key << " in " << errors[0];
+  }
+  EXPECT_EQ(PlayerData::PlayerLevel(), 1);
+  EXPECT_FALSE(PlayerData::IsTutorialCompleted());
+  EXPECT_EQ(PlayerData::PlayerSoftCurrency(), 0);
+  EXPECT_EQ(PlayerData::PlayerHardCurrency(), 4);
+
+  PlayerData::PlayerLevel(2);
+  std::ifstream aside(folder / "prefs.json.corrupt");
+  EXPECT_EQ(std::string(std::istreambuf_iterator<char>(aside), {}), bytes);
+  std::filesystem::remove_all(folder);
 }
 
 TEST_F(PlayerDataTest, ComponentCarriesItsSampleLists) {

@@ -6,11 +6,11 @@
 
 #include <cerrno>
 #include <chrono>
-#include <cstdlib>
 #include <cstring>
 #include <nlohmann/json.hpp>
 
 #include "platform/core/log.h"
+#include "platform/io/file_helpers.h"
 
 namespace engine {
 namespace fs = std::filesystem;
@@ -22,25 +22,6 @@ std::int64_t SystemUnixMillis() {
   return duration_cast<milliseconds>(system_clock::now().time_since_epoch()).count();
 }
 
-// Creates the missing folders, owner-only. Returns the problem, empty on success.
-std::string EnsureFolder(const fs::path& folder) {
-  if (folder.empty()) return {};
-  struct stat st {};
-  if (::stat(folder.c_str(), &st) == 0 && S_ISDIR(st.st_mode)) return {};
-  fs::path partial;
-  for (const auto& part : folder) {
-    partial /= part;
-    if (::mkdir(partial.c_str(), 0700) == 0) continue;
-    int error = errno;
-    if (error == EEXIST) {
-      if (::stat(partial.c_str(), &st) == 0 && S_ISDIR(st.st_mode)) continue;
-      error = ENOTDIR;
-    }
-    return "cannot create folder " + partial.string() + ": " + std::strerror(error);
-  }
-  return {};
-}
-
 }  // namespace
 
 JsonlAnalyticsSink::JsonlAnalyticsSink(fs::path file, std::function<std::int64_t()> unixMillis)
@@ -50,19 +31,10 @@ JsonlAnalyticsSink::~JsonlAnalyticsSink() {
   if (_fd >= 0) ::close(_fd);
 }
 
-fs::path JsonlAnalyticsSink::DefaultPath() {
-  const char* stateHome = std::getenv("XDG_STATE_HOME");
-  if (stateHome && *stateHome) return fs::path(stateHome) / "cupmatch" / "analytics.jsonl";
-  fs::path home;
-  const char* homeEnv = std::getenv("HOME");
-  if (homeEnv && *homeEnv) {
-    home = homeEnv;
-  } else {
-    std::error_code ec;
-    home = fs::current_path(ec);
-    if (ec) home = ".";
-  }
-  return home / ".local" / "state" / "cupmatch" / "analytics.jsonl";
+fs::path JsonlAnalyticsSink::DefaultPath(std::string* note) {
+  BaseFolder base = XdgBaseFolder("XDG_STATE_HOME", ".local/state");
+  if (note) *note = base.note;
+  return base.path.empty() ? fs::path() : base.path / "cupmatch" / "analytics.jsonl";
 }
 
 void JsonlAnalyticsSink::Initialize() {

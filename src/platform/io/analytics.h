@@ -65,8 +65,9 @@ class JsonlAnalyticsSink final : public Analytics {
   JsonlAnalyticsSink(const JsonlAnalyticsSink&) = delete;
   JsonlAnalyticsSink& operator=(const JsonlAnalyticsSink&) = delete;
 
-  // $XDG_STATE_HOME/cupmatch/analytics.jsonl, or ~/.local/state/cupmatch/analytics.jsonl.
-  static std::filesystem::path DefaultPath();
+  // $XDG_STATE_HOME/cupmatch/analytics.jsonl, or ~/.local/state/cupmatch/analytics.jsonl; empty
+  // when there is no such place. `note`, when given, receives why the usual place was not used.
+  static std::filesystem::path DefaultPath(std::string* note = nullptr);
 
   const std::filesystem::path& FilePath() const { return _file; }
 

@@ -2,20 +2,27 @@
 // The player's progress as a small key-value store of 32-bit integers and strings.
 // The file store writes the whole map on every Set, atomically, so that a crash or a kill
 // leaves either the old file or the new one.
-#include <sys/types.h>
-
-#include <cstddef>
 #include <filesystem>
-#include <functional>
-#include <map>
 #include <string>
-#include <variant>
+
+#include "platform/io/atomic_file.h"
+#include "platform/io/preference_file.h"
 
 namespace engine {
+
+// How the saves of a store have gone. Every save writes all the values, so one that works makes
+// up for the failed ones before it.
+struct SaveTally {
+  int saves = 0;
+  int failed = 0;
+  // The last save failed: what is in memory is not on disk.
+  bool unsaved = false;
+};
 
 class PreferenceStore {
  public:
   virtual ~PreferenceStore() = default;
+  virtual SaveTally Saves() const = 0;
   // The default when the key is absent or holds a string.
   virtual int GetInt(const std::string& key, int defaultValue) const = 0;
   // Replaces the value and its type. False when the value could not be made durable;
@@ -27,12 +34,10 @@ class PreferenceStore {
   virtual bool HasKey(const std::string& key) const = 0;
 };
 
-using PreferenceValue = std::variant<int, std::string>;
-using PreferenceMap = std::map<std::string, PreferenceValue>;
-
 // Keeps everything in memory; tests can make every Set report a failed save.
 class MemoryPreferenceStore final : public PreferenceStore {
  public:
+  SaveTally Saves() const override { return _tally; }
   int GetInt(const std::string& key, int defaultValue) const override;
   bool SetInt(const std::string& key, int value) override;
   std::string GetString(const std::string& key, const std::string& defaultValue) const override;
@@ -43,37 +48,32 @@ class MemoryPreferenceStore final : public PreferenceStore {
   void SetFailWrites(bool fail) { _failWrites = fail; }
 
  private:
+  bool Count(bool saved);
+
   PreferenceMap _values;
   bool _failWrites = false;
+  SaveTally _tally;
 };
 
-// The system calls the file store goes through, so that tests can make any step of a
-// save fail. Each follows its POSIX namesake: -1 and errno on failure.
-struct PreferenceFileCalls {
-  std::function<int(char* pathTemplate)> Mkstemp;
-  std::function<ssize_t(int fd, const void* data, std::size_t size)> Write;
-  std::function<int(int fd)> FsyncFile;
-  std::function<int(int fd)> Close;
-  std::function<int(const char* from, const char* to)> Rename;
-  std::function<int(int folderFd)> FsyncFolder;
-  // Like rename, but fails with EEXIST rather than replace `to`.
-  std::function<int(const char* from, const char* to)> RenameNoReplace;
+using PreferenceFileCalls = FileCalls;
 
-  static PreferenceFileCalls System();
-};
-
-// The store on disk: one JSON object in folder/prefs.json.
+// The store on disk: one JSON object in folder/prefs.json. When prefs.json is a link, the saves
+// go where it points, written atomically in that folder, and the link stays.
 // Not thread-safe: the game reads and writes preferences from its one thread.
 class FilePreferenceStore final : public PreferenceStore {
  public:
-  explicit FilePreferenceStore(std::filesystem::path folder);
-  // Calls left empty fall back to the system's.
-  FilePreferenceStore(std::filesystem::path folder, PreferenceFileCalls calls);
+  // Calls left empty fall back to the system's. A value of another kind than `expected` says
+  // for its key makes the file unreadable like any other damage.
+  explicit FilePreferenceStore(std::filesystem::path folder, PreferenceFileCalls calls = {},
+                               PreferenceKinds expected = {});
 
-  // $XDG_DATA_HOME/cupmatch, or ~/.local/share/cupmatch.
-  static std::filesystem::path DefaultFolder();
+  // $XDG_DATA_HOME/cupmatch, or ~/.local/share/cupmatch; empty when there is no such place.
+  // `note`, when given, receives why the usual place could not be used.
+  static std::filesystem::path DefaultFolder(std::string* note = nullptr);
 
   const std::filesystem::path& FilePath() const { return _file; }
+  // A failed save is logged once; those after it are only counted, until one works again.
+  SaveTally Saves() const override { return _tally; }
   // False when a bad file could not be moved aside: nothing is written in this run.
   bool Persistent() const { return _persistent; }
 
@@ -84,19 +84,18 @@ class FilePreferenceStore final : public PreferenceStore {
   bool HasKey(const std::string& key) const override;
 
  private:
-  void Load();
-  void RemoveStaleTemporaries();
-  // Moves the bad file aside; returns where it went, or empty and sets `problem`.
-  std::filesystem::path MoveAside(std::string& problem);
   // Returns the problem when the save failed, empty on success.
-  std::string Save();
+  std::string Save(const PreferenceMap& values);
   bool SaveAndReport();
 
   std::filesystem::path _folder;
   std::filesystem::path _file;
   PreferenceFileCalls _calls;
+  PreferenceKinds _expected;
   PreferenceMap _values;
   bool _persistent = true;
+  SaveTally _tally;
+  int _failedInARow = 0;
 };
 
 }  // namespace engine

@@ -66,29 +66,6 @@ void RigidBody::SetAngularDamping(float damping) {
   ++_revision;
 }
 
-bool RigidBody::ConsumeVelocityDirty() {
-  const bool dirty = _velocityDirty;
-  _velocityDirty = false;
-  return dirty;
-}
-
-glm::vec3 RigidBody::ConsumePendingForce() {
-  const glm::vec3 f = _pendingForce;
-  _pendingForce = glm::vec3(0.0f);
-  return f;
-}
-
-glm::vec3 RigidBody::ConsumePendingAcceleration() {
-  const glm::vec3 a = _pendingAcceleration;
-  _pendingAcceleration = glm::vec3(0.0f);
-  return a;
-}
-
-void RigidBody::WriteBackVelocity(const glm::vec3& linear, const glm::vec3& angular) {
-  _velocity = linear;
-  _angularVelocity = angular;
-}
-
 void Collider::SetEnabled(bool enabled) {
   if (_enabled == enabled) return;
   _enabled = enabled;

@@ -46,15 +46,10 @@ class RigidBody final : public Component {
   float AngularDamping() const { return _angularDamping; }
   void SetAngularDamping(float damping);
 
-  // For backends: what changed since the backend last looked, and what to apply.
-  std::uint32_t Revision() const { return _revision; }
-  bool ConsumeVelocityDirty();
-  glm::vec3 ConsumePendingForce();
-  glm::vec3 ConsumePendingAcceleration();
-  // Backends write the simulated velocity back without marking it as set by the game.
-  void WriteBackVelocity(const glm::vec3& linear, const glm::vec3& angular);
-
  private:
+  // What only a backend reads and writes (platform/physics/body_access.h).
+  friend struct RigidBodyAccess;
+
   bool _kinematic = false;
   glm::vec3 _velocity{0.0f};
   glm::vec3 _angularVelocity{0.0f};
@@ -149,7 +144,8 @@ class PhysicsBackend {
   virtual ~PhysicsBackend() = default;
   // Brings the world's colliders and bodies in (in the world's order, for determinism),
   // simulates `dt`, writes dynamic bodies' placements back to their transforms, and appends an
-  // entry for each object that began to overlap a trigger during this step.
+  // entry for each object that began to overlap a trigger during this step. It runs the rig's
+  // IK (IKSolver, platform/rig/ik_solver.h) once, before it reads the bodies.
   virtual void Step(PhysicsWorld& world, float dt, std::vector<TriggerEntry>& entries) = 0;
   // The first collider along the ray within maxDistance.
   virtual std::optional<RaycastHit> Raycast(const PhysicsWorld& world, const Ray& ray, float maxDistance,

@@ -4,6 +4,7 @@
 #include <span>
 
 #include <glm/glm.hpp>
+#include <glm/gtc/quaternion.hpp>
 
 namespace engine {
 
@@ -19,5 +20,9 @@ struct FabrikResult {
 // within `tolerance`, or `maxIterations` passes have run.
 FabrikResult SolveFabrik(std::span<glm::vec3> joints, std::span<const float> boneLengths, const glm::vec3& target,
                          float tolerance, int maxIterations);
+
+// The shortest rotation taking unit vector `from` onto unit vector `to`: how a solved joint
+// turns its bone onto the new direction. Opposite vectors turn half way round a perpendicular.
+glm::quat RotationBetween(const glm::vec3& from, const glm::vec3& to);
 
 }  // namespace engine

@@ -1,8 +1,8 @@
 #pragma once
 // The character's rig as the game drives it: ropes with a rest length, a cursor that changes a
 // rope's length, attachments that bind a rope's particles to an object, IK chains that reach for
-// a target, and the switch to ragdoll. The simulation behind them is a backend's; these hold the
-// state it reads.
+// a target, and the switch to ragdoll. These hold the state the simulation reads: IK chains are
+// solved by the engine (ik_solver.h), ropes and ragdolls by the physics backend.
 #include <vector>
 
 #include <glm/glm.hpp>

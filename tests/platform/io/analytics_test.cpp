@@ -16,6 +16,8 @@
 #include <vector>
 
 #include "platform/core/log.h"
+#include "platform/io/file_helpers.h"
+#include "support/scoped_environment.h"
 
 namespace engine {
 namespace {
@@ -171,40 +173,31 @@ TEST_F(AnalyticsSinkTest, LogsAgainOnlyAfterAWriteHasSucceeded) {
   EXPECT_EQ(Errors().size(), 2u);
 }
 
-TEST(JsonlAnalyticsSinkDefaultPathTest, FollowsXdgStateHomeThenHome) {
+TEST(JsonlAnalyticsSinkDefaultPathTest, FollowsAbsoluteXdgStateHomeThenHomeNeverTheCurrentFolder) {
   struct Case {
     const char* name;
     std::optional<std::string> stateHome;
     std::optional<std::string> home;
     fs::path expected;
+    bool note;
   };
-  const fs::path here = fs::current_path();
+  const auto account = AccountHome();
+  const fs::path fromAccount = account ? *account / ".local/state/cupmatch/analytics.jsonl" : fs::path();
   const std::vector<Case> cases = {
-      {"xdg wins", "/xdg/state", "/home/ann", "/xdg/state/cupmatch/analytics.jsonl"},
-      {"xdg empty", "", "/home/ann", "/home/ann/.local/state/cupmatch/analytics.jsonl"},
-      {"xdg unset", std::nullopt, "/home/ann", "/home/ann/.local/state/cupmatch/analytics.jsonl"},
-      {"nothing set", std::nullopt, std::nullopt, here / ".local/state/cupmatch/analytics.jsonl"},
+      {"xdg wins", "/xdg/state", "/home/ann", "/xdg/state/cupmatch/analytics.jsonl", false},
+      {"xdg empty", "", "/home/ann", "/home/ann/.local/state/cupmatch/analytics.jsonl", false},
+      {"xdg unset", std::nullopt, "/home/ann", "/home/ann/.local/state/cupmatch/analytics.jsonl", false},
+      {"xdg relative", "state", "/home/ann", "/home/ann/.local/state/cupmatch/analytics.jsonl", true},
+      {"nothing set", std::nullopt, std::nullopt, fromAccount, true},
   };
-  auto saved = [](const char* name) -> std::optional<std::string> {
-    const char* value = std::getenv(name);
-    return value ? std::optional<std::string>(value) : std::nullopt;
-  };
-  auto put = [](const char* name, const std::optional<std::string>& value) {
-    if (value) {
-      ::setenv(name, value->c_str(), 1);
-    } else {
-      ::unsetenv(name);
-    }
-  };
-  const auto savedStateHome = saved("XDG_STATE_HOME");
-  const auto savedHome = saved("HOME");
+  ScopedEnvironment environment;
   for (const auto& c : cases) {
-    put("XDG_STATE_HOME", c.stateHome);
-    put("HOME", c.home);
-    EXPECT_EQ(JsonlAnalyticsSink::DefaultPath(), c.expected) << c.name;
+    environment.Set("XDG_STATE_HOME", c.stateHome);
+    environment.Set("HOME", c.home);
+    std::string note;
+    EXPECT_EQ(JsonlAnalyticsSink::DefaultPath(&note), c.expected) << c.name;
+    EXPECT_EQ(!note.empty(), c.note) << c.name << ": " << note;
   }
-  put("XDG_STATE_HOME", savedStateHome);
-  put("HOME", savedHome);
 }
 
 }  // namespace

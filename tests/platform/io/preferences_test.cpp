@@ -1,5 +1,6 @@
 #include "platform/io/preferences.h"
 
+#include <fcntl.h>
 #include <gtest/gtest.h>
 #include <signal.h>
 #include <sys/resource.h>
@@ -24,6 +25,8 @@
 #include <vector>
 
 #include "platform/core/log.h"
+#include "platform/io/file_helpers.h"
+#include "support/scoped_environment.h"
 
 namespace engine {
 namespace {
@@ -244,41 +247,38 @@ TEST_F(FilePreferenceStoreTest, InvalidUtf8IsReportedWithoutBlockingOtherSaves) 
   EXPECT_EQ(Errors().size(), 2u);
 }
 
-TEST(FilePreferenceStoreDefaultFolderTest, FollowsXdgDataHomeThenHome) {
+TEST(FilePreferenceStoreDefaultFolderTest, FollowsAbsoluteXdgDataHomeThenHomeNeverTheCurrentFolder) {
   struct Case {
     const char* name;
     std::optional<std::string> dataHome;
     std::optional<std::string> home;
     fs::path expected;
+    const char* note;  // in the note, or empty for none
   };
-  const fs::path here = fs::current_path();
+  // Without HOME the user database has the last word; it is whatever this machine says.
+  const auto account = AccountHome();
+  const fs::path fromAccount = account ? *account / ".local/share/cupmatch" : fs::path();
   const std::vector<Case> cases = {
-      {"xdg wins", "/xdg/data", "/home/ann", "/xdg/data/cupmatch"},
-      {"xdg empty", "", "/home/ann", "/home/ann/.local/share/cupmatch"},
-      {"xdg unset", std::nullopt, "/home/ann", "/home/ann/.local/share/cupmatch"},
-      {"home empty", std::nullopt, "", here / ".local/share/cupmatch"},
-      {"nothing set", std::nullopt, std::nullopt, here / ".local/share/cupmatch"},
+      {"xdg wins", "/xdg/data", "/home/ann", "/xdg/data/cupmatch", ""},
+      {"xdg empty", "", "/home/ann", "/home/ann/.local/share/cupmatch", ""},
+      {"xdg unset", std::nullopt, "/home/ann", "/home/ann/.local/share/cupmatch", ""},
+      {"xdg relative", "data", "/home/ann", "/home/ann/.local/share/cupmatch", "XDG_DATA_HOME is not an absolute path"},
+      {"home empty", std::nullopt, "", fromAccount, "HOME is not set"},
+      {"home relative", std::nullopt, "ann", fromAccount, "HOME is not an absolute path"},
+      {"nothing set", std::nullopt, std::nullopt, fromAccount, "HOME is not set"},
   };
-  auto saved = [](const char* name) -> std::optional<std::string> {
-    const char* value = std::getenv(name);
-    return value ? std::optional<std::string>(value) : std::nullopt;
-  };
-  auto put = [](const char* name, const std::optional<std::string>& value) {
-    if (value) {
-      ::setenv(name, value->c_str(), 1);
-    } else {
-      ::unsetenv(name);
-    }
-  };
-  const auto savedDataHome = saved("XDG_DATA_HOME");
-  const auto savedHome = saved("HOME");
+  ScopedEnvironment environment;
   for (const auto& c : cases) {
-    put("XDG_DATA_HOME", c.dataHome);
-    put("HOME", c.home);
-    EXPECT_EQ(FilePreferenceStore::DefaultFolder(), c.expected) << c.name;
+    SCOPED_TRACE(c.name);
+    environment.Set("XDG_DATA_HOME", c.dataHome);
+    environment.Set("HOME", c.home);
+    std::string note;
+    const fs::path folder = FilePreferenceStore::DefaultFolder(&note);
+    EXPECT_EQ(folder, c.expected);
+    EXPECT_EQ(note.empty(), *c.note == '\0') << note;
+    EXPECT_NE(note.find(c.note), std::string::npos) << note;
+    EXPECT_FALSE(folder.is_relative());
   }
-  put("XDG_DATA_HOME", savedDataHome);
-  put("HOME", savedHome);
 }
 
 // ---- Corrupt files ----
@@ -289,7 +289,14 @@ struct CorruptCase {
   PreferenceMap kept;
   // Each must appear in the one error: the parser's words or the bad keys.
   std::vector<std::string> mentions;
+  PreferenceKinds expected = {};
 };
+
+// As the game declares its progress.
+const PreferenceKinds ProgressKinds = {{"PlayerLevel", PreferenceKind::Int},
+                                       {"IsTutorialCompleted", PreferenceKind::Int},
+                                       {"PlayerSoftCurrency", PreferenceKind::Int},
+                                       {"PlayerNickname", PreferenceKind::String}};
 
 void PrintTo(const CorruptCase& c, std::ostream* os) { *os << c.name; }
 
@@ -322,7 +329,7 @@ TEST_P(CorruptPreferencesTest, KeepsGoodValuesAndMovesBadFileAside) {
     WriteBytes(File(), starts[i].second);
     _log->Clear();
 
-    FilePreferenceStore store(_folder.Path());
+    FilePreferenceStore store(_folder.Path(), {}, c.expected);
     const std::vector<std::string> errors = Errors();
     ASSERT_EQ(errors.size(), 1u);
     const std::string& error = errors[0];
@@ -332,7 +339,8 @@ TEST_P(CorruptPreferencesTest, KeepsGoodValuesAndMovesBadFileAside) {
     }
     EXPECT_TRUE(store.Persistent());
     ExpectKept(store, c.kept);
-    for (const char* key : {"level", "speed", "sound", "coins", "none", "list", "low", "high"}) {
+    for (const char* key : {"level", "speed", "sound", "coins", "none", "list", "low", "high", "PlayerLevel",
+                            "IsTutorialCompleted", "PlayerSoftCurrency", "PlayerNickname"}) {
       if (c.kept.count(key)) continue;
       EXPECT_FALSE(store.HasKey(key)) << key;
       EXPECT_EQ(store.GetInt(key, -7), -7) << key;
@@ -346,7 +354,7 @@ TEST_P(CorruptPreferencesTest, KeepsGoodValuesAndMovesBadFileAside) {
     } else {
       // Rewritten at once, so that a crash before the next Set cannot lose them.
       _log->Clear();
-      FilePreferenceStore restarted(_folder.Path());
+      FilePreferenceStore restarted(_folder.Path(), {}, c.expected);
       EXPECT_TRUE(Errors().empty());
       ExpectKept(restarted, c.kept);
       EXPECT_EQ(nlohmann::json::parse(ReadBytes(File()).value()).size(), c.kept.size());
@@ -370,7 +378,32 @@ INSTANTIATE_TEST_SUITE_P(
                     R"({"level": 7, "name": "Ann", "speed": 2.0, "max": 2147483647, "min": -2147483648,
                         "none": null, "list": [1], "low": -2147483649, "high": 99999999999999999999})",
                     {{"level", 7}, {"name", std::string("Ann")}, {"max", INT_MAX}, {"min", INT_MIN}},
-                    {"\"speed\"", "\"none\"", "\"list\"", "\"low\"", "\"high\""}}),
+                    {"\"speed\"", "\"none\"", "\"list\"", "\"low\"", "\"high\""}},
+        // Too large for a double: the parser throws out_of_range, not parse_error.
+        CorruptCase{"NumberTooLargeForADouble", R"({"level": 1e400})", {}, {"is not valid JSON", "out_of_range"}},
+        CorruptCase{"NegativeNumberTooLargeForADouble", R"({"name": "Ann", "level": -1e309})", {}, {"out_of_range"}},
+        CorruptCase{"NumberTooLargeForADoubleInAList", R"({"level": 2, "list": [1e309]})", {}, {"out_of_range"}},
+        // A wrong-typed save must not be read as a fresh one and then overwritten.
+        CorruptCase{"WrongTypedProgress",
+                    R"({"PlayerLevel": "7", "IsTutorialCompleted": "1", "PlayerSoftCurrency": "60",
+                        "PlayerNickname": "Ann", "level": "any kind is fine here"})",
+                    {{"PlayerNickname", std::string("Ann")}, {"level", std::string("any kind is fine here")}},
+                    {"\"PlayerLevel\" (a string where an integer is expected)", "\"IsTutorialCompleted\"",
+                     "\"PlayerSoftCurrency\""},
+                    ProgressKinds},
+        CorruptCase{"IntegerWhereAStringIsExpected",
+                    R"({"PlayerNickname": 5, "PlayerLevel": 7})",
+                    {{"PlayerLevel", 7}},
+                    {"\"PlayerNickname\" (an integer where a string is expected)"},
+                    ProgressKinds},
+        CorruptCase{"RepeatedKey",
+                    R"({"level": 3, "name": "Ann", "level": 7, "coins": 1, "coins": 2, "coins": 3})",
+                    {{"level", 7}, {"name", std::string("Ann")}, {"coins", 3}},
+                    {"\"level\" (2 times)", "\"coins\" (3 times)", "the last of each is used"}},
+        CorruptCase{"RepeatedKeyWithABadValue",
+                    R"({"level": 3, "level": 1.5, "list": {"a": 1, "a": 2}})",
+                    {},
+                    {"\"level\" (2 times)", "\"level\" (a floating-point number)", "\"list\" (an object)"}}),
     [](const auto& paramInfo) { return std::string(paramInfo.param.name); });
 
 TEST_F(FilePreferenceStoreTest, FolderInPlaceOfTheFileIsMovedAside) {
@@ -383,6 +416,146 @@ TEST_F(FilePreferenceStoreTest, FolderInPlaceOfTheFileIsMovedAside) {
   EXPECT_EQ(ReadBytes(_folder.Path() / "prefs.json.corrupt" / "inside"), "kept");
   EXPECT_TRUE(store.SetInt("level", 1));
   EXPECT_EQ(FilePreferenceStore(_folder.Path()).GetInt("level", 0), 1);
+}
+
+// Not files to read: each must be refused at once, without blocking or reading without end,
+// and only our own entry is moved aside, never what a link points at.
+TEST_F(FilePreferenceStoreTest, OnlyRegularFilesAreRead) {
+  struct Case {
+    const char* name;
+    std::function<void(const fs::path& file)> make;
+    const char* mention;
+  };
+  const std::vector<Case> cases = {
+      {"fifo", [](const fs::path& file) { ASSERT_EQ(::mkfifo(file.c_str(), 0600), 0); }, "a FIFO"},
+      {"link to /dev/zero", [](const fs::path& file) { fs::create_symlink("/dev/zero", file); }, "character device"},
+      {"link to /dev/urandom", [](const fs::path& file) { fs::create_symlink("/dev/urandom", file); },
+       "character device"},
+      {"link to a folder",
+       [](const fs::path& file) { fs::create_directory_symlink(file.parent_path().parent_path(), file); },
+       std::strerror(EISDIR)},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    TempFolder folder;
+    const fs::path file = folder.Path() / "prefs.json";
+    c.make(file);
+    const auto linkTarget = fs::is_symlink(file) ? std::optional(fs::read_symlink(file)) : std::nullopt;
+    _log->Clear();
+
+    FilePreferenceStore store(folder.Path());
+    ASSERT_EQ(Errors().size(), 1u);
+    EXPECT_NE(Errors()[0].find("is not a regular file"), std::string::npos) << Errors()[0];
+    EXPECT_NE(Errors()[0].find(c.mention), std::string::npos) << Errors()[0];
+    EXPECT_NE(Errors()[0].find(file.string() + ".corrupt"), std::string::npos) << Errors()[0];
+    EXPECT_TRUE(store.Persistent());
+    if (linkTarget) {
+      EXPECT_EQ(fs::read_symlink(folder.Path() / "prefs.json.corrupt"), *linkTarget);
+    } else {
+      EXPECT_TRUE(fs::is_fifo(folder.Path() / "prefs.json.corrupt"));
+    }
+
+    EXPECT_TRUE(store.SetInt("level", 2));
+    EXPECT_TRUE(fs::is_regular_file(fs::symlink_status(file)));
+    EXPECT_EQ(FilePreferenceStore(folder.Path()).GetInt("level", 0), 2);
+    EXPECT_EQ(Errors().size(), 1u);
+  }
+  EXPECT_TRUE(fs::exists("/dev/zero"));
+}
+
+TEST_F(FilePreferenceStoreTest, FileLargerThanALoadReadsIsMovedAside) {
+  {
+    std::ofstream out(File(), std::ios::binary);
+    out << R"({"level": 3})";
+  }
+  // Sparse: the size is there without the disk space.
+  fs::resize_file(File(), LargestPreferenceFile + 1);
+
+  FilePreferenceStore store(_folder.Path());
+  ASSERT_EQ(Errors().size(), 1u);
+  EXPECT_NE(Errors()[0].find("is larger than 16 MiB"), std::string::npos) << Errors()[0];
+  EXPECT_EQ(fs::file_size(_folder.Path() / "prefs.json.corrupt"), LargestPreferenceFile + 1);
+  EXPECT_FALSE(store.HasKey("level"));
+}
+
+TEST_F(FilePreferenceStoreTest, SaveTooLargeToLoadAgainIsRefused) {
+  FilePreferenceStore store(_folder.Path());
+  ASSERT_TRUE(store.SetInt("level", 3));
+  const std::string oldBytes = ReadBytes(File()).value();
+
+  EXPECT_FALSE(store.SetString("notes", std::string(LargestPreferenceFile, 'x')));
+  ASSERT_EQ(Errors().size(), 1u);
+  EXPECT_NE(Errors()[0].find("more than the 16 MiB that a start reads"), std::string::npos) << Errors()[0];
+  EXPECT_EQ(ReadBytes(File()), oldBytes);
+  EXPECT_TRUE(Temporaries(_folder.Path()).empty());
+}
+
+class LinkedPreferencesTest : public FilePreferenceStoreTest {
+ protected:
+  fs::path Elsewhere() const { return _elsewhere.Path(); }
+  TempFolder _elsewhere;
+};
+
+TEST_F(LinkedPreferencesTest, SavesGoThroughTheLinkAndKeepIt) {
+  struct Case {
+    const char* name;
+    bool relative;
+  };
+  for (const Case& c : {Case{"absolute link", false}, Case{"relative link", true}}) {
+    SCOPED_TRACE(c.name);
+    const fs::path target = Elsewhere() / (std::string(c.name) + ".json");
+    WriteBytes(target, R"({"level": 4, "name": "Ann"})");
+    fs::remove(File());
+    fs::create_symlink(c.relative ? fs::relative(target, _folder.Path()) : target, File());
+
+    FilePreferenceStore store(_folder.Path());
+    EXPECT_EQ(store.GetInt("level", 0), 4);
+    ASSERT_TRUE(store.SetInt("level", 5));
+
+    EXPECT_TRUE(fs::is_symlink(File()));
+    EXPECT_EQ(nlohmann::json::parse(ReadBytes(target).value()), nlohmann::json::parse(R"({"level": 5, "name": "Ann"})"));
+    EXPECT_EQ(FilePreferenceStore(_folder.Path()).GetInt("level", 0), 5);
+    EXPECT_TRUE(Temporaries(_folder.Path()).empty());
+    for (const auto& name : Names(Elsewhere())) EXPECT_EQ(name.find(".tmp."), std::string::npos) << name;
+  }
+  EXPECT_TRUE(Errors().empty());
+}
+
+TEST_F(LinkedPreferencesTest, DanglingLinkIsAFirstStartWhoseSaveCreatesTheTarget) {
+  const fs::path target = Elsewhere() / "real.json";
+  fs::create_symlink(target, File());
+
+  FilePreferenceStore store(_folder.Path());
+  EXPECT_TRUE(Errors().empty());
+  ASSERT_TRUE(store.SetInt("level", 2));
+  EXPECT_TRUE(fs::is_symlink(File()));
+  EXPECT_EQ(nlohmann::json::parse(ReadBytes(target).value())["level"], 2);
+}
+
+TEST_F(LinkedPreferencesTest, LinkIntoAMissingFolderFailsNamingTheTarget) {
+  const fs::path target = Elsewhere() / "gone" / "real.json";
+  fs::create_symlink(target, File());
+
+  FilePreferenceStore store(_folder.Path());
+  EXPECT_FALSE(store.SetInt("level", 2));
+  ASSERT_EQ(Errors().size(), 1u);
+  EXPECT_NE(Errors()[0].find("through the link to " + target.string()), std::string::npos) << Errors()[0];
+  EXPECT_FALSE(fs::exists(Elsewhere() / "gone")) << "folders are made only for our own file";
+}
+
+TEST_F(LinkedPreferencesTest, BadTargetIsKeptBesideItselfAndTheLinkStays) {
+  const fs::path target = Elsewhere() / "real.json";
+  const std::string bytes = R"({"level": 6, "speed": 1.5})";
+  WriteBytes(target, bytes);
+  fs::create_symlink(target, File());
+
+  FilePreferenceStore store(_folder.Path());
+  ASSERT_EQ(Errors().size(), 1u);
+  EXPECT_NE(Errors()[0].find("a link to " + target.string()), std::string::npos) << Errors()[0];
+  EXPECT_EQ(ReadBytes(Elsewhere() / "real.json.corrupt"), bytes);
+  EXPECT_TRUE(fs::is_symlink(File()));
+  // The kept values were written back through the link at once.
+  EXPECT_EQ(nlohmann::json::parse(ReadBytes(target).value()), nlohmann::json::parse(R"({"level": 6})"));
 }
 
 TEST_F(FilePreferenceStoreTest, BadFileThatCannotBeMovedIsNeverWritten) {
@@ -539,18 +712,84 @@ TEST_F(FilePreferenceStoreTest, RealWriteFailureKeepsTheOldFile) {
   EXPECT_EQ(FilePreferenceStore(_folder.Path()).GetInt("level", 0), 4);
 }
 
-TEST_F(FilePreferenceStoreTest, FolderThatCannotBeCreatedFailsEverySet) {
-  WriteBytes(_folder.Path() / "blocker", "a file, not a folder");
-  FilePreferenceStore store(_folder.Path() / "blocker" / "cupmatch");
-  EXPECT_TRUE(Errors().empty());
+// However a folder refuses, the player reads one line about it and a count at the end, not a
+// line per save; a save that works again ends the episode.
+TEST_F(FilePreferenceStoreTest, SavesThatKeepFailingAreLoggedOnceAndCounted) {
+  struct Case {
+    const char* name;
+    // Makes the save folder refuse (true) or accept (false) writes from now on.
+    std::function<void(const fs::path& root, bool refuse)> refuse;
+    fs::path folder;  // under the root
+    int error;
+  };
+  bool refusing = true;
+  auto injected = [&refusing](int error) {
+    PreferenceFileCalls calls;
+    calls.Mkstemp = [&refusing, error](char* pathTemplate) {
+      if (!refusing) return ::mkostemp(pathTemplate, O_CLOEXEC);
+      errno = error;
+      return -1;
+    };
+    return calls;
+  };
+  const std::vector<Case> cases = {
+      {"parent is a file",
+       [](const fs::path& root, bool refuse) {
+         fs::remove_all(root / "blocker");
+         if (refuse) WriteBytes(root / "blocker", "a file, not a folder");
+       },
+       "blocker/cupmatch", ENOTDIR},
+      // Root ignores permissions: the refusals of a read-only or a full disk are injected.
+      {"read-only folder", [&refusing](const fs::path&, bool refuse) { refusing = refuse; }, "ro", EROFS},
+      {"full folder", [&refusing](const fs::path&, bool refuse) { refusing = refuse; }, "full", ENOSPC},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    _log->Clear();
+    c.refuse(_folder.Path(), true);
+    FilePreferenceStore store(_folder.Path() / c.folder, c.error == ENOTDIR ? PreferenceFileCalls{} : injected(c.error));
+    EXPECT_TRUE(Errors().empty());
 
-  EXPECT_FALSE(store.SetInt("level", 1));
-  EXPECT_FALSE(store.SetInt("level", 2));
-  EXPECT_EQ(store.GetInt("level", 0), 2);
-  ASSERT_EQ(Errors().size(), 2u);
-  EXPECT_NE(Errors()[0].find(store.FilePath().string()), std::string::npos) << Errors()[0];
-  EXPECT_NE(Errors()[0].find(std::strerror(ENOTDIR)), std::string::npos) << Errors()[0];
-  EXPECT_EQ(ReadBytes(_folder.Path() / "blocker"), "a file, not a folder");
+    for (int level = 1; level <= 3; ++level) EXPECT_FALSE(store.SetInt("level", level));
+    EXPECT_EQ(store.GetInt("level", 0), 3);
+    ASSERT_EQ(Errors().size(), 1u);
+    EXPECT_NE(Errors()[0].find(store.FilePath().string()), std::string::npos) << Errors()[0];
+    EXPECT_NE(Errors()[0].find(std::strerror(c.error)), std::string::npos) << Errors()[0];
+    EXPECT_NE(Errors()[0].find("further failures are counted"), std::string::npos) << Errors()[0];
+    SaveTally tally = store.Saves();
+    EXPECT_EQ(tally.saves, 3);
+    EXPECT_EQ(tally.failed, 3);
+    EXPECT_TRUE(tally.unsaved);
+
+    c.refuse(_folder.Path(), false);
+    EXPECT_TRUE(store.SetInt("coins", 5));
+    tally = store.Saves();
+    EXPECT_EQ(tally.failed, 3);
+    EXPECT_FALSE(tally.unsaved);
+    EXPECT_TRUE(_log->Contains(LogLevel::Info, "Preferences: " + store.FilePath().string() +
+                                                   " is saved again, after 3 failed saves"));
+    EXPECT_EQ(FilePreferenceStore(_folder.Path() / c.folder).GetInt("level", 0), 3) << "the failed value came along";
+
+    // A new episode is told again.
+    c.refuse(_folder.Path(), true);
+    EXPECT_FALSE(store.SetInt("level", 4));
+    EXPECT_EQ(Errors().size(), 2u);
+    c.refuse(_folder.Path(), false);
+  }
+}
+
+TEST(MemoryPreferenceStoreTest, CountsItsSaves) {
+  MemoryPreferenceStore store;
+  store.SetInt("level", 1);
+  store.SetFailWrites(true);
+  store.SetString("name", "Ann");
+  SaveTally tally = store.Saves();
+  EXPECT_EQ(tally.saves, 2);
+  EXPECT_EQ(tally.failed, 1);
+  EXPECT_TRUE(tally.unsaved);
+  store.SetFailWrites(false);
+  store.SetInt("level", 2);
+  EXPECT_FALSE(store.Saves().unsaved);
 }
 
 // ---- Kill at any moment ----

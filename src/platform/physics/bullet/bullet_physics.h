@@ -1,8 +1,9 @@
 #pragma once
 // The physics backend on Bullet. Each fixed step it brings the scene's colliders and bodies into
-// a Bullet world, solves the rig (IK chains before the substeps, ropes inside them, ragdoll joints
-// as constraints), simulates a fixed number of substeps, writes dynamic bodies back to their
-// transforms, and hands out the trigger entries found on the way.
+// a Bullet world, steps the rig (the engine's IK before the substeps, ropes inside them, ragdoll
+// joints as constraints), simulates a fixed number of substeps, writes dynamic bodies back to
+// their transforms, and hands out the trigger entries found on the way. No Bullet type shows
+// here: the world itself is in bullet_world.h, which only the backend can include.
 //
 // What it does with the scene:
 //   - a rigid body and the solid colliders on it and its descendants are one Bullet body; a
@@ -29,6 +30,10 @@
 #include "platform/physics/physics.h"
 
 namespace engine {
+
+namespace bullet {
+struct World;
+}
 
 struct BulletPhysicsSettings {
   // Substeps per fixed step. At a 60 Hz step a 0.1-thick kinematic paddle at 15-30 u/s hit a
@@ -62,11 +67,9 @@ class BulletPhysicsBackend final : public PhysicsBackend {
   // Collision objects in the Bullet world.
   int ObjectCount() const;
 
-  struct State;
-
  private:
   BulletPhysicsSettings _settings;
-  std::unique_ptr<State> _state;
+  std::unique_ptr<bullet::World> _world;
 };
 
 }  // namespace engine

@@ -1,0 +1,370 @@
+// Bodies and colliders brought into the Bullet world: which actors the scene's colliders make,
+// rebuilding one when what it is built from changed, placing it where the game put it, and
+// writing simulated bodies back to the scene after the step.
+#include <algorithm>
+
+#include "platform/core/game_object.h"
+#include "platform/physics/body_access.h"
+#include "platform/physics/bullet/bullet_world.h"
+
+namespace engine::bullet {
+namespace {
+
+void ScenePlacement(const Actor& actor, glm::vec3& position, glm::quat& rotation) {
+  const Transform* frame = actor.Frame();
+  position = frame->Position();
+  rotation = frame->Rotation();
+}
+
+int Depth(const Transform& t) {
+  int depth = 0;
+  for (const Transform* at = t.Parent(); at != nullptr; at = at->Parent()) ++depth;
+  return depth;
+}
+
+}  // namespace
+
+Actor& World::Gather(Kind kind, std::uint64_t key) {
+  auto it = byKey.find(key);
+  Actor* actor = nullptr;
+  if (it == byKey.end()) {
+    actors.push_back(std::make_unique<Actor>());
+    actor = actors.back().get();
+    actor->key = key;
+    actor->kind = kind;
+    byKey.emplace(key, actor);
+  } else {
+    actor = it->second;
+  }
+  if (actor->epoch != epoch) {
+    actor->epoch = epoch;
+    actor->colliders.clear();
+    order.push_back(actor);
+  }
+  return *actor;
+}
+
+void World::GatherColliders(const PhysicsWorld& scene) {
+  ++epoch;
+  order.clear();
+  for (const auto& ref : scene.Colliders()) {
+    Collider* collider = ref.Get();
+    if (collider == nullptr || !collider->IsSimulated()) continue;
+    RigidBody* body = collider->AttachedRigidBody();
+    if (body != nullptr) {
+      // The body takes part even when it carries only triggers: they ride on it.
+      Actor& host = Gather(Kind::Body, KeyOf(body->Id()));
+      host.body = Ref<RigidBody>(body);
+      if (!collider->IsTrigger()) host.colliders.emplace_back(collider);
+    }
+    if (collider->IsTrigger() || body == nullptr) {
+      Actor& actor = Gather(collider->IsTrigger() ? Kind::Trigger : Kind::Static, KeyOf(collider->Id()));
+      actor.body = Ref<RigidBody>(body);
+      actor.colliders.emplace_back(collider);
+    }
+  }
+}
+
+void World::RemoveFromWorld(Actor& actor) {
+  if (!actor.inWorld) return;
+  if (btRigidBody* rigid = actor.Rigid())
+    dynamics->removeRigidBody(rigid);
+  else
+    dynamics->removeCollisionObject(actor.object.get());
+  actor.inWorld = false;
+}
+
+// (Re)makes the Bullet object of an actor whose signature changed.
+void World::Build(Actor& actor, bool justCreated) {
+  RigidBody* body = actor.body.Get();
+  glm::vec3 position;
+  glm::quat rotation;
+  ScenePlacement(actor, position, rotation);
+  const bool wasKinematic = actor.kinematic;
+  RemoveFromWorld(actor);
+  BuildShape(actor);
+  actor.objectKey = 0;
+
+  if (actor.kind == Kind::Body) {
+    actor.kinematic = body->IsKinematic();
+    actor.objectKey = KeyOf(body->GetGameObject().Id());
+    const float mass = actor.kinematic ? 0.0f : std::max(body->Mass(), 1e-4f);
+    btVector3 inertia(0.0f, 0.0f, 0.0f);
+    if (!actor.kinematic && !actor.parts.empty()) actor.shape->calculateLocalInertia(mass, inertia);
+    btRigidBody* rigid = actor.Rigid();
+    if (rigid == nullptr) {
+      actor.fromPosition = actor.toPosition = position;
+      actor.fromRotation = actor.toRotation = rotation;
+      btRigidBody::btRigidBodyConstructionInfo info(mass, nullptr, actor.shape, inertia);
+      info.m_startWorldTransform = Pose(position, rotation);
+      actor.object = std::make_unique<btRigidBody>(info);
+      rigid = actor.Rigid();
+      rigid->setLinearVelocity(ToBt(body->Velocity()));
+      rigid->setAngularVelocity(ToBt(body->AngularVelocity()));
+      actor.lastPosition = position;
+      actor.lastRotation = rotation;
+      actor.placed = true;
+    } else {
+      rigid->setCollisionShape(actor.shape);
+    }
+    // Kinematic and dynamic swap by leaving the world, changing flags and mass, and coming
+    // back: Bullet files a body as static or moving only when it is added.
+    int flags = rigid->getCollisionFlags() & ~(btCollisionObject::CF_KINEMATIC_OBJECT | btCollisionObject::CF_STATIC_OBJECT);
+    flags |= btCollisionObject::CF_CUSTOM_MATERIAL_CALLBACK;
+    if (actor.kinematic) flags |= btCollisionObject::CF_KINEMATIC_OBJECT;
+    rigid->setCollisionFlags(flags);
+    rigid->setMassProps(mass, inertia);
+    rigid->updateInertiaTensor();
+    rigid->setFriction(body->Friction());
+    rigid->setRestitution(body->Bounciness());
+    rigid->setDamping(body->LinearDamping(), body->AngularDamping());
+    if (body->UseGravity()) {
+      rigid->setFlags(rigid->getFlags() & ~BT_DISABLE_WORLD_GRAVITY);
+    } else {
+      rigid->setFlags(rigid->getFlags() | BT_DISABLE_WORLD_GRAVITY);
+      rigid->setGravity(btVector3(0.0f, 0.0f, 0.0f));
+    }
+    if (actor.kinematic) {
+      if (justCreated || !wasKinematic) {
+        // Starts where the scene has it, at rest: a switch to kinematic is a placement.
+        actor.fromPosition = actor.toPosition = position;
+        actor.fromRotation = actor.toRotation = rotation;
+        rigid->setWorldTransform(Pose(position, rotation));
+        rigid->setInterpolationWorldTransform(rigid->getWorldTransform());
+      }
+      actor.motion = std::make_unique<FollowMotionState>(actor, fraction);
+      rigid->setMotionState(actor.motion.get());
+      rigid->setCcdMotionThreshold(0.0f);
+      rigid->setActivationState(DISABLE_DEACTIVATION);
+      dynamics->addRigidBody(rigid, kGroupKinematic, actor.parts.empty() ? 0 : kMaskKinematic);
+    } else {
+      rigid->setMotionState(nullptr);
+      actor.motion.reset();
+      const float r = InscribedRadius(actor);
+      rigid->setCcdMotionThreshold(r);
+      rigid->setCcdSweptSphereRadius(kCcdRadiusFraction * r);
+      if (rigid->getActivationState() == DISABLE_DEACTIVATION) rigid->forceActivationState(ACTIVE_TAG);
+      dynamics->addRigidBody(rigid, kGroupDynamic, actor.parts.empty() ? 0 : kMaskDynamic);
+      rigid->forceActivationState(ACTIVE_TAG);
+      rigid->activate(true);
+      if (body->UseGravity()) rigid->setGravity(ToBt(gravity));
+    }
+    rigid->setUserPointer(&actor);
+  } else {
+    Collider* collider = actor.colliders.front().Get();
+    actor.objectKey = KeyOf(collider->GetGameObject().Id());
+    actor.object = std::make_unique<btCollisionObject>();
+    actor.ignored = nullptr;
+    actor.object->setCollisionShape(actor.shape);
+    actor.object->setWorldTransform(Pose(position, rotation));
+    actor.object->setFriction(kStaticFriction);
+    actor.object->setRestitution(kStaticBounciness);
+    actor.object->setUserPointer(&actor);
+    actor.fromPosition = actor.toPosition = position;
+    actor.fromRotation = actor.toRotation = rotation;
+    actor.lastPosition = position;
+    actor.lastRotation = rotation;
+    actor.placed = true;
+    actor.kinematic = false;
+    if (actor.kind == Kind::Static) {
+      actor.object->setCollisionFlags(btCollisionObject::CF_STATIC_OBJECT | btCollisionObject::CF_CUSTOM_MATERIAL_CALLBACK);
+      actor.object->setActivationState(ISLAND_SLEEPING);
+      dynamics->addCollisionObject(actor.object.get(), kGroupStatic, kMaskStatic);
+    } else if (actor.body.Get() == nullptr) {
+      actor.object->setCollisionFlags(btCollisionObject::CF_STATIC_OBJECT | btCollisionObject::CF_NO_CONTACT_RESPONSE);
+      actor.object->setActivationState(ISLAND_SLEEPING);
+      dynamics->addCollisionObject(actor.object.get(), kGroupStaticTrigger, kMaskStaticTrigger);
+    } else {
+      actor.object->setCollisionFlags(btCollisionObject::CF_KINEMATIC_OBJECT | btCollisionObject::CF_NO_CONTACT_RESPONSE);
+      actor.object->setActivationState(DISABLE_DEACTIVATION);
+      dynamics->addCollisionObject(actor.object.get(), kGroupMovingTrigger, kMaskMovingTrigger);
+    }
+  }
+  actor.inWorld = true;
+  actor.built = true;
+}
+
+void World::Destroy(Actor& actor) {
+  for (auto& ragdoll : ragdolls)
+    for (auto& joint : ragdoll.data.joints)
+      if (joint.parent == &actor || joint.child == &actor) RemoveJoint(joint);
+  for (auto& attachment : attachments)
+    if (attachment.data.body == &actor) {
+      attachment.data.body = nullptr;
+      attachment.data.holds.clear();
+    }
+  RemoveFromWorld(actor);
+  // A body out of the simulation is at rest: one that comes back does not keep a stale speed.
+  if (actor.kind == Kind::Body)
+    if (RigidBody* body = actor.body.Get()) RigidBodyAccess::WriteBackVelocity(*body, glm::vec3(0.0f), glm::vec3(0.0f));
+  byKey.erase(actor.key);
+}
+
+void World::Sync(const PhysicsWorld& scene, bool forStep) {
+  if (scene.Gravity() != gravity) {
+    gravity = scene.Gravity();
+    dynamics->setGravity(ToBt(gravity));
+    for (auto& actor : actors)
+      if (btRigidBody* rigid = actor->Rigid(); rigid != nullptr && !actor->kinematic && actor->body &&
+                                               actor->body->UseGravity())
+        rigid->setGravity(ToBt(gravity));
+  }
+
+  GatherColliders(scene);
+  // Gone actors leave first, in first-seen order, so the world's order is the same every run.
+  for (auto& actor : actors)
+    if (actor->epoch != epoch) Destroy(*actor);
+  std::erase_if(actors, [&](const std::unique_ptr<Actor>& a) { return a->epoch != epoch; });
+
+  for (Actor* actor : order) {
+    BuildSignature(*actor, actor->kind == Kind::Body ? Kind::Body : (actor->colliders.front()->IsTrigger() ? Kind::Trigger : Kind::Static),
+                   scratch);
+    if (!actor->built || !(scratch == actor->signature) || scratch.kind != actor->kind) {
+      const bool justCreated = !actor->built;
+      if (scratch.kind != actor->kind) {
+        RemoveFromWorld(*actor);
+        actor->object.reset();
+        actor->kind = scratch.kind;
+      }
+      std::swap(actor->signature, scratch);
+      Build(*actor, justCreated);
+    }
+  }
+
+  // Triggers on dynamic bodies ride on them; the rest follow their own transforms.
+  for (Actor* actor : order) {
+    if (actor->kind == Kind::Body) actor->following = actor->kinematic;
+    if (actor->kind != Kind::Trigger) continue;
+    actor->host = nullptr;
+    actor->followsBody = false;
+    actor->following = actor->body.Get() != nullptr;
+    if (RigidBody* body = actor->body.Get(); body != nullptr && !body->IsKinematic()) {
+      auto it = byKey.find(KeyOf(body->Id()));
+      if (it != byKey.end() && it->second->kind == Kind::Body && !it->second->kinematic) {
+        actor->host = it->second;
+        actor->followsBody = true;
+        const Decomposed d = Decompose(RelativeMatrix(actor->colliders.front()->GetTransform(), body->GetTransform()));
+        actor->relative = Pose(d.position, d.rotation);
+      }
+    }
+    const btCollisionObject* rider = nullptr;
+    if (RigidBody* body = actor->body.Get()) {
+      auto it = byKey.find(KeyOf(body->Id()));
+      if (it != byKey.end() && it->second->kind == Kind::Body) rider = it->second->object.get();
+    }
+    if (actor->ignored != rider) {
+      if (actor->ignored != nullptr) actor->object->setIgnoreCollisionCheck(actor->ignored, false);
+      if (rider != nullptr) actor->object->setIgnoreCollisionCheck(rider, true);
+      actor->ignored = rider;
+    }
+  }
+
+  for (Actor* actor : order) Place(*actor, forStep);
+}
+
+void World::Place(Actor& actor, bool forStep) {
+  glm::vec3 position;
+  glm::quat rotation;
+  ScenePlacement(actor, position, rotation);
+  btRigidBody* rigid = actor.Rigid();
+  if (actor.kind == Kind::Body && !actor.kinematic) {
+    RigidBody* body = actor.body.Get();
+    if (position != actor.lastPosition || rotation != actor.lastRotation) {
+      // The game moved it: put it there, keeping its velocity.
+      rigid->setWorldTransform(Pose(position, rotation));
+      rigid->setInterpolationWorldTransform(rigid->getWorldTransform());
+      rigid->activate(true);
+      dynamics->updateSingleAabb(rigid);
+      actor.lastPosition = position;
+      actor.lastRotation = rotation;
+    }
+    if (forStep) {
+      if (RigidBodyAccess::ConsumeVelocityDirty(*body)) {
+        rigid->setLinearVelocity(ToBt(body->Velocity()));
+        rigid->setAngularVelocity(ToBt(body->AngularVelocity()));
+        rigid->activate(true);
+      }
+      actor.force = RigidBodyAccess::ConsumePendingForce(*body) + RigidBodyAccess::ConsumePendingAcceleration(*body) * body->Mass();
+      if (actor.force != glm::vec3(0.0f)) rigid->activate(true);
+    }
+    return;
+  }
+  if (actor.kind == Kind::Body && forStep) {
+    // Kinematic bodies move as their transforms do; what the game sets on them has no effect.
+    RigidBody* body = actor.body.Get();
+    RigidBodyAccess::ConsumeVelocityDirty(*body);
+    RigidBodyAccess::ConsumePendingForce(*body);
+    RigidBodyAccess::ConsumePendingAcceleration(*body);
+    actor.force = glm::vec3(0.0f);
+  }
+  if (actor.kind == Kind::Static || (actor.kind == Kind::Trigger && !actor.following)) {
+    if (position != actor.lastPosition || rotation != actor.lastRotation) {
+      actor.object->setWorldTransform(Pose(position, rotation));
+      dynamics->updateSingleAabb(actor.object.get());
+      actor.lastPosition = position;
+      actor.lastRotation = rotation;
+    }
+    return;
+  }
+  if (actor.followsBody) return;
+  // Following: sweep from where it was to where the scene has it now, or jump there.
+  actor.toPosition = position;
+  actor.toRotation = rotation;
+  if (glm::length(actor.toPosition - actor.fromPosition) > kTeleportDistance) {
+    actor.fromPosition = position;
+    actor.fromRotation = rotation;
+    const btTransform pose = Pose(position, rotation);
+    actor.object->setWorldTransform(pose);
+    actor.object->setInterpolationWorldTransform(pose);
+    dynamics->updateSingleAabb(actor.object.get());
+  }
+  if (glm::dot(actor.fromRotation, actor.toRotation) < 0.0f) actor.fromRotation = -actor.fromRotation;
+}
+
+void World::PlaceFollowers() {
+  for (Actor* actor : order) {
+    if (actor->kind != Kind::Trigger || !actor->following) continue;
+    const btTransform pose = actor->followsBody ? actor->host->object->getWorldTransform() * actor->relative : actor->PoseAt(fraction);
+    actor->object->setWorldTransform(pose);
+  }
+}
+
+void World::EndStep() {
+  // Parents first, so that a child's world placement is set under its parent's final one.
+  dynamicOrder.clear();
+  for (Actor* actor : order) {
+    if (actor->kind != Kind::Body) continue;
+    btRigidBody* rigid = actor->Rigid();
+    RigidBody* body = actor->body.Get();
+    if (actor->kinematic) {
+      actor->fromPosition = actor->toPosition;
+      actor->fromRotation = actor->toRotation;
+      RigidBodyAccess::WriteBackVelocity(*body, ToGlm(rigid->getLinearVelocity()), ToGlm(rigid->getAngularVelocity()));
+      continue;
+    }
+    actor->depth = Depth(body->GetTransform());
+    dynamicOrder.push_back(actor);
+  }
+  std::stable_sort(dynamicOrder.begin(), dynamicOrder.end(), [](const Actor* a, const Actor* b) { return a->depth < b->depth; });
+  for (Actor* actor : dynamicOrder) {
+    btRigidBody* rigid = actor->Rigid();
+    RigidBody* body = actor->body.Get();
+    if (rigid->isActive()) {
+      Transform& t = body->GetTransform();
+      const btTransform& pose = rigid->getWorldTransform();
+      t.SetPosition(ToGlm(pose.getOrigin()));
+      t.SetRotation(ToGlm(pose.getRotation()));
+    }
+    RigidBodyAccess::WriteBackVelocity(*body, ToGlm(rigid->getLinearVelocity()), ToGlm(rigid->getAngularVelocity()));
+  }
+  // Read back only once all are written: a parent's write moves its children.
+  for (Actor* actor : dynamicOrder) ScenePlacement(*actor, actor->lastPosition, actor->lastRotation);
+  for (Actor* actor : order) {
+    if (actor->kind == Kind::Trigger && actor->following && !actor->followsBody) {
+      actor->fromPosition = actor->toPosition;
+      actor->fromRotation = actor->toRotation;
+    }
+  }
+}
+
+}  // namespace engine::bullet

@@ -1,0 +1,112 @@
+// The Bullet world itself, the fixed step that runs all the backend's parts in order, and ray
+// casts against what the step left.
+#include "platform/physics/bullet/bullet_world.h"
+
+namespace engine::bullet {
+namespace {
+
+// Averages, as most engines combine materials by default (Bullet multiplies them).
+bool CombineMaterials(btManifoldPoint& point, const btCollisionObjectWrapper* a, int, int, const btCollisionObjectWrapper* b,
+                      int, int) {
+  const btCollisionObject* objectA = a->getCollisionObject();
+  const btCollisionObject* objectB = b->getCollisionObject();
+  point.m_combinedFriction = 0.5f * (objectA->getFriction() + objectB->getFriction());
+  point.m_combinedRestitution = 0.5f * (objectA->getRestitution() + objectB->getRestitution());
+  return true;
+}
+
+// The closest hit, with the compound child it was on; triggers only when asked.
+struct ClosestHit final : btCollisionWorld::RayResultCallback {
+  explicit ClosestHit(bool triggers) : hitTriggers(triggers) {}
+  bool needsCollision(btBroadphaseProxy* proxy) const override {
+    const auto* object = static_cast<const btCollisionObject*>(proxy->m_clientObject);
+    return hitTriggers || object->hasContactResponse();
+  }
+  btScalar addSingleResult(btCollisionWorld::LocalRayResult& result, bool normalInWorldSpace) override {
+    m_closestHitFraction = result.m_hitFraction;
+    m_collisionObject = result.m_collisionObject;
+    normal = normalInWorldSpace ? result.m_hitNormalLocal
+                                : m_collisionObject->getWorldTransform().getBasis() * result.m_hitNormalLocal;
+    child = result.m_localShapeInfo != nullptr ? result.m_localShapeInfo->m_triangleIndex : -1;
+    return result.m_hitFraction;
+  }
+  bool hitTriggers;
+  btVector3 normal{0.0f, 0.0f, 0.0f};
+  int child = -1;
+};
+
+}  // namespace
+
+World::World(const BulletPhysicsSettings& chosen) : settings(chosen) {
+  gContactAddedCallback = &CombineMaterials;
+  configuration = std::make_unique<btDefaultCollisionConfiguration>();
+  dispatcher = std::make_unique<btCollisionDispatcher>(configuration.get());
+  broadphase = std::make_unique<btDbvtBroadphase>();
+  solver = std::make_unique<btSequentialImpulseConstraintSolver>();
+  dynamics = std::make_unique<btDiscreteDynamicsWorld>(dispatcher.get(), broadphase.get(), solver.get(), configuration.get());
+  dynamics->setForceUpdateAllAabbs(false);
+  dynamics->setInternalTickCallback(&World::AfterSubstep, this, false);
+  dynamics->setGravity(ToBt(gravity));
+}
+
+World::~World() {
+  for (auto& ragdoll : ragdolls)
+    for (auto& joint : ragdoll.data.joints) RemoveJoint(joint);
+  for (auto& actor : actors) RemoveFromWorld(*actor);
+}
+
+void World::Step(PhysicsWorld& scene, float dt, std::vector<TriggerEntry>& entries) {
+  const int substeps = std::max(settings.substeps, 1);
+  const float h = dt / static_cast<float>(substeps);
+  PrepareRagdolls();
+  // After the limbs are handed over (a dynamic limb is no chain's to move), before the bodies
+  // are read: a kinematic hand then sweeps to where its chain put it.
+  ik.SolveChains();
+  Sync(scene, true);
+  ConnectRagdolls();
+  PrepareRopes(dt);
+  pendingEntries.clear();
+  for (int s = 0; s < substeps; ++s) {
+    fraction = static_cast<float>(s + 1) / static_cast<float>(substeps);
+    RopeSubstep(h, dt, s + 1 == substeps);
+    PlaceFollowers();
+    for (Actor* actor : order)
+      if (actor->kind == Kind::Body && actor->force != glm::vec3(0.0f)) actor->Rigid()->applyCentralForce(ToBt(actor->force));
+    dynamics->stepSimulation(h, 0, h);
+  }
+  fraction = 1.0f;
+  EndStep();
+  EndRopes();
+  entries.insert(entries.end(), pendingEntries.begin(), pendingEntries.end());
+  pendingEntries.clear();
+}
+
+std::optional<RaycastHit> World::Raycast(const PhysicsWorld& scene, const Ray& ray, float maxDistance, bool hitTriggers) {
+  const float length = glm::length(ray.direction);
+  if (!(length > 0.0f) || !(maxDistance > 0.0f)) return std::nullopt;
+  // The scene may have changed since the last step; bring placements in without stepping.
+  Sync(scene, false);
+  for (Actor* actor : order) {
+    if (!actor->following || actor->followsBody) continue;
+    // Kinematic bodies stand where the scene has them now; the next step still sweeps there.
+    actor->object->setWorldTransform(actor->PoseAt(1.0f));
+    dynamics->updateSingleAabb(actor->object.get());
+  }
+  const glm::vec3 direction = ray.direction / length;
+  const btVector3 from = ToBt(ray.origin);
+  const btVector3 to = ToBt(ray.origin + direction * maxDistance);
+  ClosestHit hit(hitTriggers);
+  dynamics->rayTest(from, to, hit);
+  if (!hit.hasHit()) return std::nullopt;
+  const auto* actor = static_cast<const Actor*>(hit.m_collisionObject->getUserPointer());
+  Collider* collider = actor != nullptr ? ColliderOf(*actor, hit.child) : nullptr;
+  if (collider == nullptr) return std::nullopt;
+  RaycastHit result;
+  result.collider = Ref<Collider>(collider);
+  result.distance = hit.m_closestHitFraction * maxDistance;
+  result.point = ray.origin + direction * result.distance;
+  result.normal = glm::normalize(ToGlm(hit.normal));
+  return result;
+}
+
+}  // namespace engine::bullet

@@ -1,0 +1,299 @@
+#pragma once
+// The Bullet backend's own state, shared by its files and by nothing else: it brings Bullet's
+// headers with it, which only the backend's target can find. The backend's parts, by file:
+//   bullet_shapes.cpp    collider shapes and the signature a rebuild depends on
+//   bullet_bodies.cpp    bringing bodies and colliders in, placing them, writing them back
+//   bullet_triggers.cpp  trigger entries, scanned after every substep
+//   bullet_ragdoll.cpp   ragdoll limbs and their joints
+//   bullet_ropes.cpp     particle ropes and the attachments that hold them
+//   bullet_step.cpp      the world, the fixed step and ray casts
+// Bullet comes first: a target without it fails right here (tests/build checks that).
+#include <btBulletDynamicsCommon.h>
+
+#include <cstdint>
+#include <memory>
+#include <optional>
+#include <unordered_map>
+#include <vector>
+
+#include <glm/glm.hpp>
+#include <glm/gtc/quaternion.hpp>
+
+#include "platform/core/transform.h"
+#include "platform/physics/bullet/bullet_physics.h"
+#include "platform/physics/physics.h"
+#include "platform/physics/rope_simulation.h"
+#include "platform/rig/ik_solver.h"
+#include "platform/rig/rig.h"
+#include "platform/rig/rig_records.h"
+
+namespace engine {
+
+class GameObject;
+
+namespace bullet {
+
+// A kinematic move longer than this in one fixed step is a jump (a placement), not a sweep.
+constexpr float kTeleportDistance = 2.0f;
+// An overlap begins at real penetration and lasts while the deepest point stays closer than
+// this: a ball resting on a trigger's face does not flicker in and out.
+constexpr float kTriggerExitDistance = 0.005f;
+// Colliders have no size below this, so a ball shrunk to nothing keeps a valid shape.
+constexpr float kMinimumExtent = 1e-4f;
+// Swept-sphere CCD radius as a fraction of a body's smallest half size.
+constexpr float kCcdRadiusFraction = 0.8f;
+// Materials of colliders without a body, as a body's defaults.
+constexpr float kStaticFriction = 0.6f;
+constexpr float kStaticBounciness = 0.0f;
+
+// Collision groups. Static colliders and kinematic bodies do not meet one another; static
+// triggers see moving bodies only, triggers on bodies also see static colliders.
+enum Group : int {
+  kGroupStatic = 1 << 6,
+  kGroupKinematic = 1 << 7,
+  kGroupDynamic = 1 << 8,
+  kGroupStaticTrigger = 1 << 9,
+  kGroupMovingTrigger = 1 << 10,
+};
+constexpr int kMaskStatic = kGroupDynamic | kGroupMovingTrigger;
+constexpr int kMaskKinematic = kGroupDynamic | kGroupStaticTrigger | kGroupMovingTrigger;
+constexpr int kMaskDynamic = kGroupStatic | kGroupKinematic | kGroupDynamic | kGroupStaticTrigger | kGroupMovingTrigger;
+constexpr int kMaskStaticTrigger = kGroupKinematic | kGroupDynamic;
+constexpr int kMaskMovingTrigger = kGroupStatic | kGroupKinematic | kGroupDynamic;
+
+inline std::uint64_t KeyOf(ObjectId id) { return (static_cast<std::uint64_t>(id.slot) << 32) | id.generation; }
+
+inline btVector3 ToBt(const glm::vec3& v) { return {v.x, v.y, v.z}; }
+inline btQuaternion ToBt(const glm::quat& q) { return {q.x, q.y, q.z, q.w}; }
+inline glm::vec3 ToGlm(const btVector3& v) { return {v.x(), v.y(), v.z()}; }
+inline glm::quat ToGlm(const btQuaternion& q) { return {q.w(), q.x(), q.y(), q.z()}; }
+inline btTransform Pose(const glm::vec3& position, const glm::quat& rotation) {
+  return btTransform(ToBt(glm::normalize(rotation)), ToBt(position));
+}
+
+// The placement of `t` relative to `ancestor`'s frame, scale included, from local values only:
+// it does not wobble with rounding while the ancestor moves.
+glm::mat4 RelativeMatrix(const Transform& t, const Transform& ancestor);
+
+// A rigid placement and a scale taken apart from a matrix.
+struct Decomposed {
+  glm::vec3 position{0.0f};
+  glm::quat rotation{1.0f, 0.0f, 0.0f, 0.0f};
+  glm::vec3 scale{1.0f};
+};
+Decomposed Decompose(const glm::mat4& m);
+
+enum class Kind { Static, Body, Trigger };
+
+// One primitive of an actor's shape and which of the actor's colliders it came from.
+struct Part {
+  std::unique_ptr<btCollisionShape> shape;
+  btTransform local;
+  int collider = 0;
+  float inscribedRadius = 0.0f;
+};
+
+struct SignaturePart {
+  std::uint64_t collider = 0;
+  std::uint32_t revision = 0;
+  glm::mat4 relative{1.0f};
+  bool operator==(const SignaturePart&) const = default;
+};
+
+// Everything a rebuild of an actor's Bullet object depends on.
+struct Signature {
+  Kind kind = Kind::Static;
+  std::uint32_t bodyRevision = 0;
+  bool kinematic = false;
+  std::uint64_t body = 0;
+  std::vector<SignaturePart> parts;
+  bool operator==(const Signature&) const = default;
+};
+
+// The simulated side of one body, static collider or trigger.
+struct Actor {
+  Kind kind = Kind::Static;
+  std::uint64_t key = 0;
+  Ref<RigidBody> body;
+  std::vector<Ref<Collider>> colliders;
+  // The scene object trigger pairs are keyed by: a trigger's own, else the body's or collider's.
+  std::uint64_t objectKey = 0;
+  std::uint64_t epoch = 0;
+  Signature signature;
+  bool built = false;
+
+  std::vector<Part> parts;
+  std::unique_ptr<btCompoundShape> compound;
+  std::unique_ptr<btCollisionShape> empty;
+  btCollisionShape* shape = nullptr;
+  std::unique_ptr<btCollisionObject> object;
+  std::unique_ptr<btMotionState> motion;
+  bool kinematic = false;
+  bool inWorld = false;
+
+  // Following (kinematic bodies, triggers): swept from `from` to `to` across the substeps.
+  bool following = false;
+  bool followsBody = false;  // a trigger riding on a dynamic body
+  Actor* host = nullptr;
+  // The body a trigger rides on: their pair is never reported, so Bullet is told to skip it.
+  const btCollisionObject* ignored = nullptr;
+  btTransform relative = btTransform::getIdentity();
+  glm::vec3 fromPosition{0.0f}, toPosition{0.0f};
+  glm::quat fromRotation{1.0f, 0.0f, 0.0f, 0.0f}, toRotation{1.0f, 0.0f, 0.0f, 0.0f};
+  // The scene placement last seen or written: a difference is the game moving the object.
+  glm::vec3 lastPosition{0.0f};
+  glm::quat lastRotation{1.0f, 0.0f, 0.0f, 0.0f};
+  bool placed = false;
+
+  // Game forces held for every substep of this step (Bullet clears forces after each).
+  glm::vec3 force{0.0f};
+  int depth = 0;
+
+  btRigidBody* Rigid() const { return kind == Kind::Body ? static_cast<btRigidBody*>(object.get()) : nullptr; }
+  Transform* Frame() const {
+    if (kind == Kind::Body) return body ? &body->GetTransform() : nullptr;
+    Collider* c = colliders.empty() ? nullptr : colliders.front().Get();
+    return c != nullptr ? &c->GetTransform() : nullptr;
+  }
+  btTransform PoseAt(float fraction) const {
+    if (fraction >= 1.0f) return Pose(toPosition, toRotation);
+    return Pose(glm::mix(fromPosition, toPosition, fraction), glm::slerp(fromRotation, toRotation, fraction));
+  }
+};
+
+// What the actor's Bullet object is built from now, as `kind`.
+void BuildSignature(const Actor& actor, Kind kind, Signature& out);
+// Remakes the actor's shape from its colliders and the placements in its signature.
+void BuildShape(Actor& actor);
+// The radius of the largest sphere inside every part of the actor's shape.
+float InscribedRadius(const Actor& actor);
+// The collider a contact or ray hit on compound child `childIndex` belongs to; null when gone.
+Collider* ColliderOf(const Actor& actor, int childIndex);
+
+// Kinematic bodies read their placement from the scene, swept across the step's substeps.
+class FollowMotionState final : public btMotionState {
+ public:
+  FollowMotionState(const Actor& actor, const float& fraction) : _actor(actor), _fraction(fraction) {}
+  void getWorldTransform(btTransform& transform) const override { transform = _actor.PoseAt(_fraction); }
+  void setWorldTransform(const btTransform&) override {}
+
+ private:
+  const Actor& _actor;
+  const float& _fraction;
+};
+
+struct PairKey {
+  std::uint64_t trigger = 0;
+  std::uint64_t other = 0;
+  auto operator<=>(const PairKey&) const = default;
+};
+
+struct JointState {
+  bool captured = false;
+  btTransform frameParent = btTransform::getIdentity();
+  btTransform frameChild = btTransform::getIdentity();
+  std::unique_ptr<btTypedConstraint> constraint;
+  Actor* parent = nullptr;
+  Actor* child = nullptr;
+};
+
+struct RagdollData {
+  std::vector<JointState> joints;
+};
+
+// A particle held by an attachment: in the target's frame, or in a pulled body's frame.
+struct Hold {
+  int particle = 0;
+  glm::vec3 local{0.0f};
+};
+
+struct AttachmentData {
+  // What it held last: a change of either lets go. Null until it first holds.
+  Ref<Rope> rope;
+  Ref<Transform> target;
+  Actor* body = nullptr;  // the pulled body, else pinned to the target
+  std::vector<Hold> holds;
+  glm::mat4 fromTarget{1.0f}, toTarget{1.0f};
+};
+
+struct RopeData {
+  RopeState sim;
+  float reeled = 0.0f;
+};
+
+// The Bullet world and everything the backend keeps between steps.
+struct World {
+  explicit World(const BulletPhysicsSettings& chosen);
+  ~World();
+  World(const World&) = delete;
+  World& operator=(const World&) = delete;
+
+  BulletPhysicsSettings settings;
+  std::unique_ptr<btDefaultCollisionConfiguration> configuration;
+  std::unique_ptr<btCollisionDispatcher> dispatcher;
+  std::unique_ptr<btDbvtBroadphase> broadphase;
+  std::unique_ptr<btSequentialImpulseConstraintSolver> solver;
+  std::unique_ptr<btDiscreteDynamicsWorld> dynamics;
+  glm::vec3 gravity{0.0f, -9.81f, 0.0f};
+
+  std::vector<std::unique_ptr<Actor>> actors;  // first-seen order
+  std::unordered_map<std::uint64_t, Actor*> byKey;
+  std::vector<Actor*> order;  // this sync's actors, in the world's collider order
+  std::vector<Actor*> dynamicOrder;
+  std::uint64_t epoch = 0;
+  float fraction = 1.0f;
+
+  std::vector<PairKey> previousPairs;
+  std::vector<PairKey> currentPairs;
+  std::vector<TriggerEntry> pendingEntries;
+
+  IKSolver ik;
+  RigRecords<RagdollSwitcher, RagdollData> ragdolls;
+  RigRecords<Rope, RopeData> ropes;
+  RigRecords<ParticleAttachment, AttachmentData> attachments;
+  std::vector<RopeBody> ropeBodies;
+  std::vector<Actor*> ropeBodyActors;
+  std::vector<RopeState*> ropeStates;
+
+  Signature scratch;
+
+  // ---- step (bullet_step.cpp) ----
+  void Step(PhysicsWorld& scene, float dt, std::vector<TriggerEntry>& entries);
+  std::optional<RaycastHit> Raycast(const PhysicsWorld& scene, const Ray& ray, float maxDistance, bool hitTriggers);
+
+  // ---- bodies and colliders (bullet_bodies.cpp) ----
+  Actor& Gather(Kind kind, std::uint64_t key);
+  void GatherColliders(const PhysicsWorld& scene);
+  void RemoveFromWorld(Actor& actor);
+  void Build(Actor& actor, bool justCreated);
+  void Destroy(Actor& actor);
+  // Brings the Bullet world in line with the scene. With `forStep`, also takes the game's
+  // velocity changes and forces, which only a step may consume.
+  void Sync(const PhysicsWorld& scene, bool forStep);
+  void Place(Actor& actor, bool forStep);
+  // Sets followers and riders to their placement for the coming substep.
+  void PlaceFollowers();
+  void EndStep();
+
+  // ---- triggers (bullet_triggers.cpp) ----
+  static void AfterSubstep(btDynamicsWorld* dynamicsWorld, btScalar);
+  bool WasPresent(const PairKey& key) const;
+  void ScanTriggers();
+
+  // ---- ragdolls (bullet_ragdoll.cpp) ----
+  void RemoveJoint(JointState& joint);
+  // The simulated body of a limb, while it is in the world.
+  Actor* LimbActorOf(GameObject* limb);
+  // Standing limbs are kinematic; joints exist only while the rig is a ragdoll.
+  void PrepareRagdolls();
+  void ConnectRagdolls();
+
+  // ---- ropes (bullet_ropes.cpp) ----
+  void PrepareRopes(float dt);
+  void LayRope(RopeData& data, Rope& rope);
+  void RopeSubstep(float h, float dt, bool last);
+  void EndRopes();
+};
+
+}  // namespace bullet
+}  // namespace engine
