@@ -136,7 +136,6 @@ class GlRenderer final : public SceneRenderer {
     glBindFramebuffer(GL_FRAMEBUFFER, _sceneFbo);
     glViewport(0, 0, size.x, size.y);
     glClearColor(settings.background.r, settings.background.g, settings.background.b, 1.0f);
-    glClearDepthf(1.0f);
     glDepthMask(GL_TRUE);
     glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
     if (list.hasCamera) {
