@@ -3,6 +3,7 @@
 #include <chrono>
 #include <cstdio>
 #include <filesystem>
+#include <functional>
 #include <future>
 #include <memory>
 #include <string>
@@ -13,6 +14,7 @@
 #include "flow/autoplay_bot.h"
 #include "flow/command_line.h"
 #include "flow/headless_game.h"
+#include "flow/level_analysis.h"
 #include "flow/window_game.h"
 #include "platform/io/analytics.h"
 #include "platform/physics/bullet/bullet_physics.h"
@@ -180,6 +182,29 @@ int main(int argc, char** argv) {
     std::printf("content in %s: no problems\n", contentFolder.c_str());
     return 0;
   }
+  if (options.analyze) {
+    // Every sample is a game of its own: a fresh engine on Bullet with the content and an empty store.
+    const GameMaker makeGame = [&](std::uint64_t seed, const std::function<void(engine::Engine&)>& play) {
+      engine::EngineSettings settings;
+      settings.randomSeed = seed;
+      settings.logToStderr = false;
+      engine::Engine game(settings);
+      game.Physics().SetBackend(std::make_unique<engine::BulletPhysicsBackend>());
+      if (!content::InstallContent(loaded, game.Scene(), {})) return false;
+      play(game);
+      return true;
+    };
+    AnalysisOptions analysis;
+    analysis.seeds = options.seeds.value_or(analysis.seeds);
+    analysis.tapJitterMs = options.tapJitterMs.value_or(analysis.tapJitterMs);
+    const std::optional<ContentAnalysis> result = AnalyzeLevels(makeGame, analysis);
+    if (!result) {
+      std::fprintf(stderr, "cupmatch: the content in %s could not be played\n", contentFolder.c_str());
+      return 2;
+    }
+    std::fputs((options.json ? FormatAnalysisJson(*result) : FormatAnalysisTable(*result)).c_str(), stdout);
+    return 0;
+  }
   engine::EngineSettings settings;
   settings.randomSeed = options.seed;
   settings.logToStderr = false;  // the run prints its own report; errors still reach stderr below
@@ -210,6 +235,8 @@ int main(int argc, char** argv) {
   HeadlessRunOptions run;
   run.levels = options.levels.value_or(0);
   run.autoplay = options.autoplay;
+  run.autoplayTaps = !options.noTaps;
+  run.tapJitterMs = options.tapJitterMs.value_or(run.tapJitterMs);
   const HeadlessRunSummary summary =
       RunHeadless(game, run, [](const std::string& line) { std::printf("%s\n", line.c_str()); });
   std::printf("%s\n", FormatSummary(summary).c_str());

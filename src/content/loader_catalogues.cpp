@@ -85,7 +85,10 @@ void Loader::ReadBalls(const Json& doc) {
       r.TypeError(at, b, "a ball {\"name\", \"color\", \"radius\", ...}");
       continue;
     }
-    ReportUnknownKeys(b, at, {"name", "color", "radius", "mass", "bounce", "friction", "material"}, r, "a ball");
+    ReportUnknownKeys(b, at,
+                      {"name", "color", "radius", "mass", "bounce", "friction", "linearDamping", "angularDamping",
+                       "rollingFriction", "spinningFriction", "material"},
+                      r, "a ball");
     std::string name;
     BallColor color = BallColor::None;
     float radius = 0.25f, mass = 1.0f, bounce = 0.0f, friction = 0.6f;
@@ -96,6 +99,13 @@ void Loader::ReadBalls(const Json& doc) {
     if (ReadOptional(b, "mass", r, at, mass)) Range::Above(0.0f).Check(mass, r, Child(at, "mass"));
     if (ReadOptional(b, "bounce", r, at, bounce)) Range::Between(0.0f, 1.0f).Check(bounce, r, Child(at, "bounce"));
     if (ReadOptional(b, "friction", r, at, friction)) Range::AtLeast(0.0f).Check(friction, r, Child(at, "friction"));
+    // Left out, they keep the body's own defaults.
+    std::optional<float> linearDamping, angularDamping, rollingFriction, spinningFriction;
+    for (auto [key, value] : {std::pair{"linearDamping", &linearDamping}, std::pair{"angularDamping", &angularDamping},
+                              std::pair{"rollingFriction", &rollingFriction}, std::pair{"spinningFriction", &spinningFriction}}) {
+      float read = 0.0f;
+      if (ReadOptional(b, key, r, at, read) && Range::AtLeast(0.0f).Check(read, r, Child(at, key))) *value = read;
+    }
     engine::MaterialPtr material;
     if (const auto m = b.find("material"); m != b.end()) {
       FieldContext ctx(r, _lib, nullptr, nullptr, "");
@@ -133,11 +143,15 @@ void Loader::ReadBalls(const Json& doc) {
       engine::SetField(behaviour, "_collider", engine::Ref<engine::Collider>(build.Get<engine::Collider>({id, 0, 2})));
     });
     AuthoredComponent body = Generated("RigidBody", "balls.json", at);
-    body.plans.push_back([mass, bounce, friction](engine::Component& c, const BuildContext&) {
+    body.plans.push_back([=](engine::Component& c, const BuildContext&) {
       auto& rb = static_cast<engine::RigidBody&>(c);
       rb.SetMass(mass);
       rb.SetBounciness(bounce);
       rb.SetFriction(friction);
+      if (linearDamping) rb.SetLinearDamping(*linearDamping);
+      if (angularDamping) rb.SetAngularDamping(*angularDamping);
+      if (rollingFriction) rb.SetRollingFriction(*rollingFriction);
+      if (spinningFriction) rb.SetSpinningFriction(*spinningFriction);
     });
     AuthoredComponent collider = Generated("Collider", "balls.json", at);
     collider.plans.push_back([radius](engine::Component& c, const BuildContext&) {

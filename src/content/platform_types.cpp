@@ -219,8 +219,23 @@ void AddPlatformTypes(ComponentTypes& types) {
     f.Add<float>("friction", [](engine::RigidBody& b, float v) { b.SetFriction(v); }, Range::AtLeast(0.0f));
     f.Add<float>("linearDamping", [](engine::RigidBody& b, float v) { b.SetLinearDamping(v); }, Range::AtLeast(0.0f));
     f.Add<float>("angularDamping", [](engine::RigidBody& b, float v) { b.SetAngularDamping(v); }, Range::AtLeast(0.0f));
+    f.Add<float>("rollingFriction", [](engine::RigidBody& b, float v) { b.SetRollingFriction(v); }, Range::AtLeast(0.0f));
+    f.Add<float>("spinningFriction", [](engine::RigidBody& b, float v) { b.SetSpinningFriction(v); }, Range::AtLeast(0.0f));
     f.Add<bool>("kinematic", [](engine::RigidBody& b, bool v) { b.SetKinematic(v); });
     f.Add<bool>("gravity", [](engine::RigidBody& b, bool v) { b.SetUseGravity(v); });
+  }));
+  add(MakeType<engine::PlayVolume>("PlayVolume", [](const Json& data, FieldContext& ctx, std::vector<FieldPlan>& plans) {
+    Fields<engine::PlayVolume> f(data, ctx, plans, "PlayVolume");
+    f.Custom("shape", [&ctx](const Json& value, const std::string& at) -> std::optional<Apply<engine::PlayVolume>> {
+      auto shape = ReadShape(value, ctx, at, false);
+      if (!shape) return std::nullopt;
+      const auto* box = std::get_if<BoxShape>(&*shape);
+      if (box == nullptr) {
+        ctx.Error(at, "a play volume is a box");
+        return std::nullopt;
+      }
+      return Apply<engine::PlayVolume>([b = *box](engine::PlayVolume& v, const BuildContext&) { v.SetBox(b); });
+    });
   }));
   add(MakeType<engine::Renderer>("Renderer", [](const Json& data, FieldContext& ctx, std::vector<FieldPlan>& plans) {
     Fields<engine::Renderer> f(data, ctx, plans, "Renderer");

@@ -62,11 +62,14 @@ bool AutoplayBot::BallComingAtCharacter(const engine::Transform& character) cons
   return false;
 }
 
+void TapScreen(engine::Engine& engine) {
+  const glm::vec2 centre(engine.Settings().screenWidth / 2.0f, engine.Settings().screenHeight / 2.0f);
+  engine.Input().QueuePress(centre);
+  engine.Input().QueueRelease();
+}
+
 void AutoplayBot::Tap() {
-  auto& input = engine::Engine::Current().Input();
-  const glm::vec2 centre(engine::Screen::Width() / 2.0f, engine::Screen::Height() / 2.0f);
-  input.QueuePress(centre);
-  input.QueueRelease();
+  TapScreen(engine::Engine::Current());
   _lastTapAt = engine::Time::Now();
   ++_taps;
 }

@@ -10,6 +10,13 @@
 #include "platform/core/component.h"
 #include "platform/core/transform.h"
 
+namespace engine {
+class Engine;
+}
+
+// A tap on the screen, as a player's finger makes it: pressed and let go, counted next frame.
+void TapScreen(engine::Engine& engine);
+
 class AutoplayBot final : public engine::Component {
  public:
   // How long before a ball reaches the hands the bot taps: the bats cross the lanes early in
@@ -21,6 +28,8 @@ class AutoplayBot final : public engine::Component {
   float DangerRadius = 1.2f;
   // Off, the bot lets every ball through and only presses buttons and click targets.
   bool Tapping = true;
+  // The spread of a person's tap moments, in milliseconds; 0 for a perfect player.
+  float TapJitterMs = 40.0f;
   // A player takes a moment before pressing a button.
   float ButtonDelay = 0.5f;
 

@@ -52,6 +52,28 @@ CommandLineResult ParseCommandLine(const std::vector<std::string>& arguments) {
       o.checkContent = true;
       // The folder is optional: the next argument is it unless it is another option.
       if (i + 1 < arguments.size() && arguments[i + 1].rfind("--", 0) != 0) o.contentDir = arguments[++i];
+    } else if (arg == "--analyze") {
+      o.analyze = true;
+    } else if (arg == "--json") {
+      o.json = true;
+    } else if (arg == "--no-taps") {
+      o.noTaps = true;
+    } else if (arg == "--tap-jitter") {
+      float ms = 0.0f;
+      if (!value(text)) return result;
+      if (!ParseNumber(text, ms) || !(ms >= 0.0f && ms <= 1000.0f)) {
+        result.error = "--tap-jitter wants milliseconds from 0 to 1000, not '" + text + "'";
+        return result;
+      }
+      o.tapJitterMs = ms;
+    } else if (arg == "--seeds") {
+      int seeds = 0;
+      if (!value(text)) return result;
+      if (!ParseNumber(text, seeds) || seeds < 1) {
+        result.error = "--seeds wants a whole number of seeds, 1 or more, not '" + text + "'";
+        return result;
+      }
+      o.seeds = seeds;
     } else if (arg == "--levels") {
       int levels = 0;
       if (!value(text)) return result;
@@ -127,10 +149,15 @@ std::string CommandLineHelp(const std::string& program) {
          "  --autoplay            a bot plays: it taps at balls and presses the game-over button\n"
          "  --levels N            stop once the N-th level's game-over panel has been left\n"
          "  --seed S              fix every random draw, so that a run can be replayed\n"
+         "  --tap-jitter MS       the bot's spread of tap moments (default 40; 0 is a perfect player)\n"
+         "  --no-taps             the bot never taps (it still presses the panels' buttons)\n"
          "  --minigame            run the minigame mode instead of the levels\n"
          "  --content DIR         the content folder (default: the one installed beside the program)\n"
          "  --check-content [DIR] check the content for the run the other options ask for (--minigame)\n"
          "                        and exit (status 2 when it has problems)\n"
+         "  --analyze             measure every level (tap windows, idle loss, the bot over seeds)\n"
+         "  --seeds N             seeds the analysis plays each level with (default 30)\n"
+         "  --json                the analysis as JSON\n"
          "  --save-dir DIR        folder of the saved progress (default $XDG_DATA_HOME/cupmatch)\n"
          "  --analytics FILE      event log (default $XDG_STATE_HOME/cupmatch/analytics.jsonl)\n"
          "  --version             print the version\n"

@@ -13,6 +13,11 @@ struct CommandLine {
   bool autoplay = false;
   bool minigame = false;
   bool checkContent = false;
+  bool analyze = false;
+  bool json = false;
+  bool noTaps = false;
+  std::optional<float> tapJitterMs;
+  std::optional<int> seeds;
   std::optional<int> levels;
   std::optional<std::uint64_t> seed;
   std::optional<std::string> saveDir;

@@ -64,7 +64,11 @@ HeadlessRunSummary RunHeadless(engine::Engine& engine, const HeadlessRunOptions&
     if (options.levels > 0 && static_cast<int>(summary.levels.size()) >= options.levels) stop = true;
   });
 
-  if (options.autoplay) engine.Scene().CreateObject("Autoplay").AddComponent<AutoplayBot>()->Tapping = options.autoplayTaps;
+  if (options.autoplay) {
+    auto* bot = engine.Scene().CreateObject("Autoplay").AddComponent<AutoplayBot>();
+    bot->Tapping = options.autoplayTaps;
+    bot->TapJitterMs = options.tapJitterMs;
+  }
 
   const engine::SaveTally savesBefore = engine.Preferences().Saves();
   const auto wallStart = std::chrono::steady_clock::now();

@@ -13,6 +13,7 @@ struct HeadlessRunOptions {
   bool autoplay = false;
   // Whether the bot taps during play; without, it only presses the panels' buttons.
   bool autoplayTaps = true;
+  float tapJitterMs = 40.0f;
   // A safety stop in game seconds, so that a run without a bot (or a stuck level) ends.
   double maxGameSeconds = 3600.0;
 };

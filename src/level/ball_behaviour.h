@@ -24,6 +24,9 @@ class BallBehaviour final : public engine::Component {
   // A velocity change along the ball's own forward vector, whatever its mass.
   void Shoot(float force);
 
+  const engine::Collider* GetCollider() const { return _collider.Get(); }
+  const engine::RigidBody* GetRigidBody() const { return _rigidbody.Get(); }
+
   template <class Visit>
   void Reflect(Visit&& visit) {
     visit("_collider", _collider);

@@ -1,5 +1,7 @@
 #include "level/ball_launcher_behaviour.h"
 
+#include <algorithm>
+
 #include "level/ball_factory.h"
 #include "level/level_behaviour.h"
 #include "platform/core/game_object.h"
@@ -39,6 +41,15 @@ void BallLauncherBehaviour::Launch(BallBehaviour* ball) {
   }
   _launchedBalls.emplace_back(ball);
   ball->Shoot(kShotForce);
+}
+
+bool BallLauncherBehaviour::TakeBack(BallBehaviour& ball) {
+  const auto it = std::find_if(_launchedBalls.begin(), _launchedBalls.end(),
+                               [&](const engine::Ref<BallBehaviour>& ref) { return ref.Get() == &ball; });
+  if (it == _launchedBalls.end()) return false;
+  _launchedBalls.erase(it);
+  ball.Dispose();
+  return true;
 }
 
 void BallLauncherBehaviour::OnLevelCompleted(bool /*obj*/) {

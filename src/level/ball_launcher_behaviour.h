@@ -16,6 +16,9 @@ class BallLauncherBehaviour final : public engine::Component {
   void ShootRandomBall();
 
   const std::vector<engine::Ref<BallBehaviour>>& LaunchedBalls() const { return _launchedBalls; }
+  // Sends a ball of this launcher that is out of play back to the pool at once, as the level's
+  // end would; false when the ball is not one of its launched balls.
+  bool TakeBack(BallBehaviour& ball);
 
   template <class Visit>
   void Reflect(Visit&& visit) {

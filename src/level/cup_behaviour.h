@@ -14,6 +14,9 @@ class CupBehaviour final : public engine::Component {
   void Initialize();
   void Dispose() {}
 
+  const engine::Collider* Trigger() const { return _trigger.Get(); }
+  const BallBehaviour* CurrentBall() const { return _currentBall.Get(); }
+
   template <class Visit>
   void Reflect(Visit&& visit) {
     visit("_trigger", _trigger);

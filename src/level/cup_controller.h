@@ -17,6 +17,7 @@ class CupController final : public engine::Component {
 
   int CupCount() const { return static_cast<int>(_cups.size()); }
   const std::vector<BallColor>& CupColors() const { return _cupColors; }
+  const std::vector<engine::Ref<CupBehaviour>>& Cups() const { return _cups; }
 
   template <class Visit>
   void Reflect(Visit&& visit) {

@@ -3,14 +3,6 @@
 #include "level/level_behaviour.h"
 #include "platform/core/input.h"
 
-namespace {
-
-constexpr float kRightHandX = 3.0f;
-constexpr float kLeftHandX = -3.0f;
-constexpr float kLegDuration = 0.5f;
-
-}  // namespace
-
 void HandMovementBehaviour::Initialize() {
   _canMoveHands = false;
   LevelBehaviour::LevelCompleted.Subscribe<&HandMovementBehaviour::OnLevelCompleted>(this);

@@ -7,11 +7,23 @@
 
 class HandMovementBehaviour final : public engine::Component {
  public:
+  // Each tap moves the right target to local x 3 and the left to -3, and back, over two legs.
+  static constexpr float kRightHandX = 3.0f;
+  static constexpr float kLeftHandX = -3.0f;
+  static constexpr float kLegDuration = 0.5f;
+
   // Hands stay still until StartMovement; listens for the level's result.
   void Initialize();
   void StartMovement();
   // Stops listening; a running movement plays out.
   void Dispose();
+
+  // The rig as a player sees it move.
+  engine::IKChain* RightHand() const { return _rightHand.Get(); }
+  engine::IKChain* LeftHand() const { return _leftHand.Get(); }
+  engine::Transform* RightHandTarget() const { return _rightHandTarget.Get(); }
+  engine::Transform* LeftHandTarget() const { return _leftHandTarget.Get(); }
+  bool CanMoveHands() const { return _canMoveHands; }
 
   template <class Visit>
   void Reflect(Visit&& visit) {

@@ -65,6 +65,7 @@ void LevelBehaviour::Initialize(LevelDataPtr levelData) {
   for (const auto& launcher : _ballLaunchers) launcher->Initialize();
   CupController::CupColorsChanged.Subscribe<&LevelBehaviour::OnCupColorsChanged>(this);
   PlayerBehaviour::PlayerDied.Subscribe<&LevelBehaviour::OnPlayerDied>(this);
+  engine::Engine::Current().Physics().BodyLeftPlay.Subscribe<&LevelBehaviour::OnBodyLeftPlay>(this);
   StartLevel();
 }
 
@@ -140,6 +141,16 @@ void LevelBehaviour::OnCupColorsChanged(const std::vector<BallColor>& ballColors
 
 void LevelBehaviour::OnPlayerDied() { ReportAfter(kLossReportDelay, false); }
 
+void LevelBehaviour::OnBodyLeftPlay(engine::RigidBody& body) {
+  BallBehaviour* ball = body.GetGameObject().GetComponent<BallBehaviour>();
+  if (ball == nullptr || _disposed) return;
+  if (const CupController* row = _cupController.Get())
+    for (const auto& cup : row->Cups())
+      if (cup && cup->CurrentBall() == ball) return;
+  for (const auto& ref : _ballLaunchers)
+    if (BallLauncherBehaviour* launcher = ref.Get(); launcher != nullptr && launcher->TakeBack(*ball)) return;
+}
+
 void LevelBehaviour::ReportAfter(float seconds, bool isSuccess) {
   // A deferred action cannot be cancelled: a level disposed or gone by then ignores its report.
   CoroutineController::DoAfterGivenTime(seconds, [level = engine::Ref<LevelBehaviour>(this), isSuccess] {
@@ -165,6 +176,7 @@ void LevelBehaviour::Dispose() {
   }
   CupController::CupColorsChanged.Unsubscribe<&LevelBehaviour::OnCupColorsChanged>(this);
   PlayerBehaviour::PlayerDied.Unsubscribe<&LevelBehaviour::OnPlayerDied>(this);
+  engine::Engine::Current().Physics().BodyLeftPlay.Unsubscribe<&LevelBehaviour::OnBodyLeftPlay>(this);
   // Destruction waits for the end of the frame; no shot may leave a disposed launcher meanwhile.
   _ballLaunchCoroutine.Stop();
   engine::Destroy(GetGameObject());

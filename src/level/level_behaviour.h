@@ -26,6 +26,13 @@ class LevelBehaviour final : public engine::Component {
   void Dispose();
   void CompleteLevel(bool isSuccess);
 
+  // What is on screen, for players that read the scene (the bot, the level analysis).
+  const LevelData* CurrentLevelData() const { return _currentLevelData.get(); }
+  const std::vector<engine::Ref<BallLauncherBehaviour>>& BallLaunchers() const { return _ballLaunchers; }
+  CupController* Cups() const { return _cupController.Get(); }
+  PlayerBehaviour* Player() const { return _player.Get(); }
+  BallBoardBehaviour* Board() const { return _ballBoard.Get(); }
+
   template <class Visit>
   void Reflect(Visit&& visit) {
     visit("_player", _player);
@@ -39,6 +46,8 @@ class LevelBehaviour final : public engine::Component {
   engine::Routine BallLauncherCoroutine();
   void OnCupColorsChanged(const std::vector<BallColor>& ballColors);
   void OnPlayerDied();
+  // A ball that left the play volume goes back to the pool; a cup's ball stays.
+  void OnBodyLeftPlay(engine::RigidBody& body);
   // Why this level cannot play the record; empty when it can.
   std::vector<std::string> FindProblems(const LevelData& levelData) const;
   void ReportAfter(float seconds, bool isSuccess);

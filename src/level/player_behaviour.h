@@ -17,6 +17,8 @@ class PlayerBehaviour final : public engine::Component {
   // Collapses the character and lets go of both ropes.
   void Ragdoll();
 
+  HandMovementBehaviour* Hands() const { return _handMovement.Get(); }
+
   template <class Visit>
   void Reflect(Visit&& visit) {
     visit("_handMovement", _handMovement);

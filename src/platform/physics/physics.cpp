@@ -66,6 +66,27 @@ void RigidBody::SetAngularDamping(float damping) {
   ++_revision;
 }
 
+void RigidBody::SetRollingFriction(float friction) {
+  _rollingFriction = friction;
+  ++_revision;
+}
+void RigidBody::SetSpinningFriction(float friction) {
+  _spinningFriction = friction;
+  ++_revision;
+}
+
+bool PlayVolume::Contains(const glm::vec3& world) const {
+  const glm::vec3 local = GetTransform().InverseTransformPoint(world) - _box.center;
+  return glm::all(glm::lessThanEqual(glm::abs(local), _box.halfExtents));
+}
+
+void PlayVolume::OnCreate() { Engine::Current().Physics()._playVolumes.emplace_back(this); }
+void PlayVolume::OnDestroy() {
+  std::erase_if(Engine::Current().Physics()._playVolumes,
+                [&](const Ref<PlayVolume>& r) { return r.Get() == nullptr || r.Get() == this; });
+}
+void PlayVolume::OnPoolReuse(const PoolRemap&) { Engine::Current().Physics()._playVolumes.emplace_back(this); }
+
 void Collider::SetEnabled(bool enabled) {
   if (_enabled == enabled) return;
   _enabled = enabled;
@@ -147,6 +168,35 @@ void PhysicsWorld::FixedStep(float dt) {
     Collider* other = entry.other.Get();
     if (trigger != nullptr && other != nullptr) DeliverTriggerEnter(*trigger, *other);
   }
+  ReportLeavers();
+}
+
+void PhysicsWorld::ReportLeavers() {
+  std::erase_if(_playVolumes, [](const Ref<PlayVolume>& r) { return r.Get() == nullptr; });
+  std::vector<PlayVolume*> volumes;
+  for (const auto& ref : _playVolumes)
+    if (ref->IsActiveAndEnabled()) volumes.push_back(ref.Get());
+  if (volumes.empty()) {
+    _outOfPlay.clear();
+    return;
+  }
+  std::vector<ObjectId> outside;
+  std::vector<Ref<RigidBody>> leavers;
+  for (const auto& ref : _colliders) {
+    const Collider* collider = ref.Get();
+    if (collider == nullptr || collider->IsTrigger() || !collider->IsSimulated()) continue;
+    RigidBody* body = collider->AttachedRigidBody();
+    if (body == nullptr || body->IsKinematic()) continue;
+    const glm::vec3 centre = body->GetTransform().Position();
+    if (std::any_of(volumes.begin(), volumes.end(), [&](const PlayVolume* v) { return v->Contains(centre); })) continue;
+    const ObjectId id = body->Id();
+    if (std::find(outside.begin(), outside.end(), id) != outside.end()) continue;
+    outside.push_back(id);
+    if (std::find(_outOfPlay.begin(), _outOfPlay.end(), id) == _outOfPlay.end()) leavers.emplace_back(body);
+  }
+  _outOfPlay = std::move(outside);
+  for (const auto& ref : leavers)
+    if (RigidBody* body = ref.Get()) BodyLeftPlay.Raise(*body);
 }
 
 void PhysicsWorld::PointerPhase(bool primaryPressed, const glm::vec2& pointer) {

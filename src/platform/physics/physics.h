@@ -13,6 +13,7 @@
 #include <glm/gtc/quaternion.hpp>
 
 #include "platform/core/component.h"
+#include "platform/core/event.h"
 
 namespace engine {
 
@@ -45,6 +46,12 @@ class RigidBody final : public Component {
   void SetLinearDamping(float damping);
   float AngularDamping() const { return _angularDamping; }
   void SetAngularDamping(float damping);
+  // Resistance to rolling and to spinning in place: without them a ball on a flat floor rolls
+  // and spins for ever and never comes to rest.
+  float RollingFriction() const { return _rollingFriction; }
+  void SetRollingFriction(float friction);
+  float SpinningFriction() const { return _spinningFriction; }
+  void SetSpinningFriction(float friction);
 
  private:
   // What only a backend reads and writes (platform/physics/body_access.h).
@@ -61,6 +68,8 @@ class RigidBody final : public Component {
   float _friction = 0.6f;
   float _linearDamping = 0.0f;
   float _angularDamping = 0.05f;
+  float _rollingFriction = 0.0f;
+  float _spinningFriction = 0.0f;
   bool _velocityDirty = false;
   std::uint32_t _revision = 0;
 };
@@ -117,6 +126,24 @@ class Collider final : public Component {
   bool _trigger = false;
   ColliderShape _shape = SphereShape{};
   std::uint32_t _revision = 0;
+};
+
+// The space in which dynamic bodies are in play: a box in its object's frame. A body whose centre
+// is outside every active play volume of the scene is reported once, in the fixed step in which
+// it is first found outside (PhysicsWorld::BodyLeftPlay); a scene without one reports nothing.
+class PlayVolume final : public Component {
+ public:
+  const BoxShape& Box() const { return _box; }
+  void SetBox(const BoxShape& box) { _box = box; }
+  bool Contains(const glm::vec3& world) const;
+
+ protected:
+  void OnCreate() override;
+  void OnDestroy() override;
+  void OnPoolReuse(const PoolRemap& remap) override;
+
+ private:
+  BoxShape _box;
 };
 
 struct TriggerEntry {
@@ -190,16 +217,24 @@ class PhysicsWorld {
   static void DeliverTriggerEnter(Collider& trigger, Collider& other);
   static void DeliverPointerPress(Collider& collider);
 
+  // Raised after a fixed step for each dynamic body that has left every play volume.
+  Event<RigidBody&> BodyLeftPlay;
+
   // Engine phases.
   void FixedStep(float dt);
   void PointerPhase(bool primaryPressed, const glm::vec2& pointer);
 
  private:
   friend class Collider;
+  friend class PlayVolume;
   void Add(Collider& collider);
   void Remove(Collider& collider);
+  void ReportLeavers();
 
   std::vector<Ref<Collider>> _colliders;
+  std::vector<Ref<PlayVolume>> _playVolumes;
+  // Bodies found outside and reported, until they are back inside.
+  std::vector<ObjectId> _outOfPlay;
   std::vector<TriggerEntry> _queuedEntries;
   std::vector<Ref<Collider>> _queuedPresses;
   std::unique_ptr<PhysicsBackend> _backend;

@@ -117,6 +117,8 @@ void World::Build(Actor& actor, bool justCreated) {
     rigid->updateInertiaTensor();
     rigid->setFriction(body->Friction());
     rigid->setRestitution(body->Bounciness());
+    rigid->setRollingFriction(body->RollingFriction());
+    rigid->setSpinningFriction(body->SpinningFriction());
     rigid->setDamping(body->LinearDamping(), body->AngularDamping());
     if (body->UseGravity()) {
       rigid->setFlags(rigid->getFlags() & ~BT_DISABLE_WORLD_GRAVITY);

@@ -16,8 +16,9 @@
 //     comes back at rest;
 //   - triggers see dynamic and kinematic bodies, and triggers on bodies also see static colliders;
 //     an entry counts real penetration, once per (trigger object, other object) while they overlap;
-//   - materials combine by averaging friction and bounciness; colliders without a body have
-//     friction 0.6 and no bounce;
+//   - materials combine by averaging friction, bounciness, rolling and spinning friction;
+//     colliders without a body have friction 0.6 and no bounce, rolling or spinning friction;
+//   - a dynamic body at rest sleeps (Bullet's thresholds) and wakes when touched or moved;
 //   - ropes that pull on a dynamic body step with every substep, coupled to it; ropes that only
 //     hang between pinned ends step once per fixed step;
 //   - a kinematic move of more than 2 units in one step (kTeleportDistance), or a switch to

@@ -12,6 +12,8 @@ bool CombineMaterials(btManifoldPoint& point, const btCollisionObjectWrapper* a,
   const btCollisionObject* objectB = b->getCollisionObject();
   point.m_combinedFriction = 0.5f * (objectA->getFriction() + objectB->getFriction());
   point.m_combinedRestitution = 0.5f * (objectA->getRestitution() + objectB->getRestitution());
+  point.m_combinedRollingFriction = 0.5f * (objectA->getRollingFriction() + objectB->getRollingFriction());
+  point.m_combinedSpinningFriction = 0.5f * (objectA->getSpinningFriction() + objectB->getSpinningFriction());
   return true;
 }
 
