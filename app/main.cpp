@@ -165,7 +165,7 @@ int main(int argc, char** argv) {
   std::future<content::ContentLoadResult> loading = std::async(
       std::launch::async, [contentFolder, install] { return content::LoadContent(contentFolder, install); });
   Display display;
-  if (!options.headless && !options.checkContent) {
+  if (!options.headless && !options.checkContent && !options.analyze) {
     if (const int status = OpenDisplay(options, display); status != 0) {
       loading.wait();
       return status;
