@@ -1,21 +1,27 @@
-// The cupmatch executable: loads the content, checks it, and runs the game headless on the
-// stepped clock (the window comes later).
+// The cupmatch executable: loads the content, checks it, and runs the game in a window, or
+// headless on the stepped clock.
+#include <chrono>
 #include <cstdio>
 #include <filesystem>
 #include <functional>
+#include <future>
 #include <memory>
 #include <string>
 #include <system_error>
 #include <vector>
 
 #include "content/content_loader.h"
+#include "flow/autoplay_bot.h"
 #include "flow/command_line.h"
 #include "flow/headless_game.h"
 #include "flow/level_analysis.h"
+#include "flow/window_game.h"
 #include "platform/io/analytics.h"
 #include "platform/physics/bullet/bullet_physics.h"
 #include "platform/core/engine.h"
 #include "platform/io/preferences.h"
+#include "platform/render/gl/gl_renderer.h"
+#include "platform/window/sdl/sdl_window.h"
 #include "progress/player_data.h"
 
 #ifndef CUPMATCH_VERSION
@@ -64,9 +70,75 @@ std::unique_ptr<engine::Analytics> MakeAnalytics(const CommandLine& options) {
   return std::make_unique<engine::JsonlAnalyticsSink>(file);
 }
 
+struct Display {
+  engine::SdlWindowResult opened;
+  std::unique_ptr<engine::SceneRenderer> renderer;
+};
+
+// The window and the renderer on its context; a status to exit with when there is none.
+int OpenDisplay(const CommandLine& options, Display& display) {
+  engine::SdlWindowOptions windowOptions;
+  if (options.windowWidth && options.windowHeight) {
+    windowOptions.width = *options.windowWidth;
+    windowOptions.height = *options.windowHeight;
+  } else if (options.screenshot) {
+    windowOptions.width = 1080;
+    windowOptions.height = 1920;
+  }
+  windowOptions.fullscreen = options.fullscreen;
+  // A picture is made at the fixed step, as fast as it can be drawn, and shown to no one.
+  windowOptions.hidden = options.screenshot.has_value();
+  windowOptions.vsync = !options.screenshot.has_value();
+  display.opened = engine::OpenSdlWindow(windowOptions);
+  if (display.opened.window == nullptr) {
+    if (display.opened.failure == engine::WindowFailure::NoDisplay)
+      std::fprintf(stderr, "cupmatch: there is no display to open a window on (%s); to play without one, run with "
+                           "--headless (for example: cupmatch --headless --autoplay --levels 5)\n",
+                   display.opened.error.c_str());
+    else
+      std::fprintf(stderr, "cupmatch: cannot open the window: %s\n", display.opened.error.c_str());
+    return 2;
+  }
+  engine::GlRendererResult gl = engine::MakeGlRenderer();
+  if (gl.renderer == nullptr) {
+    std::fprintf(stderr, "cupmatch: cannot draw in the window: %s\n", gl.error.c_str());
+    return 2;
+  }
+  display.renderer = std::move(gl.renderer);
+  return 0;
+}
+
+int RunInWindow(engine::Engine& game, const CommandLine& options, Display& display,
+                std::chrono::steady_clock::time_point startedAt) {
+  game.SetHaptics(engine::MakeSdlHaptics());
+  if (options.autoplay) game.Scene().CreateObject("Autoplay").AddComponent<AutoplayBot>();
+
+  WindowGame play(game, *display.opened.window, *display.renderer);
+  play.SetMeasuring(options.frameStats);
+  int status = 0;
+  if (options.screenshot) {
+    const engine::Picture picture = play.RunFixedFrames(options.frames.value_or(1));
+    std::string error;
+    if (!engine::WritePng(picture, *options.screenshot, error)) {
+      std::fprintf(stderr, "cupmatch: %s\n", error.c_str());
+      status = 2;
+    }
+  } else {
+    play.Run();
+  }
+  if (options.frameStats) {
+    std::printf("%s\n", FormatFrameStats(play.Times()).c_str());
+    if (const auto shown = play.FirstFrameShown())
+      std::printf("first frame shown %.1f ms after start\n",
+                  std::chrono::duration<double, std::milli>(*shown - startedAt).count());
+  }
+  return status;
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
+  const auto startedAt = std::chrono::steady_clock::now();
   const std::string program = argc > 0 ? argv[0] : "cupmatch";
   const CommandLineResult parsed = ParseCommandLine(std::vector<std::string>(argv + 1, argv + argc));
   if (!parsed.error.empty()) {
@@ -88,7 +160,18 @@ int main(int argc, char** argv) {
   // The check and the run read the content alike, so that content the check passes runs.
   content::InstallOptions install;
   install.minigame = options.minigame;
-  const content::ContentLoadResult loaded = content::LoadContent(contentFolder, install);
+  // Making a window and its context takes a while (most of all on a software rasteriser): the
+  // content loads meanwhile. On bad content the window closes again before anything is drawn.
+  std::future<content::ContentLoadResult> loading = std::async(
+      std::launch::async, [contentFolder, install] { return content::LoadContent(contentFolder, install); });
+  Display display;
+  if (!options.headless && !options.checkContent && !options.analyze) {
+    if (const int status = OpenDisplay(options, display); status != 0) {
+      loading.wait();
+      return status;
+    }
+  }
+  const content::ContentLoadResult loaded = loading.get();
   for (const std::string& problem : loaded.problems) std::fprintf(stderr, "%s\n", problem.c_str());
   if (!loaded.Ok()) {
     std::fprintf(stderr, "cupmatch: the content in %s has %zu problem%s; nothing was started\n",
@@ -122,11 +205,6 @@ int main(int argc, char** argv) {
     std::fputs((options.json ? FormatAnalysisJson(*result) : FormatAnalysisTable(*result)).c_str(), stdout);
     return 0;
   }
-  if (!options.headless) {
-    std::fprintf(stderr, "cupmatch: there is no window yet; run with --headless\n");
-    return 2;
-  }
-
   engine::EngineSettings settings;
   settings.randomSeed = options.seed;
   settings.logToStderr = false;  // the run prints its own report; errors still reach stderr below
@@ -146,6 +224,12 @@ int main(int argc, char** argv) {
   if (!content::InstallContent(loaded, game.Scene(), install)) {
     engine::Log::RemoveSink(errorSink);
     return 2;
+  }
+
+  if (!options.headless) {
+    const int status = RunInWindow(game, options, display, startedAt);
+    engine::Log::RemoveSink(errorSink);
+    return status;
   }
 
   HeadlessRunOptions run;

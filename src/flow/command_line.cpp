@@ -96,16 +96,55 @@ CommandLineResult ParseCommandLine(const std::vector<std::string>& arguments) {
       if (!path(o.analyticsFile, "a file")) return result;
     } else if (arg == "--content") {
       if (!path(o.contentDir, "a folder")) return result;
+    } else if (arg == "--window") {
+      if (!value(text)) return result;
+      const std::size_t x = text.find('x');
+      int width = 0;
+      int height = 0;
+      if (x == std::string::npos || !ParseNumber(text.substr(0, x), width) || !ParseNumber(text.substr(x + 1), height) ||
+          width < 64 || height < 64 || width > 16384 || height > 16384) {
+        result.error = "--window wants a size WIDTHxHEIGHT in pixels, each 64 to 16384, such as 540x960, not '" + text + "'";
+        return result;
+      }
+      o.windowWidth = width;
+      o.windowHeight = height;
+    } else if (arg == "--fullscreen") {
+      o.fullscreen = true;
+    } else if (arg == "--screenshot") {
+      if (!path(o.screenshot, "a PNG file")) return result;
+    } else if (arg == "--frames") {
+      int frames = 0;
+      if (!value(text)) return result;
+      if (!ParseNumber(text, frames) || frames < 1) {
+        result.error = "--frames wants a whole number of frames, 1 or more, not '" + text + "'";
+        return result;
+      }
+      o.frames = frames;
+    } else if (arg == "--frame-stats") {
+      o.frameStats = true;
     } else {
       result.error = "unknown option '" + arg + "' (see --help)";
       return result;
     }
+  }
+  if (o.headless && (o.windowWidth || o.fullscreen || o.screenshot || o.frameStats)) {
+    result.error = "--headless has no window: --window, --fullscreen, --screenshot and --frame-stats need one";
+  } else if (o.frames && !o.screenshot) {
+    result.error = "--frames is the length of a --screenshot run; give --screenshot FILE too";
+  } else if (o.screenshot && !o.frames) {
+    result.error = "--screenshot needs --frames N: how many frames to play before the picture";
   }
   return result;
 }
 
 std::string CommandLineHelp(const std::string& program) {
   return "Usage: " + program + " [options]\n"
+         "Without --headless the game opens a window (a display is needed).\n"
+         "  --window WxH          the window's size in pixels (default: a portrait window fitted to the display)\n"
+         "  --fullscreen          fill the display\n"
+         "  --screenshot FILE     play --frames N frames at the fixed step, write the last one as a PNG, exit\n"
+         "  --frames N            the frames a --screenshot run plays (game time: the same seed, the same picture)\n"
+         "  --frame-stats         print the frame time (median, 99th percentile, maximum) of update and draw at exit\n"
          "  --headless            run without a window on the stepped clock, as fast as possible\n"
          "  --autoplay            a bot plays: it taps at balls and presses the game-over button\n"
          "  --levels N            stop once the N-th level's game-over panel has been left\n"

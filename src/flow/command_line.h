@@ -23,6 +23,15 @@ struct CommandLine {
   std::optional<std::string> saveDir;
   std::optional<std::string> analyticsFile;
   std::optional<std::string> contentDir;
+  // The window: its size in pixels (--window WxH), or the whole display.
+  std::optional<int> windowWidth;
+  std::optional<int> windowHeight;
+  bool fullscreen = false;
+  // Draw this many frames at the fixed step, write the last as a PNG and exit.
+  std::optional<std::string> screenshot;
+  std::optional<int> frames;
+  // At exit, the frame times split into update and draw.
+  bool frameStats = false;
 };
 
 struct CommandLineResult {

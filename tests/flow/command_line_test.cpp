@@ -63,4 +63,46 @@ TEST(CommandLineTest, BadArgumentsGetOneLine) {
   for (const auto& c : cases) EXPECT_EQ(ParseCommandLine(c.args).error, c.error) << c.args[0];
 }
 
+TEST(CommandLineTest, WindowOptionsAreRead) {
+  const auto r = ParseCommandLine({"--window", "540x960", "--screenshot", "shot.png", "--frames", "120", "--frame-stats",
+                                   "--autoplay"});
+  ASSERT_EQ(r.error, "");
+  EXPECT_FALSE(r.options.headless);
+  EXPECT_EQ(r.options.windowWidth, 540);
+  EXPECT_EQ(r.options.windowHeight, 960);
+  EXPECT_EQ(r.options.screenshot, "shot.png");
+  EXPECT_EQ(r.options.frames, 120);
+  EXPECT_TRUE(r.options.frameStats);
+  EXPECT_TRUE(ParseCommandLine({"--fullscreen"}).options.fullscreen);
+  // No mode flag: the window, at the size that fits the display.
+  const auto plain = ParseCommandLine({});
+  EXPECT_FALSE(plain.options.headless);
+  EXPECT_FALSE(plain.options.windowWidth.has_value());
+}
+
+TEST(CommandLineTest, BadWindowOptionsGetOneLine) {
+  const std::string size = "--window wants a size WIDTHxHEIGHT in pixels, each 64 to 16384, such as 540x960, not '";
+  const struct {
+    std::vector<std::string> args;
+    std::string error;
+  } cases[] = {
+      {{"--window", "540"}, size + "540'"},
+      {{"--window", "x960"}, size + "x960'"},
+      {{"--window", "540x"}, size + "540x'"},
+      {{"--window", "32x960"}, size + "32x960'"},
+      {{"--window", "540x99999"}, size + "540x99999'"},
+      {{"--window", "-540x960"}, size + "-540x960'"},
+      {{"--window"}, "option --window needs a value"},
+      {{"--frames", "0", "--screenshot", "a.png"}, "--frames wants a whole number of frames, 1 or more, not '0'"},
+      {{"--screenshot", ""}, "--screenshot wants a PNG file"},
+      {{"--screenshot", "a.png"}, "--screenshot needs --frames N: how many frames to play before the picture"},
+      {{"--frames", "10"}, "--frames is the length of a --screenshot run; give --screenshot FILE too"},
+      {{"--headless", "--window", "540x960"},
+       "--headless has no window: --window, --fullscreen, --screenshot and --frame-stats need one"},
+      {{"--frame-stats", "--headless"},
+       "--headless has no window: --window, --fullscreen, --screenshot and --frame-stats need one"},
+  };
+  for (const auto& c : cases) EXPECT_EQ(ParseCommandLine(c.args).error, c.error) << c.args[0];
+}
+
 }  // namespace

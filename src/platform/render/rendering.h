@@ -67,6 +67,8 @@ class ParticleSystem final : public Component {
   void Stop() { _playing = false; }
   bool IsPlaying() const;
   int PlayCount() const { return _playCount; }
+  // Game time of the last Play.
+  double StartedAt() const { return _startedAt; }
   float Duration() const { return _duration; }
   void SetDuration(float seconds) { _duration = seconds; }
 

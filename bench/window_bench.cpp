@@ -1,0 +1,141 @@
+// The game in a window: the frame time split into update and draw at 1080 x 1920, and the time
+// from start to the first drawn frame. Needs a display; under Xvfb the drawing is Mesa's software
+// rasteriser (llvmpipe). Without a display each benchmark skips.
+// Run: xvfb-run -a -s "-screen 0 1280x1024x24" cupmatch_bench --benchmark_filter=Window
+#include <benchmark/benchmark.h>
+
+#include <algorithm>
+#include <chrono>
+#include <filesystem>
+#include <memory>
+#include <vector>
+
+#include "content/content_loader.h"
+#include "flow/autoplay_bot.h"
+#include "flow/window_game.h"
+#include "platform/core/engine.h"
+#include "platform/io/preferences.h"
+#include "platform/physics/bullet/bullet_physics.h"
+#include "platform/render/gl/gl_renderer.h"
+#include "platform/window/sdl/sdl_window.h"
+#include "progress/player_data.h"
+
+namespace {
+
+using Clock = std::chrono::steady_clock;
+
+double Ms(Clock::duration d) { return std::chrono::duration<double, std::milli>(d).count(); }
+
+std::filesystem::path ShippedContent() { return std::filesystem::path(CUPMATCH_SOURCE_DIR) / "content"; }
+
+// The executable's setup: the shipped content at a regular level, the bot playing.
+std::unique_ptr<engine::Engine> MakeGame(const content::ContentLoadResult& loaded, int level) {
+  engine::EngineSettings settings;
+  settings.randomSeed = 1;
+  settings.logToStderr = false;
+  auto game = std::make_unique<engine::Engine>(settings);
+  game->Physics().SetBackend(std::make_unique<engine::BulletPhysicsBackend>());
+  auto store = std::make_unique<engine::MemoryPreferenceStore>();
+  store->SetInt(PlayerData::kPlayerLevelKey, level);
+  store->SetInt(PlayerData::kIsTutorialCompletedKey, 1);
+  game->SetPreferences(std::move(store));
+  if (!content::InstallContent(loaded, game->Scene(), {})) return nullptr;
+  game->Scene().CreateObject("Autoplay").AddComponent<AutoplayBot>();
+  return game;
+}
+
+engine::SdlWindowResult OpenWindow(int width, int height) {
+  engine::SdlWindowOptions options;
+  options.width = width;
+  options.height = height;
+  options.vsync = false;
+  return engine::OpenSdlWindow(options);
+}
+
+double Quantile(std::vector<double> v, double q) {
+  if (v.empty()) return 0.0;
+  std::sort(v.begin(), v.end());
+  return v[std::min(v.size() - 1, static_cast<std::size_t>(q * static_cast<double>(v.size() - 1) + 0.5))];
+}
+
+// One iteration is one frame of a level in play: the engine's update, then the picture with the
+// wait for the rasteriser to finish. Arguments: multisamples, shadow map size.
+void BM_WindowFrame(benchmark::State& state) {
+  static const content::ContentLoadResult loaded = content::LoadContent(ShippedContent());
+  std::unique_ptr<engine::Engine> game = MakeGame(loaded, 5);
+  if (game == nullptr) {
+    state.SkipWithError("the shipped content does not install");
+    return;
+  }
+  engine::SdlWindowResult opened = OpenWindow(1080, 1920);
+  if (opened.window == nullptr) {
+    state.SkipWithError(("no window: " + opened.error).c_str());
+    return;
+  }
+  engine::GlRendererResult gl = engine::MakeGlRenderer();
+  if (gl.renderer == nullptr) {
+    state.SkipWithError(("no renderer: " + gl.error).c_str());
+    return;
+  }
+  engine::SceneSettings settings;
+  settings.multisamples = static_cast<int>(state.range(0));
+  settings.shadowMapSize = static_cast<int>(state.range(1));
+  WindowGame play(*game, *opened.window, *gl.renderer, settings);
+  // Into the level: balls in the air, the character swinging.
+  for (int i = 0; i < 150; ++i) game->RunFrame(1.0f / 60.0f);
+  play.SetMeasuring(true);
+  for (auto _ : state) play.Frame(1.0f / 60.0f);
+  const FrameTimes& times = play.Times();
+  state.counters["update_median_ms"] = Quantile(times.update, 0.5);
+  state.counters["update_p99_ms"] = Quantile(times.update, 0.99);
+  state.counters["draw_median_ms"] = Quantile(times.draw, 0.5);
+  state.counters["draw_p99_ms"] = Quantile(times.draw, 0.99);
+  state.counters["draw_items"] = static_cast<double>(play.LastDrawList().items.size());
+}
+BENCHMARK(BM_WindowFrame)->Args({4, 2048})->Args({1, 2048})->Args({4, 512})->Unit(benchmark::kMillisecond);
+
+// From nothing to the first frame on screen, as the executable starts (less loading the program
+// itself), with each phase's share. Arguments as above: what multisampling adds to a first frame.
+void BM_WindowTimeToFirstFrame(benchmark::State& state) {
+  double content = 0, install = 0, window = 0, renderer = 0, frame = 0;
+  for (auto _ : state) {
+    const Clock::time_point start = Clock::now();
+    const content::ContentLoadResult loaded = content::LoadContent(ShippedContent());
+    const Clock::time_point read = Clock::now();
+    std::unique_ptr<engine::Engine> game = MakeGame(loaded, 1);
+    const Clock::time_point installed = Clock::now();
+    engine::SdlWindowResult opened = OpenWindow(540, 960);
+    if (opened.window == nullptr) {
+      state.SkipWithError(("no window: " + opened.error).c_str());
+      return;
+    }
+    const Clock::time_point shown = Clock::now();
+    engine::GlRendererResult gl = engine::MakeGlRenderer();
+    if (gl.renderer == nullptr) {
+      state.SkipWithError(("no renderer: " + gl.error).c_str());
+      return;
+    }
+    const Clock::time_point compiled = Clock::now();
+    engine::SceneSettings sceneSettings;
+    sceneSettings.multisamples = static_cast<int>(state.range(0));
+    sceneSettings.shadowMapSize = static_cast<int>(state.range(1));
+    WindowGame play(*game, *opened.window, *gl.renderer, sceneSettings);
+    play.Frame(1.0f / 60.0f);
+    const Clock::time_point first = *play.FirstFrameShown();
+    content += Ms(read - start);
+    install += Ms(installed - read);
+    window += Ms(shown - installed);
+    renderer += Ms(compiled - shown);
+    frame += Ms(first - compiled);
+    state.SetIterationTime(std::chrono::duration<double>(first - start).count());
+  }
+  const auto n = static_cast<double>(state.iterations());
+  state.counters["content_ms"] = content / n;
+  state.counters["install_ms"] = install / n;
+  state.counters["window_ms"] = window / n;
+  state.counters["shaders_ms"] = renderer / n;
+  state.counters["first_frame_ms"] = frame / n;
+}
+BENCHMARK(BM_WindowTimeToFirstFrame)->Args({4, 2048})->Args({1, 2048})->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(10);
+
+}  // namespace

@@ -1,0 +1,111 @@
+#include "flow/window_game.h"
+
+#include <algorithm>
+#include <cstdio>
+
+namespace {
+
+double Milliseconds(WindowGame::Clock::duration d) { return std::chrono::duration<double, std::milli>(d).count(); }
+
+std::string Describe(const char* what, std::vector<double> values) {
+  if (values.empty()) return std::string(what) + " no frames";
+  std::sort(values.begin(), values.end());
+  const auto at = [&](double q) {
+    const auto i = static_cast<std::size_t>(q * static_cast<double>(values.size() - 1) + 0.5);
+    return values[std::min(i, values.size() - 1)];
+  };
+  char text[160];
+  std::snprintf(text, sizeof text, "%s median %.2f ms, p99 %.2f ms, max %.2f ms", what, at(0.5), at(0.99),
+                values.back());
+  return text;
+}
+
+}  // namespace
+
+std::string FormatFrameStats(const FrameTimes& times) {
+  return "frames " + std::to_string(times.update.size()) + ": " + Describe("update", times.update) + "; " +
+         Describe("draw", times.draw);
+}
+
+WindowGame::WindowGame(engine::Engine& engine, engine::Window& window, engine::SceneRenderer& renderer,
+                       engine::SceneSettings settings)
+    : _engine(engine), _window(window), _renderer(renderer), _settings(settings) {}
+
+void WindowGame::HandleEvents() {
+  _events.clear();
+  _window.PollEvents(_events);
+  engine::InputState& input = _engine.Input();
+  for (const engine::WindowEvent& e : _events) {
+    switch (e.kind) {
+      case engine::WindowEvent::Kind::Quit: _quit = true; break;
+      case engine::WindowEvent::Kind::PointerDown:
+        // Every finger that comes down is a tap of its own, even while another is held.
+        if (!_pointersDown.empty()) input.QueueRelease();
+        input.QueuePress(e.position);
+        _pointersDown.push_back(e.pointer);
+        break;
+      case engine::WindowEvent::Kind::PointerUp: {
+        const auto found = std::find(_pointersDown.begin(), _pointersDown.end(), e.pointer);
+        if (found == _pointersDown.end()) break;
+        _pointersDown.erase(found);
+        input.SetPointerPosition(e.position);
+        if (_pointersDown.empty()) input.QueueRelease();
+        break;
+      }
+      case engine::WindowEvent::Kind::Hidden:
+      case engine::WindowEvent::Kind::Shown:
+      case engine::WindowEvent::Kind::Resized: break;
+    }
+  }
+}
+
+void WindowGame::UpdateAndDraw(float delta) {
+  const glm::ivec2 size = glm::max(_window.DrawableSize(), glm::ivec2(1));
+  if (static_cast<float>(size.x) != _engine.Settings().screenWidth ||
+      static_cast<float>(size.y) != _engine.Settings().screenHeight)
+    _engine.SetScreenSize(static_cast<float>(size.x), static_cast<float>(size.y));
+
+  const Clock::time_point start = Clock::now();
+  _engine.RunFrame(delta);
+  const Clock::time_point updated = Clock::now();
+
+  _look.Apply(_engine.Scene());
+  engine::CollectDrawList(_engine.Scene(), _settings, _engine.Time().time, _list);
+  _renderer.Draw(_list, _settings, size, size);
+  if (_measuring || !_firstShown) _renderer.Finish();
+  const Clock::time_point drawn = Clock::now();
+  _window.Present();
+  if (!_firstShown) _firstShown = Clock::now();
+  if (_measuring) {
+    _times.update.push_back(Milliseconds(updated - start));
+    _times.draw.push_back(Milliseconds(drawn - updated));
+  }
+}
+
+void WindowGame::Frame(float delta) {
+  HandleEvents();
+  if (!_quit) UpdateAndDraw(delta);
+}
+
+void WindowGame::Run(float maxFrameSeconds) {
+  Clock::time_point last = Clock::now();
+  while (!_quit) {
+    if (!_window.Visible()) {
+      HandleEvents();
+      _window.WaitForEvent(0.25);
+      // Back from hiding, the game goes on from where it stood: no catch-up.
+      last = Clock::now();
+      continue;
+    }
+    const Clock::time_point now = Clock::now();
+    const float delta = std::min(static_cast<float>(std::chrono::duration<double>(now - last).count()), maxFrameSeconds);
+    last = now;
+    Frame(delta);
+  }
+}
+
+engine::Picture WindowGame::RunFixedFrames(int frames) {
+  const float step = _engine.Time().fixedDeltaTime;
+  for (int i = 0; i < frames && !_quit; ++i) Frame(step);
+  return _renderer.ReadPixels();
+}

@@ -1,0 +1,66 @@
+#pragma once
+// The game in a window: the window's presses become the engine's pointer input, the engine runs
+// on the real clock (or on the fixed step, for pictures), and every frame is drawn once.
+#include <chrono>
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "flow/stand_in_look.h"
+#include "platform/core/engine.h"
+#include "platform/render/draw_list.h"
+#include "platform/render/scene_renderer.h"
+#include "platform/render/scene_settings.h"
+#include "platform/window/window.h"
+
+// Milliseconds per frame, in the order the frames ran.
+struct FrameTimes {
+  std::vector<double> update;
+  std::vector<double> draw;
+};
+
+// "update median 1.20 ms, p99 2.31 ms, max 3.02 ms; draw median ..."
+std::string FormatFrameStats(const FrameTimes& times);
+
+class WindowGame {
+ public:
+  using Clock = std::chrono::steady_clock;
+
+  WindowGame(engine::Engine& engine, engine::Window& window, engine::SceneRenderer& renderer,
+             engine::SceneSettings settings = {});
+
+  // Time each frame's update and drawing; the drawing is waited for, so it counts whole.
+  void SetMeasuring(bool measuring) { _measuring = measuring; }
+  // The real-time loop, until the window is closed. A frame longer than `maxFrameSeconds`
+  // (a stall) counts as that long; while the window is hidden or minimised the game stands.
+  void Run(float maxFrameSeconds = 0.1f);
+  // One frame: the window's events, the update by `delta` seconds, the picture.
+  void Frame(float delta);
+  // `frames` frames of the fixed step, so that the picture depends on the game alone; returns
+  // the last picture.
+  engine::Picture RunFixedFrames(int frames);
+
+  bool QuitRequested() const { return _quit; }
+  const FrameTimes& Times() const { return _times; }
+  // When the first frame was on screen.
+  std::optional<Clock::time_point> FirstFrameShown() const { return _firstShown; }
+  const engine::DrawList& LastDrawList() const { return _list; }
+
+ private:
+  void HandleEvents();
+  void UpdateAndDraw(float delta);
+
+  engine::Engine& _engine;
+  engine::Window& _window;
+  engine::SceneRenderer& _renderer;
+  engine::SceneSettings _settings;
+  StandInLook _look;
+  engine::DrawList _list;
+  std::vector<engine::WindowEvent> _events;
+  std::vector<std::int64_t> _pointersDown;
+  bool _quit = false;
+  bool _measuring = false;
+  FrameTimes _times;
+  std::optional<Clock::time_point> _firstShown;
+};

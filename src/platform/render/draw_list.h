@@ -1,0 +1,42 @@
+#pragma once
+// What one picture holds, gathered from the scene as the main camera sees it. A renderer backend
+// draws the list; building it needs no GPU, so tests can check what would be drawn.
+#include <vector>
+
+#include <glm/glm.hpp>
+
+#include "platform/render/mesh.h"
+#include "platform/render/scene_settings.h"
+
+namespace engine {
+
+class Scene;
+
+struct DrawItem {
+  MeshKey mesh;
+  glm::mat4 model{1.0f};  // unit mesh to world
+  glm::vec4 color{1.0f};  // as authored (sRGB)
+};
+
+// A round, camera-facing dot, blended over the scene.
+struct Billboard {
+  glm::vec3 position{0.0f};
+  float size = 0.1f;
+  glm::vec4 color{1.0f};
+};
+
+struct DrawList {
+  bool hasCamera = false;
+  glm::mat4 view{1.0f};
+  glm::mat4 projection{1.0f};
+  glm::vec3 eye{0.0f};
+  std::vector<DrawItem> items;
+  std::vector<Billboard> billboards;
+};
+
+// The picture now: for every enabled Renderer on an active object its mesh (a rope's tube or an
+// IK chain's limbs when it sits on one), and the particles of every playing particle system.
+// Nothing but the background without an active camera.
+void CollectDrawList(const Scene& scene, const SceneSettings& settings, double time, DrawList& out);
+
+}  // namespace engine

@@ -1,0 +1,406 @@
+#include "platform/render/gl/gl_renderer.h"
+
+#include <algorithm>
+#include <cmath>
+#include <cstddef>
+#include <vector>
+
+#include <epoxy/gl.h>
+#include <glm/gtc/matrix_transform.hpp>
+#include <glm/gtc/type_ptr.hpp>
+
+#include "platform/render/gl/shaders.h"
+#include "platform/render/mesh.h"
+
+namespace engine {
+namespace {
+
+bool Compile(GLuint shader, const std::string& text, std::string& error) {
+  const char* source = text.c_str();
+  glShaderSource(shader, 1, &source, nullptr);
+  glCompileShader(shader);
+  GLint ok = 0;
+  glGetShaderiv(shader, GL_COMPILE_STATUS, &ok);
+  if (ok == GL_TRUE) return true;
+  char log[2048] = {};
+  glGetShaderInfoLog(shader, sizeof log, nullptr, log);
+  error = log;
+  return false;
+}
+
+GLuint Program(const char* vertex, const char* fragment, std::string& error) {
+  const bool desktop = epoxy_is_desktop_gl();
+  auto text = [&](const char* name) {
+    const std::string& es = gl::Shader(name).text;
+    return desktop ? gl::ForDesktop(es) : es;
+  };
+  const GLuint vs = glCreateShader(GL_VERTEX_SHADER);
+  const GLuint fs = glCreateShader(GL_FRAGMENT_SHADER);
+  GLuint program = 0;
+  if (!Compile(vs, text(vertex), error)) {
+    error = std::string(vertex) + ": " + error;
+  } else if (!Compile(fs, text(fragment), error)) {
+    error = std::string(fragment) + ": " + error;
+  } else {
+    program = glCreateProgram();
+    glAttachShader(program, vs);
+    glAttachShader(program, fs);
+    glLinkProgram(program);
+    GLint ok = 0;
+    glGetProgramiv(program, GL_LINK_STATUS, &ok);
+    if (ok != GL_TRUE) {
+      char log[2048] = {};
+      glGetProgramInfoLog(program, sizeof log, nullptr, log);
+      error = std::string(vertex) + " with " + fragment + ": " + log;
+      glDeleteProgram(program);
+      program = 0;
+    }
+  }
+  glDeleteShader(vs);
+  glDeleteShader(fs);
+  return program;
+}
+
+glm::vec3 Linear(const glm::vec3& srgb) { return glm::pow(glm::max(srgb, glm::vec3(0.0f)), glm::vec3(2.2f)); }
+
+struct GpuMesh {
+  MeshKey key;
+  GLuint vao = 0;
+  GLuint vertices = 0;
+  GLuint indices = 0;
+  GLsizei count = 0;
+};
+
+struct BillboardVertex {
+  glm::vec3 center;
+  glm::vec2 corner;
+  float size;
+  glm::vec4 color;
+};
+
+class GlRenderer final : public SceneRenderer {
+ public:
+  bool Init(std::string& error) {
+    _lit = Program("lit.vert", "lit.frag", error);
+    if (_lit == 0) return false;
+    _depth = Program("depth.vert", "depth.frag", error);
+    if (_depth == 0) return false;
+    _billboard = Program("billboard.vert", "billboard.frag", error);
+    if (_billboard == 0) return false;
+    glGenVertexArrays(1, &_billboardVao);
+    glGenBuffers(1, &_billboardBuffer);
+    glBindVertexArray(_billboardVao);
+    glBindBuffer(GL_ARRAY_BUFFER, _billboardBuffer);
+    const auto stride = static_cast<GLsizei>(sizeof(BillboardVertex));
+    glEnableVertexAttribArray(0);
+    glVertexAttribPointer(0, 3, GL_FLOAT, GL_FALSE, stride, reinterpret_cast<void*>(offsetof(BillboardVertex, center)));
+    glEnableVertexAttribArray(1);
+    glVertexAttribPointer(1, 2, GL_FLOAT, GL_FALSE, stride, reinterpret_cast<void*>(offsetof(BillboardVertex, corner)));
+    glEnableVertexAttribArray(2);
+    glVertexAttribPointer(2, 1, GL_FLOAT, GL_FALSE, stride, reinterpret_cast<void*>(offsetof(BillboardVertex, size)));
+    glEnableVertexAttribArray(3);
+    glVertexAttribPointer(3, 4, GL_FLOAT, GL_FALSE, stride, reinterpret_cast<void*>(offsetof(BillboardVertex, color)));
+    glBindVertexArray(0);
+    GLint maxSamples = 1;
+    glGetIntegerv(GL_MAX_SAMPLES, &maxSamples);
+    _maxSamples = std::max(maxSamples, 1);
+    // Warm the common meshes now rather than on the first frame.
+    for (Primitive p : {Primitive::Box, Primitive::Sphere, Primitive::Cylinder}) MeshFor(MeshKey{p});
+    return true;
+  }
+
+  ~GlRenderer() override {
+    for (GpuMesh& m : _meshes) {
+      glDeleteVertexArrays(1, &m.vao);
+      glDeleteBuffers(1, &m.vertices);
+      glDeleteBuffers(1, &m.indices);
+    }
+    glDeleteVertexArrays(1, &_billboardVao);
+    glDeleteBuffers(1, &_billboardBuffer);
+    DropTargets();
+    DropShadow();
+    glDeleteProgram(_lit);
+    glDeleteProgram(_depth);
+    glDeleteProgram(_billboard);
+  }
+
+  void Draw(const DrawList& list, const SceneSettings& settings, glm::ivec2 size, glm::ivec2 windowSize) override {
+    size = glm::max(size, glm::ivec2(1));
+    EnsureTargets(size, std::clamp(settings.multisamples, 1, _maxSamples));
+    EnsureShadow(std::clamp(settings.shadowMapSize, 256, 4096));
+
+    const glm::vec3 toLight = -glm::normalize(settings.lightDirection);
+    const glm::mat4 lightViewProjection = LightViewProjection(settings, toLight);
+    if (list.hasCamera) ShadowPass(list, lightViewProjection);
+
+    glBindFramebuffer(GL_FRAMEBUFFER, _sceneFbo);
+    glViewport(0, 0, size.x, size.y);
+    glClearColor(settings.background.r, settings.background.g, settings.background.b, 1.0f);
+    glDepthMask(GL_TRUE);
+    glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
+    if (list.hasCamera) {
+      ScenePass(list, settings, lightViewProjection, toLight);
+      BillboardPass(list);
+    }
+
+    // Resolve the samples, then show the picture in the window.
+    glBindFramebuffer(GL_READ_FRAMEBUFFER, _sceneFbo);
+    glBindFramebuffer(GL_DRAW_FRAMEBUFFER, _resolveFbo);
+    glBlitFramebuffer(0, 0, size.x, size.y, 0, 0, size.x, size.y, GL_COLOR_BUFFER_BIT, GL_NEAREST);
+    glBindFramebuffer(GL_READ_FRAMEBUFFER, _resolveFbo);
+    glBindFramebuffer(GL_DRAW_FRAMEBUFFER, 0);
+    glViewport(0, 0, windowSize.x, windowSize.y);
+    glClearColor(0.0f, 0.0f, 0.0f, 1.0f);
+    glClear(GL_COLOR_BUFFER_BIT);
+    glBlitFramebuffer(0, 0, size.x, size.y, 0, 0, windowSize.x, windowSize.y, GL_COLOR_BUFFER_BIT,
+                      size == windowSize ? GL_NEAREST : GL_LINEAR);
+    glBindFramebuffer(GL_FRAMEBUFFER, 0);
+  }
+
+  void Finish() override { glFinish(); }
+
+  Picture ReadPixels() override {
+    Picture image;
+    if (_resolveFbo == 0) return image;
+    image.width = _size.x;
+    image.height = _size.y;
+    image.rgba.resize(static_cast<std::size_t>(_size.x) * static_cast<std::size_t>(_size.y) * 4);
+    glBindFramebuffer(GL_READ_FRAMEBUFFER, _resolveFbo);
+    glPixelStorei(GL_PACK_ALIGNMENT, 1);
+    glReadPixels(0, 0, _size.x, _size.y, GL_RGBA, GL_UNSIGNED_BYTE, image.rgba.data());
+    glBindFramebuffer(GL_READ_FRAMEBUFFER, 0);
+    return image;
+  }
+
+ private:
+  static glm::mat4 LightViewProjection(const SceneSettings& settings, const glm::vec3& toLight) {
+    const float r = std::max(settings.shadowRadius, 0.5f);
+    const glm::vec3 up = std::abs(toLight.y) > 0.99f ? glm::vec3(0, 0, 1) : glm::vec3(0, 1, 0);
+    const glm::mat4 view = glm::lookAt(settings.shadowCenter + toLight * (2.0f * r), settings.shadowCenter, up);
+    return glm::ortho(-r, r, -r, r, 0.01f, 4.0f * r) * view;
+  }
+
+  void ShadowPass(const DrawList& list, const glm::mat4& lightViewProjection) {
+    glBindFramebuffer(GL_FRAMEBUFFER, _shadowFbo);
+    glViewport(0, 0, _shadowSize, _shadowSize);
+    glDepthMask(GL_TRUE);
+    glClear(GL_DEPTH_BUFFER_BIT);
+    glEnable(GL_DEPTH_TEST);
+    glDepthFunc(GL_LESS);
+    // Cups are open and thin: both faces cast, pushed back a little against acne.
+    glDisable(GL_CULL_FACE);
+    glEnable(GL_POLYGON_OFFSET_FILL);
+    glPolygonOffset(1.5f, 3.0f);
+    glUseProgram(_depth);
+    const GLint mvp = glGetUniformLocation(_depth, "uMvp");
+    for (const DrawItem& item : list.items) {
+      const GpuMesh& mesh = MeshFor(item.mesh);
+      const glm::mat4 m = lightViewProjection * item.model;
+      glUniformMatrix4fv(mvp, 1, GL_FALSE, glm::value_ptr(m));
+      glBindVertexArray(mesh.vao);
+      glDrawElements(GL_TRIANGLES, mesh.count, GL_UNSIGNED_INT, nullptr);
+    }
+    glDisable(GL_POLYGON_OFFSET_FILL);
+  }
+
+  void ScenePass(const DrawList& list, const SceneSettings& settings, const glm::mat4& lightViewProjection,
+                 const glm::vec3& toLight) {
+    glEnable(GL_DEPTH_TEST);
+    glDepthFunc(GL_LESS);
+    glEnable(GL_CULL_FACE);
+    glCullFace(GL_BACK);
+    // The camera's view keeps its +x on the right, a mirror of OpenGL's: front faces turn clockwise.
+    glFrontFace(GL_CW);
+    glUseProgram(_lit);
+    const glm::mat4 viewProjection = list.projection * list.view;
+    glUniformMatrix4fv(Uniform(_lit, "uViewProjection"), 1, GL_FALSE, glm::value_ptr(viewProjection));
+    glUniformMatrix4fv(Uniform(_lit, "uLightViewProjection"), 1, GL_FALSE, glm::value_ptr(lightViewProjection));
+    glUniform3fv(Uniform(_lit, "uToLight"), 1, glm::value_ptr(toLight));
+    const glm::vec3 light = Linear(settings.lightColor) * settings.lightIntensity;
+    glUniform3fv(Uniform(_lit, "uLightColor"), 1, glm::value_ptr(light));
+    const glm::vec3 sky = Linear(settings.skyAmbient) * settings.ambientIntensity;
+    const glm::vec3 ground = Linear(settings.groundAmbient) * settings.ambientIntensity;
+    glUniform3fv(Uniform(_lit, "uSkyAmbient"), 1, glm::value_ptr(sky));
+    glUniform3fv(Uniform(_lit, "uGroundAmbient"), 1, glm::value_ptr(ground));
+    glUniform3fv(Uniform(_lit, "uEye"), 1, glm::value_ptr(list.eye));
+    glUniform1f(Uniform(_lit, "uShadowTexel"), 1.0f / static_cast<float>(_shadowSize));
+    glActiveTexture(GL_TEXTURE0);
+    glBindTexture(GL_TEXTURE_2D, _shadowTexture);
+    glUniform1i(Uniform(_lit, "uShadowMap"), 0);
+    const GLint model = Uniform(_lit, "uModel");
+    const GLint normalMatrix = Uniform(_lit, "uNormalMatrix");
+    const GLint color = Uniform(_lit, "uColor");
+    for (const DrawItem& item : list.items) {
+      const GpuMesh& mesh = MeshFor(item.mesh);
+      const glm::mat3 normals = glm::transpose(glm::inverse(glm::mat3(item.model)));
+      glUniformMatrix4fv(model, 1, GL_FALSE, glm::value_ptr(item.model));
+      glUniformMatrix3fv(normalMatrix, 1, GL_FALSE, glm::value_ptr(normals));
+      glUniform4fv(color, 1, glm::value_ptr(item.color));
+      glBindVertexArray(mesh.vao);
+      glDrawElements(GL_TRIANGLES, mesh.count, GL_UNSIGNED_INT, nullptr);
+    }
+    glFrontFace(GL_CCW);
+  }
+
+  void BillboardPass(const DrawList& list) {
+    if (list.billboards.empty()) return;
+    _billboardVertices.clear();
+    const glm::vec2 corners[6] = {{-1, -1}, {1, -1}, {1, 1}, {-1, -1}, {1, 1}, {-1, 1}};
+    for (const Billboard& b : list.billboards)
+      for (const glm::vec2& c : corners) _billboardVertices.push_back({b.position, c, b.size, b.color});
+    glBindBuffer(GL_ARRAY_BUFFER, _billboardBuffer);
+    glBufferData(GL_ARRAY_BUFFER, static_cast<GLsizeiptr>(_billboardVertices.size() * sizeof(BillboardVertex)),
+                 _billboardVertices.data(), GL_STREAM_DRAW);
+    glUseProgram(_billboard);
+    const glm::mat4 viewProjection = list.projection * list.view;
+    // The camera's right and up in the world: the view matrix's first two rows.
+    const glm::vec3 right(list.view[0][0], list.view[1][0], list.view[2][0]);
+    const glm::vec3 up(list.view[0][1], list.view[1][1], list.view[2][1]);
+    glUniformMatrix4fv(Uniform(_billboard, "uViewProjection"), 1, GL_FALSE, glm::value_ptr(viewProjection));
+    glUniform3fv(Uniform(_billboard, "uRight"), 1, glm::value_ptr(right));
+    glUniform3fv(Uniform(_billboard, "uUp"), 1, glm::value_ptr(up));
+    glDisable(GL_CULL_FACE);
+    glEnable(GL_BLEND);
+    glBlendFunc(GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA);
+    glDepthMask(GL_FALSE);
+    glBindVertexArray(_billboardVao);
+    glDrawArrays(GL_TRIANGLES, 0, static_cast<GLsizei>(_billboardVertices.size()));
+    glDepthMask(GL_TRUE);
+    glDisable(GL_BLEND);
+  }
+
+  static GLint Uniform(GLuint program, const char* name) { return glGetUniformLocation(program, name); }
+
+  const GpuMesh& MeshFor(const MeshKey& key) {
+    for (const GpuMesh& m : _meshes)
+      if (m.key == key) return m;
+    const MeshData data = BuildMesh(key);
+    std::vector<float> interleaved;
+    interleaved.reserve(data.positions.size() * 6);
+    for (std::size_t i = 0; i < data.positions.size(); ++i) {
+      const glm::vec3& p = data.positions[i];
+      const glm::vec3& n = data.normals[i];
+      interleaved.insert(interleaved.end(), {p.x, p.y, p.z, n.x, n.y, n.z});
+    }
+    GpuMesh mesh;
+    mesh.key = key;
+    mesh.count = static_cast<GLsizei>(data.indices.size());
+    glGenVertexArrays(1, &mesh.vao);
+    glGenBuffers(1, &mesh.vertices);
+    glGenBuffers(1, &mesh.indices);
+    glBindVertexArray(mesh.vao);
+    glBindBuffer(GL_ARRAY_BUFFER, mesh.vertices);
+    glBufferData(GL_ARRAY_BUFFER, static_cast<GLsizeiptr>(interleaved.size() * sizeof(float)), interleaved.data(),
+                 GL_STATIC_DRAW);
+    glBindBuffer(GL_ELEMENT_ARRAY_BUFFER, mesh.indices);
+    glBufferData(GL_ELEMENT_ARRAY_BUFFER, static_cast<GLsizeiptr>(data.indices.size() * sizeof(std::uint32_t)),
+                 data.indices.data(), GL_STATIC_DRAW);
+    glEnableVertexAttribArray(0);
+    glVertexAttribPointer(0, 3, GL_FLOAT, GL_FALSE, 6 * sizeof(float), nullptr);
+    glEnableVertexAttribArray(1);
+    glVertexAttribPointer(1, 3, GL_FLOAT, GL_FALSE, 6 * sizeof(float), reinterpret_cast<void*>(3 * sizeof(float)));
+    glBindVertexArray(0);
+    _meshes.push_back(mesh);
+    return _meshes.back();
+  }
+
+  void EnsureTargets(glm::ivec2 size, int samples) {
+    if (size == _size && samples == _samples && _sceneFbo != 0) return;
+    DropTargets();
+    _size = size;
+    _samples = samples;
+    const GLsizei s = samples > 1 ? samples : 0;
+    glGenRenderbuffers(1, &_sceneColor);
+    glBindRenderbuffer(GL_RENDERBUFFER, _sceneColor);
+    glRenderbufferStorageMultisample(GL_RENDERBUFFER, s, GL_RGBA8, size.x, size.y);
+    glGenRenderbuffers(1, &_sceneDepth);
+    glBindRenderbuffer(GL_RENDERBUFFER, _sceneDepth);
+    glRenderbufferStorageMultisample(GL_RENDERBUFFER, s, GL_DEPTH_COMPONENT24, size.x, size.y);
+    glGenFramebuffers(1, &_sceneFbo);
+    glBindFramebuffer(GL_FRAMEBUFFER, _sceneFbo);
+    glFramebufferRenderbuffer(GL_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, GL_RENDERBUFFER, _sceneColor);
+    glFramebufferRenderbuffer(GL_FRAMEBUFFER, GL_DEPTH_ATTACHMENT, GL_RENDERBUFFER, _sceneDepth);
+    glGenRenderbuffers(1, &_resolveColor);
+    glBindRenderbuffer(GL_RENDERBUFFER, _resolveColor);
+    glRenderbufferStorage(GL_RENDERBUFFER, GL_RGBA8, size.x, size.y);
+    glGenFramebuffers(1, &_resolveFbo);
+    glBindFramebuffer(GL_FRAMEBUFFER, _resolveFbo);
+    glFramebufferRenderbuffer(GL_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, GL_RENDERBUFFER, _resolveColor);
+    glBindFramebuffer(GL_FRAMEBUFFER, 0);
+  }
+
+  void DropTargets() {
+    glDeleteFramebuffers(1, &_sceneFbo);
+    glDeleteFramebuffers(1, &_resolveFbo);
+    glDeleteRenderbuffers(1, &_sceneColor);
+    glDeleteRenderbuffers(1, &_sceneDepth);
+    glDeleteRenderbuffers(1, &_resolveColor);
+    _sceneFbo = _resolveFbo = _sceneColor = _sceneDepth = _resolveColor = 0;
+  }
+
+  void EnsureShadow(int size) {
+    if (size == _shadowSize && _shadowFbo != 0) return;
+    DropShadow();
+    _shadowSize = size;
+    glGenTextures(1, &_shadowTexture);
+    glBindTexture(GL_TEXTURE_2D, _shadowTexture);
+    glTexImage2D(GL_TEXTURE_2D, 0, GL_DEPTH_COMPONENT24, size, size, 0, GL_DEPTH_COMPONENT, GL_UNSIGNED_INT, nullptr);
+    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_LINEAR);
+    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_LINEAR);
+    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_S, GL_CLAMP_TO_EDGE);
+    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_T, GL_CLAMP_TO_EDGE);
+    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_COMPARE_MODE, GL_COMPARE_REF_TO_TEXTURE);
+    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_COMPARE_FUNC, GL_LEQUAL);
+    glGenFramebuffers(1, &_shadowFbo);
+    glBindFramebuffer(GL_FRAMEBUFFER, _shadowFbo);
+    glFramebufferTexture2D(GL_FRAMEBUFFER, GL_DEPTH_ATTACHMENT, GL_TEXTURE_2D, _shadowTexture, 0);
+    const GLenum none = GL_NONE;
+    glDrawBuffers(1, &none);
+    glReadBuffer(GL_NONE);
+    glBindFramebuffer(GL_FRAMEBUFFER, 0);
+  }
+
+  void DropShadow() {
+    glDeleteFramebuffers(1, &_shadowFbo);
+    glDeleteTextures(1, &_shadowTexture);
+    _shadowFbo = _shadowTexture = 0;
+  }
+
+  GLuint _lit = 0;
+  GLuint _depth = 0;
+  GLuint _billboard = 0;
+  std::vector<GpuMesh> _meshes;
+  GLuint _billboardVao = 0;
+  GLuint _billboardBuffer = 0;
+  std::vector<BillboardVertex> _billboardVertices;
+  int _maxSamples = 1;
+  glm::ivec2 _size{0};
+  int _samples = 0;
+  GLuint _sceneFbo = 0;
+  GLuint _sceneColor = 0;
+  GLuint _sceneDepth = 0;
+  GLuint _resolveFbo = 0;
+  GLuint _resolveColor = 0;
+  int _shadowSize = 0;
+  GLuint _shadowFbo = 0;
+  GLuint _shadowTexture = 0;
+};
+
+}  // namespace
+
+GlRendererResult MakeGlRenderer() {
+  GlRendererResult result;
+  const int version = epoxy_gl_version();
+  const bool desktop = epoxy_is_desktop_gl();
+  if ((desktop && version < 33) || (!desktop && version < 30)) {
+    result.error = "OpenGL 3.3 or OpenGL ES 3.0 is needed; the context has " + std::to_string(version / 10) + "." +
+                   std::to_string(version % 10);
+    return result;
+  }
+  auto renderer = std::make_unique<GlRenderer>();
+  if (!renderer->Init(result.error)) return result;
+  result.renderer = std::move(renderer);
+  return result;
+}
+
+}  // namespace engine

@@ -1,0 +1,146 @@
+#include "platform/render/gl/shaders.h"
+
+#include "platform/core/assert.h"
+
+namespace engine::gl {
+namespace {
+
+// Lit, shadowed surfaces in linear light, written out gamma-encoded: colours come in as
+// authored (sRGB) and leave the same way.
+const char* kLitVertex = R"(#version 300 es
+precision highp float;
+layout(location = 0) in vec3 aPosition;
+layout(location = 1) in vec3 aNormal;
+uniform mat4 uModel;
+uniform mat3 uNormalMatrix;
+uniform mat4 uViewProjection;
+uniform mat4 uLightViewProjection;
+out vec3 vNormal;
+out vec3 vWorld;
+out vec4 vLightSpace;
+void main() {
+  vec4 world = uModel * vec4(aPosition, 1.0);
+  vWorld = world.xyz;
+  vNormal = uNormalMatrix * aNormal;
+  vLightSpace = uLightViewProjection * world;
+  gl_Position = uViewProjection * world;
+}
+)";
+
+const char* kLitFragment = R"(#version 300 es
+precision highp float;
+precision highp sampler2DShadow;
+in vec3 vNormal;
+in vec3 vWorld;
+in vec4 vLightSpace;
+uniform vec4 uColor;
+uniform vec3 uToLight;
+uniform vec3 uLightColor;
+uniform vec3 uSkyAmbient;
+uniform vec3 uGroundAmbient;
+uniform vec3 uEye;
+uniform sampler2DShadow uShadowMap;
+uniform float uShadowTexel;
+out vec4 fragColor;
+
+float Lit(float facing) {
+  vec3 p = vLightSpace.xyz / vLightSpace.w * 0.5 + 0.5;
+  // Outside the map nothing casts a shadow (ES has no border colour to say so).
+  if (p.x <= 0.0 || p.x >= 1.0 || p.y <= 0.0 || p.y >= 1.0 || p.z >= 1.0) return 1.0;
+  float bias = uShadowTexel * (1.0 + 2.0 * (1.0 - facing));
+  float sum = 0.0;
+  sum += texture(uShadowMap, vec3(p.xy + vec2(-0.5, -0.5) * uShadowTexel, p.z - bias));
+  sum += texture(uShadowMap, vec3(p.xy + vec2(0.5, -0.5) * uShadowTexel, p.z - bias));
+  sum += texture(uShadowMap, vec3(p.xy + vec2(-0.5, 0.5) * uShadowTexel, p.z - bias));
+  sum += texture(uShadowMap, vec3(p.xy + vec2(0.5, 0.5) * uShadowTexel, p.z - bias));
+  return sum * 0.25;
+}
+
+void main() {
+  vec3 n = normalize(vNormal);
+  vec3 albedo = pow(uColor.rgb, vec3(2.2));
+  float facing = dot(n, uToLight);
+  float diffuse = max(facing, 0.0);
+  float light = diffuse > 0.0 ? Lit(facing) : 0.0;
+  vec3 ambient = mix(uGroundAmbient, uSkyAmbient, n.y * 0.5 + 0.5);
+  vec3 toEye = normalize(uEye - vWorld);
+  vec3 halfway = normalize(uToLight + toEye);
+  float shine = pow(max(dot(n, halfway), 0.0), 64.0) * 0.12 * light;
+  vec3 color = albedo * (ambient + uLightColor * diffuse * light) + uLightColor * shine;
+  fragColor = vec4(pow(clamp(color, 0.0, 1.0), vec3(1.0 / 2.2)), 1.0);
+}
+)";
+
+const char* kDepthVertex = R"(#version 300 es
+precision highp float;
+layout(location = 0) in vec3 aPosition;
+uniform mat4 uMvp;
+void main() {
+  gl_Position = uMvp * vec4(aPosition, 1.0);
+}
+)";
+
+const char* kDepthFragment = R"(#version 300 es
+precision mediump float;
+out vec4 fragColor;
+void main() {
+  fragColor = vec4(1.0);
+}
+)";
+
+// Round dots that face the camera, soft at the rim, blended over the scene.
+const char* kBillboardVertex = R"(#version 300 es
+precision highp float;
+layout(location = 0) in vec3 aCenter;
+layout(location = 1) in vec2 aCorner;
+layout(location = 2) in float aSize;
+layout(location = 3) in vec4 aColor;
+uniform mat4 uViewProjection;
+uniform vec3 uRight;
+uniform vec3 uUp;
+out vec2 vCorner;
+out vec4 vColor;
+void main() {
+  vCorner = aCorner;
+  vColor = aColor;
+  vec3 world = aCenter + (aCorner.x * uRight + aCorner.y * uUp) * (0.5 * aSize);
+  gl_Position = uViewProjection * vec4(world, 1.0);
+}
+)";
+
+const char* kBillboardFragment = R"(#version 300 es
+precision mediump float;
+in vec2 vCorner;
+in vec4 vColor;
+out vec4 fragColor;
+void main() {
+  float r = length(vCorner);
+  if (r > 1.0) discard;
+  fragColor = vec4(vColor.rgb, vColor.a * (1.0 - smoothstep(0.6, 1.0, r)));
+}
+)";
+
+}  // namespace
+
+const std::vector<ShaderSource>& ShaderSources() {
+  static const std::vector<ShaderSource> sources = {
+      {"lit.vert", false, kLitVertex},         {"lit.frag", true, kLitFragment},
+      {"depth.vert", false, kDepthVertex},     {"depth.frag", true, kDepthFragment},
+      {"billboard.vert", false, kBillboardVertex}, {"billboard.frag", true, kBillboardFragment},
+  };
+  return sources;
+}
+
+const ShaderSource& Shader(const std::string& name) {
+  for (const ShaderSource& s : ShaderSources())
+    if (s.name == name) return s;
+  ENGINE_ASSERT(false, "no shader named " + name);
+  return ShaderSources().front();
+}
+
+std::string ForDesktop(const std::string& esText) {
+  const std::size_t end = esText.find('\n');
+  return "#version 330 core" + (end == std::string::npos ? std::string() : esText.substr(end));
+}
+
+}  // namespace engine::gl

@@ -1,0 +1,166 @@
+#include "platform/window/sdl/sdl_window.h"
+
+#include <algorithm>
+#include <cstring>
+
+#include <SDL2/SDL.h>
+
+#include "platform/core/log.h"
+#include "platform/window/sdl/sdl_events.h"
+
+namespace engine {
+namespace {
+
+class SdlWindow final : public Window {
+ public:
+  SdlWindow(SDL_Window* window, SDL_GLContext context) : _window(window), _context(context) {}
+  ~SdlWindow() override {
+    SDL_GL_DeleteContext(_context);
+    SDL_DestroyWindow(_window);
+    SDL_QuitSubSystem(SDL_INIT_VIDEO);
+  }
+  SdlWindow(const SdlWindow&) = delete;
+  SdlWindow& operator=(const SdlWindow&) = delete;
+
+  glm::ivec2 DrawableSize() const override {
+    int w = 0;
+    int h = 0;
+    SDL_GL_GetDrawableSize(_window, &w, &h);
+    return {w, h};
+  }
+
+  void PollEvents(std::vector<WindowEvent>& out) override {
+    SDL_Event event;
+    while (SDL_PollEvent(&event) != 0) Translate(event, out);
+  }
+
+  void WaitForEvent(double seconds) override {
+    SDL_Event event;
+    if (SDL_WaitEventTimeout(&event, static_cast<int>(seconds * 1000.0)) != 0) {
+      // Not lost: it goes back for the next poll.
+      SDL_PushEvent(&event);
+    }
+  }
+
+  void Present() override { SDL_GL_SwapWindow(_window); }
+
+  bool Visible() const override {
+    return (SDL_GetWindowFlags(_window) & (SDL_WINDOW_HIDDEN | SDL_WINDOW_MINIMIZED)) == 0;
+  }
+
+ private:
+  void Translate(const SDL_Event& event, std::vector<WindowEvent>& out) const {
+    int w = 0;
+    int h = 0;
+    SDL_GetWindowSize(_window, &w, &h);
+    if (auto translated = TranslateSdlEvent(event, {w, h}, DrawableSize())) out.push_back(*translated);
+  }
+
+  SDL_Window* _window;
+  SDL_GLContext _context;
+};
+
+SdlWindowResult Fail(WindowFailure failure, std::string error) {
+  SdlWindowResult result;
+  result.failure = failure;
+  result.error = std::move(error);
+  return result;
+}
+
+class SdlHaptics final : public Haptics {
+ public:
+  SdlHaptics() {
+    if (SDL_InitSubSystem(SDL_INIT_HAPTIC) != 0) return;
+    _initialised = true;
+    if (SDL_NumHaptics() <= 0) return;
+    _device = SDL_HapticOpen(0);
+    if (_device != nullptr && SDL_HapticRumbleInit(_device) != 0) {
+      SDL_HapticClose(_device);
+      _device = nullptr;
+    }
+  }
+  ~SdlHaptics() override {
+    if (_device != nullptr) SDL_HapticClose(_device);
+    if (_initialised) SDL_QuitSubSystem(SDL_INIT_HAPTIC);
+  }
+  SdlHaptics(const SdlHaptics&) = delete;
+  SdlHaptics& operator=(const SdlHaptics&) = delete;
+
+  void Play(HapticType) override {
+    if (_device != nullptr) {
+      // A light impact: a short, weak rumble.
+      SDL_HapticRumblePlay(_device, 0.3f, 15);
+      return;
+    }
+    if (!_told) Log::Info("No haptic device: haptics are off.");
+    _told = true;
+  }
+
+ private:
+  SDL_Haptic* _device = nullptr;
+  bool _initialised = false;
+  bool _told = false;
+};
+
+}  // namespace
+
+SdlWindowResult OpenSdlWindow(const SdlWindowOptions& options) {
+  // One press per tap, whichever device makes it (the event filter drops copies as well).
+  SDL_SetHint(SDL_HINT_TOUCH_MOUSE_EVENTS, "0");
+  SDL_SetHint(SDL_HINT_MOUSE_TOUCH_EVENTS, "0");
+  if (SDL_InitSubSystem(SDL_INIT_VIDEO) != 0)
+    return Fail(WindowFailure::NoDisplay, std::string("no display: ") + SDL_GetError());
+  // With no display SDL falls back to drawing nowhere. Fine for a picture, or when asked for by
+  // name; a player would see nothing.
+  const char* driver = SDL_GetCurrentVideoDriver();
+  const bool nowhere = driver != nullptr && (std::strcmp(driver, "offscreen") == 0 || std::strcmp(driver, "dummy") == 0);
+  if (nowhere && !options.hidden && SDL_getenv("SDL_VIDEODRIVER") == nullptr) {
+    SDL_QuitSubSystem(SDL_INIT_VIDEO);
+    return Fail(WindowFailure::NoDisplay, "no X11 or Wayland display found");
+  }
+
+  int width = options.width;
+  int height = options.height;
+  if (width <= 0 || height <= 0) {
+    // Portrait, as on a phone, nine tenths of the display's height.
+    SDL_Rect usable{0, 0, 1280, 720};
+    SDL_GetDisplayUsableBounds(0, &usable);
+    height = std::max(usable.h * 9 / 10, 320);
+    width = height * 9 / 16;
+  }
+  SDL_GL_SetAttribute(SDL_GL_CONTEXT_MAJOR_VERSION, 3);
+  SDL_GL_SetAttribute(SDL_GL_CONTEXT_MINOR_VERSION, 3);
+  SDL_GL_SetAttribute(SDL_GL_CONTEXT_PROFILE_MASK, SDL_GL_CONTEXT_PROFILE_CORE);
+  SDL_GL_SetAttribute(SDL_GL_DOUBLEBUFFER, 1);
+  SDL_GL_SetAttribute(SDL_GL_DEPTH_SIZE, 24);
+  Uint32 flags = SDL_WINDOW_OPENGL | SDL_WINDOW_ALLOW_HIGHDPI | SDL_WINDOW_RESIZABLE;
+  if (options.fullscreen) flags |= SDL_WINDOW_FULLSCREEN_DESKTOP;
+  flags |= options.hidden ? SDL_WINDOW_HIDDEN : SDL_WINDOW_SHOWN;
+  SDL_Window* window = SDL_CreateWindow(options.title.c_str(), SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED, width,
+                                        height, flags);
+  if (window == nullptr) {
+    std::string error = std::string("cannot create the window: ") + SDL_GetError();
+    SDL_QuitSubSystem(SDL_INIT_VIDEO);
+    return Fail(WindowFailure::NoContext, error);
+  }
+  SDL_GLContext context = SDL_GL_CreateContext(window);
+  if (context == nullptr) {
+    std::string error = std::string("no OpenGL 3.3 core context: ") + SDL_GetError();
+    SDL_DestroyWindow(window);
+    SDL_QuitSubSystem(SDL_INIT_VIDEO);
+    return Fail(WindowFailure::NoContext, error);
+  }
+  // Late swap tearing where the driver has it, else plain vsync.
+  if (options.vsync) {
+    if (SDL_GL_SetSwapInterval(-1) != 0) SDL_GL_SetSwapInterval(1);
+  } else {
+    SDL_GL_SetSwapInterval(0);
+  }
+  SdlWindowResult result;
+  result.window = std::make_unique<SdlWindow>(window, context);
+  return result;
+}
+
+std::unique_ptr<Haptics> MakeSdlHaptics() { return std::make_unique<SdlHaptics>(); }
+
+}  // namespace engine

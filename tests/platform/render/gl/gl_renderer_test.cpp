@@ -1,0 +1,149 @@
+// The OpenGL renderer's pictures, read back: colours where the camera projects objects, the
+// background elsewhere, shadows from the sun, smoothed edges, gamma-correct output.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+
+#include "platform/render/draw_list.h"
+#include "platform/render/gl/gl_renderer.h"
+#include "platform/render/rendering.h"
+#include "platform/window/sdl/sdl_window.h"
+#include "support/engine_fixture.h"
+
+namespace {
+
+class GlRendererTest : public EngineFixture {
+ protected:
+  void SetUp() override {
+    engine::SdlWindowOptions options;
+    options.width = 64;
+    options.height = 64;
+    options.hidden = true;
+    options.vsync = false;
+    opened = engine::OpenSdlWindow(options);
+    if (opened.window == nullptr) GTEST_SKIP() << "no OpenGL context can be made here: " << opened.error;
+    engine::GlRendererResult gl = engine::MakeGlRenderer();
+    if (gl.renderer == nullptr) GTEST_SKIP() << "no renderer on this context: " << gl.error;
+    renderer = std::move(gl.renderer);
+  }
+
+  engine::Camera& CameraAt(const glm::vec3& position, const glm::vec3& euler) {
+    engine::GameObject& object = Make("Main Camera");
+    object.GetTransform().SetPosition(position);
+    object.GetTransform().SetRotation(glm::quat(glm::radians(euler)));
+    return *object.AddComponent<engine::Camera>();
+  }
+
+  engine::GameObject& Thing(const glm::vec3& position, engine::ColliderShape shape, const glm::vec4& color) {
+    engine::GameObject& object = Make("thing");
+    object.GetTransform().SetPosition(position);
+    object.AddComponent<engine::Collider>()->SetShape(std::move(shape));
+    object.AddComponent<engine::Renderer>()->SetMaterial(engine::MakeMaterial("m", color));
+    return object;
+  }
+
+  engine::Picture Render(glm::ivec2 size = {160, 120}) {
+    world->SetScreenSize(static_cast<float>(size.x), static_cast<float>(size.y));
+    engine::CollectDrawList(scene(), settings, Now(), list);
+    renderer->Draw(list, settings, size, size);
+    return renderer->ReadPixels();
+  }
+
+  static glm::ivec2 Pixel(const engine::Camera& camera, const glm::vec3& world) {
+    const auto screen = camera.WorldToScreenPoint(world);
+    EXPECT_TRUE(screen.has_value());
+    return screen ? glm::ivec2(glm::floor(glm::vec2(*screen))) : glm::ivec2(0);
+  }
+
+  glm::ivec3 Background() const { return glm::ivec3(glm::round(settings.background * 255.0f)); }
+
+  engine::SdlWindowResult opened;
+  std::unique_ptr<engine::SceneRenderer> renderer;
+  engine::SceneSettings settings;
+  engine::DrawList list;
+};
+
+glm::ivec3 Rgb(const glm::u8vec4& p) { return {p.r, p.g, p.b}; }
+
+void ExpectNear(const glm::ivec3& actual, const glm::ivec3& expected, int tolerance, const char* what) {
+  EXPECT_LE(std::abs(actual.r - expected.r), tolerance) << what << ": " << actual.r << " " << actual.g << " " << actual.b;
+  EXPECT_LE(std::abs(actual.g - expected.g), tolerance) << what << ": " << actual.r << " " << actual.g << " " << actual.b;
+  EXPECT_LE(std::abs(actual.b - expected.b), tolerance) << what << ": " << actual.r << " " << actual.g << " " << actual.b;
+}
+
+TEST_F(GlRendererTest, ObjectsShowTheirColourWhereTheCameraProjectsThemAndTheBackgroundElsewhere) {
+  const engine::Camera& camera = CameraAt({0, 0, 0}, {0, 0, 0});
+  Thing({-1.2f, 0, 6}, engine::SphereShape{0.6f}, {0.9f, 0.1f, 0.1f, 1});
+  Thing({1.2f, 0, 6}, engine::BoxShape{glm::vec3(0.5f)}, {0.1f, 0.8f, 0.2f, 1});
+  const engine::Picture picture = Render();
+  ASSERT_EQ(picture.width, 160);
+  ASSERT_EQ(picture.height, 120);
+  const glm::ivec2 red = Pixel(camera, {-1.2f, 0, 6});
+  const glm::ivec2 green = Pixel(camera, {1.2f, 0, 6});
+  EXPECT_GT(green.x, red.x) << "+x is on the right of the screen";
+  const glm::ivec3 r = Rgb(picture.At(red.x, red.y));
+  const glm::ivec3 g = Rgb(picture.At(green.x, green.y));
+  EXPECT_GT(r.r, 2 * r.g);
+  EXPECT_GT(r.r, 2 * r.b);
+  EXPECT_GT(g.g, 2 * g.r);
+  EXPECT_GT(g.g, g.b);
+  ExpectNear(Rgb(picture.At(2, 2)), Background(), 1, "a corner");
+  ExpectNear(Rgb(picture.At(80, 110)), Background(), 1, "above the middle");
+}
+
+TEST_F(GlRendererTest, WithoutACameraThePictureIsTheBackground) {
+  Thing({0, 0, 6}, engine::SphereShape{0.6f}, {0.9f, 0.1f, 0.1f, 1});
+  const engine::Picture picture = Render({32, 32});
+  for (int y = 0; y < 32; y += 5)
+    for (int x = 0; x < 32; x += 5) ExpectNear(Rgb(picture.At(x, y)), Background(), 1, "anywhere");
+}
+
+TEST_F(GlRendererTest, WhatStandsInTheSunsWayDarkensTheGroundBehindIt) {
+  settings.lightDirection = {0, -1, 0};
+  const engine::Camera& camera = CameraAt({0, 6, 0}, {90, 0, 0});
+  Thing({0, -0.5f, 0}, engine::BoxShape{{10, 0.5f, 10}}, {0.8f, 0.8f, 0.8f, 1});
+  Thing({2, 1.5f, 0}, engine::BoxShape{{0.4f, 0.1f, 0.4f}}, {0.2f, 0.2f, 0.8f, 1});
+  const engine::Picture picture = Render();
+  const glm::ivec2 shaded = Pixel(camera, {2, 0, 0});
+  const glm::ivec2 sunny = Pixel(camera, {-2, 0, 0});
+  const glm::ivec3 dark = Rgb(picture.At(shaded.x, shaded.y));
+  const glm::ivec3 lit = Rgb(picture.At(sunny.x, sunny.y));
+  EXPECT_LT(dark.r + dark.g + dark.b, (lit.r + lit.g + lit.b) * 3 / 4);
+}
+
+TEST_F(GlRendererTest, OutputIsGammaEncoded) {
+  // A white face lit at 60 degrees, no ambient light: half the light, 0.5 ^ (1 / 2.2) encoded.
+  settings.ambientIntensity = 0.0f;
+  settings.lightIntensity = 1.0f;
+  settings.lightColor = glm::vec3(1.0f);
+  settings.lightDirection = {0, -std::sin(glm::radians(60.0f)), std::cos(glm::radians(60.0f))};
+  const engine::Camera& camera = CameraAt({0, 0, 0}, {0, 0, 0});
+  Thing({0, 0, 5}, engine::BoxShape{{3, 3, 0.1f}}, {1, 1, 1, 1});
+  const engine::Picture picture = Render();
+  const glm::ivec2 middle = Pixel(camera, {0, 0, 4.9f});
+  const int expected = static_cast<int>(std::round(std::pow(0.5, 1.0 / 2.2) * 255.0));
+  ExpectNear(Rgb(picture.At(middle.x, middle.y)), glm::ivec3(expected), 3, "half lit");
+}
+
+TEST_F(GlRendererTest, MultisamplingSmoothsEdges) {
+  settings.background = glm::vec3(0.0f);
+  CameraAt({0, 0, 0}, {0, 0, 0});
+  engine::GameObject& tilted = Thing({0, 0, 5}, engine::BoxShape{{1, 1, 0.1f}}, {1, 1, 1, 1});
+  tilted.GetTransform().SetRotation(glm::quat(glm::radians(glm::vec3(0, 0, 20))));
+  const auto inBetween = [&](int samples) {
+    settings.multisamples = samples;
+    const engine::Picture picture = Render();
+    // Along one row that crosses both slanted sides: pixels neither background nor face.
+    int count = 0;
+    glm::ivec3 face = Rgb(picture.At(80, 60));
+    for (int x = 0; x < picture.width; ++x) {
+      const glm::ivec3 p = Rgb(picture.At(x, 60));
+      if (p.r > 8 && p.r < face.r - 8) ++count;
+    }
+    return count;
+  };
+  EXPECT_EQ(inBetween(1), 0);
+  EXPECT_GE(inBetween(4), 2);
+}
+
+}  // namespace
