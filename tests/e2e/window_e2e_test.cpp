@@ -149,7 +149,7 @@ TEST_F(WindowEndToEndTest, PicturesShowWhatTheCameraProjects) {
     for (const BallBehaviour* ball : game->Scene().FindObjectsOfType<BallBehaviour>()) {
       const glm::vec3 p = ball->GetTransform().Position();
       const auto* body = ball->GetComponent<engine::RigidBody>();
-      if (body != nullptr && !body->IsKinematic() && p.z > 0.9f && p.z < 2.3f && p.y > 1.0f) flying = ball;
+      if (body != nullptr && !body->IsKinematic() && glm::length(body->Velocity()) > 1.0f && p.y > 3.0f) flying = ball;
     }
   }
   ASSERT_NE(flying, nullptr) << "no ball was launched";

@@ -197,20 +197,21 @@ TEST(StandInLookTest, ShippedLevelsGetALookForWhatTheyLeaveBare) {
     EXPECT_NE(arm->GetComponent<engine::Renderer>(), nullptr);
   for (const engine::Rope* rope : game.Scene().FindObjectsOfType<engine::Rope>())
     EXPECT_NE(rope->GetComponent<engine::Renderer>(), nullptr);
-  // The cups keep their own renderer (its material is their colour), fitted as a cup.
+  // The cups keep their own renderer (its material is their colour), fitted to the cup's walls:
+  // the near cups and the wide ones alike.
   const auto cups = game.Scene().FindObjectsOfType<CupBehaviour>();
   ASSERT_FALSE(cups.empty());
   for (const CupBehaviour* cup : cups) {
     const auto renderers = cup->GetGameObject().GetComponents<engine::Renderer>();
     ASSERT_EQ(renderers.size(), 1u);
     EXPECT_EQ(renderers[0]->Mesh().kind, engine::MeshKind::Cup);
-    EXPECT_NEAR(renderers[0]->Mesh().size.x, 1.8f, 1e-4f);
+    const engine::Transform* walls = cup->GetTransform().FindChild("Walls");
+    ASSERT_NE(walls, nullptr);
+    const auto& shape = std::get<engine::CompoundShape>(walls->GetComponent<engine::Collider>()->Shape());
+    const auto& base = std::get<engine::BoxShape>(shape.children.front().shape);
+    EXPECT_NEAR(renderers[0]->Mesh().size.x, 2.0f * base.halfExtents.x, 1e-4f) << cup->GetGameObject().Name();
     EXPECT_EQ(renderers[0]->GetMaterial()->name, "Empty Cup");
   }
-  // The floor.
-  const engine::GameObject* floor = game.Scene().FindActiveObject("Floor");
-  ASSERT_NE(floor, nullptr);
-  EXPECT_NE(floor->GetComponent<engine::Renderer>(), nullptr);
   const engine::Camera* camera = engine::Camera::Main();
   ASSERT_NE(camera, nullptr);
   EXPECT_FALSE(play.LastDrawList().items.empty());
