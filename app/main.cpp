@@ -108,12 +108,12 @@ int OpenDisplay(const CommandLine& options, Display& display) {
   return 0;
 }
 
-int RunInWindow(engine::Engine& game, const CommandLine& options, Display& display,
+int RunInWindow(engine::Engine& game, const CommandLine& options, Display& display, const engine::SceneSettings& look,
                 std::chrono::steady_clock::time_point startedAt) {
   game.SetHaptics(engine::MakeSdlHaptics());
   if (options.autoplay) game.Scene().CreateObject("Autoplay").AddComponent<AutoplayBot>();
 
-  WindowGame play(game, *display.opened.window, *display.renderer);
+  WindowGame play(game, *display.opened.window, *display.renderer, look);
   play.SetMeasuring(options.frameStats);
   int status = 0;
   if (options.screenshot) {
@@ -227,7 +227,7 @@ int main(int argc, char** argv) {
   }
 
   if (!options.headless) {
-    const int status = RunInWindow(game, options, display, startedAt);
+    const int status = RunInWindow(game, options, display, content::Settings(*loaded.content).scene, startedAt);
     engine::Log::RemoveSink(errorSink);
     return status;
   }

@@ -77,7 +77,7 @@ void BM_WindowFrame(benchmark::State& state) {
     state.SkipWithError(("no renderer: " + gl.error).c_str());
     return;
   }
-  engine::SceneSettings settings;
+  engine::SceneSettings settings = content::Settings(*loaded.content).scene;
   settings.multisamples = static_cast<int>(state.range(0));
   settings.shadowMapSize = static_cast<int>(state.range(1));
   WindowGame play(*game, *opened.window, *gl.renderer, settings);
@@ -103,6 +103,10 @@ void BM_WindowTimeToFirstFrame(benchmark::State& state) {
     const content::ContentLoadResult loaded = content::LoadContent(ShippedContent());
     const Clock::time_point read = Clock::now();
     std::unique_ptr<engine::Engine> game = MakeGame(loaded, 1);
+    if (game == nullptr) {
+      state.SkipWithError("the shipped content does not install");
+      return;
+    }
     const Clock::time_point installed = Clock::now();
     engine::SdlWindowResult opened = OpenWindow(540, 960);
     if (opened.window == nullptr) {
@@ -116,7 +120,7 @@ void BM_WindowTimeToFirstFrame(benchmark::State& state) {
       return;
     }
     const Clock::time_point compiled = Clock::now();
-    engine::SceneSettings sceneSettings;
+    engine::SceneSettings sceneSettings = content::Settings(*loaded.content).scene;
     sceneSettings.multisamples = static_cast<int>(state.range(0));
     sceneSettings.shadowMapSize = static_cast<int>(state.range(1));
     WindowGame play(*game, *opened.window, *gl.renderer, sceneSettings);

@@ -15,6 +15,9 @@ using ComponentTypes = std::map<std::string, ComponentType, std::less<>>;
 void AddPlatformTypes(ComponentTypes& types);
 void AddGameTypes(ComponentTypes& types);
 
+// A renderer's mesh {"kind", "size", "center", "axis", "wall"}, as renderers and boards author it.
+std::optional<engine::MeshShape> ReadMesh(const Json& value, const Reporter& r, const std::string& at);
+
 // The coin burst's timing fields, which come from game.json: a note for them, empty otherwise.
 std::string CoinBurstNote(std::string_view field);
 std::optional<Range> CoinBurstRange(std::string_view field);

@@ -16,6 +16,7 @@
 #include "platform/core/object.h"
 #include "platform/core/object_template.h"
 #include "platform/core/scene.h"
+#include "platform/render/scene_settings.h"
 
 class AssetController;
 class BallBoardFactory;
@@ -37,6 +38,8 @@ struct GameSettings {
   // The screen for headless runs; InstallContent gives it to the engine.
   float screenWidth = 1080.0f;
   float screenHeight = 1920.0f;
+  // scene.json "settings"; the defaults where it sets none.
+  engine::SceneSettings scene;
 };
 
 struct ContentLoadResult {

@@ -29,7 +29,10 @@ void Loader::Run() {
   if (balls) ReadBalls(*balls);
   if (boards) ReadBoards(*boards);
   if (game) ReadTemplateFiles(*game);
-  if (scene) ReadSceneTree(*scene, "scene.json");
+  if (scene) {
+    ReadSceneTree(*scene, "scene.json");
+    ReadSceneSettings(*scene);
+  }
   const int uiTree = ui ? ReadSceneTree(*ui, "ui.json") : -1;
   for (const auto& tree : _authored)
     if (!tree->incomplete) ReadComponents(*tree, _lib, _diag);
@@ -70,7 +73,7 @@ int Loader::ReadSceneTree(const Json& doc, const std::string& file) {
   if (file == "ui.json")
     ReportUnknownKeys(doc, "", {"uiController", "objects"}, r, file);
   else
-    ReportUnknownKeys(doc, "", {"objects"}, r, file);
+    ReportUnknownKeys(doc, "", {"settings", "objects"}, r, file);
   auto tree = NewTree(file, true);
   _lib.sceneTrees.push_back(tree->id);
   _authored.push_back(tree);

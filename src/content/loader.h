@@ -1,10 +1,11 @@
 #pragma once
 // The loader's state while it reads one content folder. Its reading is split by data file:
 // loader_paths.cpp (files and the names of files), loader_catalogues.cpp (materials, balls,
-// boards), loader_game.cpp (game.json and its template files), loader_ui.cpp (ui.json's UI
-// controller), loader_levels.cpp (levels.json); component_rules.cpp holds the checks that look
-// across components. Problems are collected, not thrown: a broken value is reported and left
-// out, and the reading goes on so that one run reports everything it can find.
+// boards), loader_game.cpp (game.json and its template files), loader_scene.cpp (scene.json's
+// settings), loader_ui.cpp (ui.json's UI controller), loader_levels.cpp (levels.json);
+// component_rules.cpp holds the checks that look across components. Problems are collected, not
+// thrown: a broken value is reported and left out, and the reading goes on so that one run
+// reports everything it can find.
 #include <filesystem>
 #include <map>
 #include <memory>
@@ -53,6 +54,9 @@ class Loader {
   // loader_game.cpp
   void ReadTemplateFiles(const Json& game);
   void ReadGame(const Json& game);
+
+  // loader_scene.cpp
+  void ReadSceneSettings(const Json& scene);
 
   // loader_ui.cpp
   void ReadUiController(const Json& ui, int uiTree);

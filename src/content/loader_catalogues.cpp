@@ -1,5 +1,6 @@
 // materials.json, balls.json and boards.json: the materials, and the ball and board templates
 // that the loader makes from their short forms.
+#include "content/component_types.h"
 #include "content/field_readers.h"
 #include "content/json_values.h"
 #include "content/loader.h"
@@ -182,7 +183,7 @@ void Loader::ReadBoards(const Json& doc) {
       r.TypeError(at, b, "a board {\"name\", \"slots\"}");
       continue;
     }
-    ReportUnknownKeys(b, at, {"name", "slots", "material"}, r, "a board");
+    ReportUnknownKeys(b, at, {"name", "slots", "material", "mesh"}, r, "a board");
     std::string name;
     bool ok = ReadRequired(b, "name", r, at, name);
     bool shortBoard = false;
@@ -210,6 +211,11 @@ void Loader::ReadBoards(const Json& doc) {
       FieldContext ctx(r, _lib, nullptr, nullptr, "");
       if (auto found = ctx.ResolveMaterial(*m, Child(at, "material"))) material = *found;
     }
+    std::optional<engine::MeshShape> mesh;
+    if (const auto m = b.find("mesh"); m != b.end()) {
+      mesh = ReadMesh(*m, r, Child(at, "mesh"));
+      if (!mesh) ok = false;
+    }
     if (!ok || !ClaimTemplateName(name, "boards.json", r, Child(at, "name"))) continue;
 
     auto tree = NewTree("boards.json", false);
@@ -226,10 +232,12 @@ void Loader::ReadBoards(const Json& doc) {
       engine::SetField(static_cast<BallBoardBehaviour&>(c), "_ballPositions", positions);
     });
     root.components.push_back(std::move(board));
-    if (material) {
+    if (material || mesh) {
       AuthoredComponent renderer = Generated("Renderer", "boards.json", at);
-      renderer.plans.push_back([material](engine::Component& c, const BuildContext&) {
-        static_cast<engine::Renderer&>(c).SetMaterials({material});
+      renderer.plans.push_back([material, mesh](engine::Component& c, const BuildContext&) {
+        auto& drawn = static_cast<engine::Renderer&>(c);
+        if (material) drawn.SetMaterials({material});
+        if (mesh) drawn.SetMesh(*mesh);
       });
       root.components.push_back(std::move(renderer));
     }

@@ -1,4 +1,6 @@
 // The engine's components, each field read explicitly into the component's setter.
+#include <algorithm>
+#include <iterator>
 #include <variant>
 
 #include "content/component_types.h"
@@ -117,6 +119,72 @@ std::optional<ColliderShape> ReadShape(const Json& value, const Reporter& r, con
                                  (allowCompound ? " or compound" : ""));
   return std::nullopt;
 }
+
+}  // namespace
+
+// {"kind": "box"|"sphere"|"capsule"|"cylinder"|"cup", "size", "center", "axis": "x"|"y"|"z",
+// "wall"}: a primitive fitted to `size`; axis is for the round kinds that stand along one, wall
+// for the cup alone.
+std::optional<engine::MeshShape> ReadMesh(const Json& value, const Reporter& r, const std::string& at) {
+  if (!value.is_object()) {
+    r.TypeError(at, value, "a mesh {\"kind\": \"box\", \"size\", ...}");
+    return std::nullopt;
+  }
+  std::string kind;
+  if (!ReadRequired(value, "kind", r, at, kind)) return std::nullopt;
+  static const std::pair<const char*, engine::MeshKind> kKinds[] = {
+      {"box", engine::MeshKind::Box},           {"sphere", engine::MeshKind::Sphere}, {"capsule", engine::MeshKind::Capsule},
+      {"cylinder", engine::MeshKind::Cylinder}, {"cup", engine::MeshKind::Cup}};
+  engine::MeshShape mesh;
+  const auto known = std::find_if(std::begin(kKinds), std::end(kKinds), [&](const auto& k) { return kind == k.first; });
+  if (known == std::end(kKinds)) {
+    r.Error(Child(at, "kind"), "\"" + kind + "\" is not a mesh kind; expected box, sphere, capsule, cylinder or cup");
+    return std::nullopt;
+  }
+  mesh.kind = known->second;
+  const bool round = mesh.kind == engine::MeshKind::Capsule || mesh.kind == engine::MeshKind::Cylinder ||
+                     mesh.kind == engine::MeshKind::Cup;
+  const bool cup = mesh.kind == engine::MeshKind::Cup;
+  bool ok = true;
+  if (ReadOptional(value, "size", r, at, mesh.size)) {
+    for (int i = 0; i < 3; ++i)
+      ok = Range::Above(0.0f).Check(mesh.size[i], r, Child(Child(at, "size"), static_cast<std::size_t>(i))) && ok;
+  } else {
+    ok = false;
+  }
+  ok = ReadOptional(value, "center", r, at, mesh.center) && ok;
+  if (const auto axis = value.find("axis"); axis != value.end() && round) {
+    const std::string name = axis->is_string() ? axis->get<std::string>() : "";
+    if (name == "x" || name == "y" || name == "z")
+      mesh.axis = name[0] - 'x';
+    else
+      ok = r.TypeError(Child(at, "axis"), *axis, "\"x\", \"y\" or \"z\"");
+  }
+  // Thicker than half the diameter leaves no inside.
+  if (cup) {
+    if (ReadOptional(value, "wall", r, at, mesh.wall))
+      ok = Range{0.0f, true, 0.45f}.Check(mesh.wall, r, Child(at, "wall")) && ok;
+    else
+      ok = false;
+  }
+  if (ok && mesh.kind == engine::MeshKind::Capsule) {
+    const int along = mesh.axis;
+    const float diameter = mesh.size[along == 0 ? 1 : 0];
+    if (mesh.size[along] < diameter) {
+      r.Error(Child(at, "size"), "is shorter along the axis than across: a capsule's length includes both caps");
+      ok = false;
+    }
+  }
+  if (cup)
+    ReportUnknownKeys(value, at, {"kind", "size", "center", "axis", "wall"}, r, "a cup mesh");
+  else if (round)
+    ReportUnknownKeys(value, at, {"kind", "size", "center", "axis"}, r, "a " + kind + " mesh");
+  else
+    ReportUnknownKeys(value, at, {"kind", "size", "center"}, r, "a " + kind + " mesh");
+  return ok ? std::optional<engine::MeshShape>(mesh) : std::nullopt;
+}
+
+namespace {
 
 struct JointPlan {
   engine::RagdollJoint joint;
@@ -242,6 +310,12 @@ void AddPlatformTypes(ComponentTypes& types) {
     f.Add<std::vector<engine::MaterialPtr>>("materials", [](engine::Renderer& r, std::vector<engine::MaterialPtr> v) {
       r.SetMaterials(std::move(v));
     });
+    f.Add<bool>("enabled", [](engine::Renderer& r, bool v) { r.SetEnabled(v); });
+    f.Custom("mesh", [&ctx](const Json& value, const std::string& at) -> std::optional<Apply<engine::Renderer>> {
+      auto mesh = ReadMesh(value, ctx, at);
+      if (!mesh) return std::nullopt;
+      return Apply<engine::Renderer>([m = *mesh](engine::Renderer& r, const BuildContext&) { r.SetMesh(m); });
+    });
   }));
   add(MakeType<engine::ParticleSystem>("ParticleSystem", [](const Json& data, FieldContext& ctx, std::vector<FieldPlan>& plans) {
     Fields<engine::ParticleSystem> f(data, ctx, plans, "ParticleSystem");
@@ -284,6 +358,19 @@ void AddPlatformTypes(ComponentTypes& types) {
   add(MakeType<engine::Camera>("Camera", [](const Json& data, FieldContext& ctx, std::vector<FieldPlan>& plans) {
     Fields<engine::Camera> f(data, ctx, plans, "Camera");
     f.Add<float>("fieldOfView", [](engine::Camera& c, float v) { c.SetFieldOfView(v); }, Range{0.0f, true, 180.0f});
+    f.Add<float>("nearClip", [](engine::Camera& c, float v) { c.SetClipPlanes(v, c.FarClip()); },
+                 Range::Above(0.0f));
+    f.Add<float>("farClip", [](engine::Camera& c, float v) { c.SetClipPlanes(c.NearClip(), v); }, Range::Above(0.0f));
+    // Either plane may be left at its default; the far one must still lie beyond the near one.
+    const auto nearClip = data.find("nearClip");
+    const auto farClip = data.find("farClip");
+    const engine::Camera defaults;
+    const bool numbers = (nearClip == data.end() || nearClip->is_number()) && (farClip == data.end() || farClip->is_number());
+    const double nearAt = nearClip != data.end() && nearClip->is_number() ? nearClip->get<double>() : defaults.NearClip();
+    const double farAt = farClip != data.end() && farClip->is_number() ? farClip->get<double>() : defaults.FarClip();
+    if (numbers && nearAt > 0.0 && farAt > 0.0 && farAt <= nearAt)
+      ctx.Error(Child(ctx.Base(), farClip != data.end() ? "farClip" : "nearClip"),
+                farClip != data.end() ? "must be beyond nearClip" : "must be nearer than the default farClip");
   }));
   add(MakeType<engine::VirtualCamera>("VirtualCamera", [](const Json& data, FieldContext& ctx, std::vector<FieldPlan>& plans) {
     Fields<engine::VirtualCamera> f(data, ctx, plans, "VirtualCamera");

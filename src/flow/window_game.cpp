@@ -69,7 +69,6 @@ void WindowGame::UpdateAndDraw(float delta) {
   _engine.RunFrame(delta);
   const Clock::time_point updated = Clock::now();
 
-  _look.Apply(_engine.Scene());
   engine::CollectDrawList(_engine.Scene(), _settings, _engine.Time().time, _list);
   _renderer.Draw(_list, _settings, size, size);
   if (_measuring || !_firstShown) _renderer.Finish();

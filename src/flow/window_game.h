@@ -7,7 +7,6 @@
 #include <string>
 #include <vector>
 
-#include "flow/stand_in_look.h"
 #include "platform/core/engine.h"
 #include "platform/render/draw_list.h"
 #include "platform/render/scene_renderer.h"
@@ -55,7 +54,6 @@ class WindowGame {
   engine::Window& _window;
   engine::SceneRenderer& _renderer;
   engine::SceneSettings _settings;
-  StandInLook _look;
   engine::DrawList _list;
   std::vector<engine::WindowEvent> _events;
   std::vector<std::int64_t> _pointersDown;

@@ -164,6 +164,15 @@ class Dumper {
       std::string names;
       for (const auto& m : r->Materials()) names += (names.empty() ? "" : ", ") + (m ? m->name : std::string("null"));
       Field("materials", "[" + names + "]");
+      if (!r->Enabled()) Field("enabled", Value(r->Enabled()));
+      if (const engine::MeshShape& m = r->Mesh(); m.kind != engine::MeshKind::Auto) {
+        static const char* const kKinds[] = {"auto", "box", "sphere", "capsule", "cylinder", "cup"};
+        std::string mesh = std::string(kKinds[static_cast<int>(m.kind)]) + " size " + Vec(m.size) + " center " + Vec(m.center);
+        if (m.kind == engine::MeshKind::Capsule || m.kind == engine::MeshKind::Cylinder || m.kind == engine::MeshKind::Cup)
+          mesh += std::string(" axis ") + static_cast<char>('x' + m.axis);
+        if (m.kind == engine::MeshKind::Cup) mesh += " wall " + Number(m.wall);
+        Field("mesh", mesh);
+      }
     } else if (auto* p = dynamic_cast<engine::ParticleSystem*>(&component); p != nullptr && type == typeid(engine::ParticleSystem)) {
       _out << "ParticleSystem";
       Field("duration", Value(p->Duration()));

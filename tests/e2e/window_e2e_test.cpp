@@ -26,9 +26,9 @@
 namespace {
 
 constexpr const char* kTitle = "cupmatch end to end";
-// Landscape: the shipped levels put their marked cups 7.8 to each side, beyond a portrait view.
-constexpr int kWidth = 960;
-constexpr int kHeight = 540;
+// The portrait screen the level camera is placed for.
+constexpr int kWidth = 540;
+constexpr int kHeight = 960;
 
 class PressCounter final : public engine::Component {
  public:
@@ -50,12 +50,13 @@ class WindowEndToEndTest : public ::testing::Test {
     settings.logToStderr = false;
     game = std::make_unique<engine::Engine>(settings);
     game->Physics().SetBackend(std::make_unique<engine::BulletPhysicsBackend>());
-    // The first regular level: one marked cup, at x = 7.8.
+    // The first regular level: one marked cup, at x = 2.1.
     auto store = std::make_unique<engine::MemoryPreferenceStore>();
     store->SetInt(PlayerData::kPlayerLevelKey, 1);
     store->SetInt(PlayerData::kIsTutorialCompletedKey, 1);
     game->SetPreferences(std::move(store));
     ASSERT_TRUE(content::InstallContent(loaded, game->Scene(), {}));
+    look = content::Settings(*loaded.content).scene;
 
     engine::SdlWindowOptions options;
     options.width = kWidth;
@@ -67,7 +68,7 @@ class WindowEndToEndTest : public ::testing::Test {
     engine::GlRendererResult gl = engine::MakeGlRenderer();
     if (gl.renderer == nullptr) GTEST_SKIP() << "no renderer on this context: " << gl.error;
     renderer = std::move(gl.renderer);
-    play = std::make_unique<WindowGame>(*game, *opened.window, *renderer);
+    play = std::make_unique<WindowGame>(*game, *opened.window, *renderer, look);
     counter = game->Scene().CreateObject("press counter").AddComponent<PressCounter>();
   }
 
@@ -121,7 +122,7 @@ class WindowEndToEndTest : public ::testing::Test {
     return high - low <= 45 && (p.r + p.g + p.b) / 3 >= 90;
   }
 
-  glm::ivec3 Background() const { return glm::ivec3(glm::round(engine::SceneSettings{}.background * 255.0f)); }
+  glm::ivec3 Background() const { return glm::ivec3(glm::round(look.background * 255.0f)); }
 
   engine::Transform* RightHand() const {
     const PlayerBehaviour* character = game->Scene().FindObjectOfType<PlayerBehaviour>();
@@ -131,6 +132,7 @@ class WindowEndToEndTest : public ::testing::Test {
   }
 
   std::unique_ptr<engine::Engine> game;
+  engine::SceneSettings look;
   engine::SdlWindowResult opened;
   std::unique_ptr<engine::SceneRenderer> renderer;
   std::unique_ptr<WindowGame> play;

@@ -1,19 +1,13 @@
 // The window runner on a scripted window and a recording renderer: presses from the window reach
-// the engine once per tap, the real-time loop stands while hidden and clamps stalls, pictures
-// are made on the fixed step, and the shipped content gets a look for everything it leaves bare.
+// the engine once per tap, the real-time loop stands while hidden and clamps stalls, and pictures
+// are made on the fixed step.
 #include <gtest/gtest.h>
 
 #include <deque>
 #include <thread>
 
-#include "content/content_loader.h"
-#include "support/shipped_game.h"
 #include "flow/window_game.h"
-#include "level/cup_behaviour.h"
-#include "level/player_behaviour.h"
-#include "platform/physics/bullet/bullet_physics.h"
 #include "platform/render/rendering.h"
-#include "platform/rig/rig.h"
 #include "support/engine_fixture.h"
 
 namespace {
@@ -169,52 +163,6 @@ TEST_F(WindowGameTest, FrameTimesAreKeptWhenMeasuredAndSummarised) {
             "frames 100: update median 51.00 ms, p99 99.00 ms, max 100.00 ms; "
             "draw median 102.00 ms, p99 198.00 ms, max 200.00 ms");
   EXPECT_EQ(FormatFrameStats(FrameTimes{}), "frames 0: update no frames; draw no frames");
-}
-
-// The shipped content in the window runner: what a player must see has something to draw.
-TEST(StandInLookTest, ShippedLevelsGetALookForWhatTheyLeaveBare) {
-  const content::ContentLoadResult loaded = content::LoadContent(ShippedContent());
-  ASSERT_TRUE(loaded.Ok());
-  engine::EngineSettings settings;
-  settings.randomSeed = 3;
-  settings.logToStderr = false;
-  engine::Engine game(settings);
-  game.Physics().SetBackend(std::make_unique<engine::BulletPhysicsBackend>());
-  game.SetPreferences(StoreAtRegularLevel(5));
-  ASSERT_TRUE(content::InstallContent(loaded, game.Scene(), {}));
-  ScriptedWindow window;
-  RecordingRenderer renderer;
-  WindowGame play(game, window, renderer);
-  play.RunFixedFrames(60);
-
-  const PlayerBehaviour* character = game.Scene().FindObjectOfType<PlayerBehaviour>();
-  ASSERT_NE(character, nullptr);
-  for (const engine::Collider* part : character->GetGameObject().GetComponentsInChildren<engine::Collider>()) {
-    if (part->IsTrigger()) continue;
-    EXPECT_NE(part->GetComponent<engine::Renderer>(), nullptr) << part->GetGameObject().Name();
-  }
-  for (const engine::IKChain* arm : character->GetGameObject().GetComponentsInChildren<engine::IKChain>())
-    EXPECT_NE(arm->GetComponent<engine::Renderer>(), nullptr);
-  for (const engine::Rope* rope : game.Scene().FindObjectsOfType<engine::Rope>())
-    EXPECT_NE(rope->GetComponent<engine::Renderer>(), nullptr);
-  // The cups keep their own renderer (its material is their colour), fitted to the cup's walls:
-  // the near cups and the wide ones alike.
-  const auto cups = game.Scene().FindObjectsOfType<CupBehaviour>();
-  ASSERT_FALSE(cups.empty());
-  for (const CupBehaviour* cup : cups) {
-    const auto renderers = cup->GetGameObject().GetComponents<engine::Renderer>();
-    ASSERT_EQ(renderers.size(), 1u);
-    EXPECT_EQ(renderers[0]->Mesh().kind, engine::MeshKind::Cup);
-    const engine::Transform* walls = cup->GetTransform().FindChild("Walls");
-    ASSERT_NE(walls, nullptr);
-    const auto& shape = std::get<engine::CompoundShape>(walls->GetComponent<engine::Collider>()->Shape());
-    const auto& base = std::get<engine::BoxShape>(shape.children.front().shape);
-    EXPECT_NEAR(renderers[0]->Mesh().size.x, 2.0f * base.halfExtents.x, 1e-4f) << cup->GetGameObject().Name();
-    EXPECT_EQ(renderers[0]->GetMaterial()->name, "Empty Cup");
-  }
-  const engine::Camera* camera = engine::Camera::Main();
-  ASSERT_NE(camera, nullptr);
-  EXPECT_FALSE(play.LastDrawList().items.empty());
 }
 
 }  // namespace

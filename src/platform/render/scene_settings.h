@@ -1,7 +1,7 @@
 #pragma once
-// How the scene is lit and what it stands against. The content sets none of these yet, so the
-// defaults are the look of the game: a soft sky, a warm sun from the upper left behind the
-// camera, and shadows over the play area.
+// How the scene is lit and what it stands against; scene.json "settings" sets them. The defaults
+// are a soft sky, a warm sun from the upper left behind the camera, and shadows over the play
+// area.
 #include <glm/glm.hpp>
 
 namespace engine {
