@@ -209,17 +209,13 @@ int PlayReplayFile(const CommandLine& options, const std::filesystem::path& cont
   const ReplayFile& replay = *decoded.replay;
   const std::string hash = ContentHashOrComplain(contentFolder);
   if (hash.empty()) return 2;
-  if (replay.program != CUPMATCH_VERSION || replay.content != hash) {
-    const std::string what = replay.program != CUPMATCH_VERSION
-                                 ? "cupmatch " + replay.program + ", this is cupmatch " CUPMATCH_VERSION
-                                 : "other content (" + replay.content + ") than the content in " +
-                                       contentFolder.string() + " (" + hash + ")";
+  if (const std::string mismatch = ReplayMismatch(replay, CUPMATCH_VERSION, hash, contentFolder); !mismatch.empty()) {
     if (!options.force) {
-      std::fprintf(stderr, "cupmatch: %s was recorded with %s; its levels would not play the same "
-                           "(--force plays it anyway)\n", file.c_str(), what.c_str());
+      std::fprintf(stderr, "cupmatch: %s was %s: its levels would not play the same (--force plays it anyway)\n",
+                   file.c_str(), mismatch.c_str());
       return 2;
     }
-    std::fprintf(stderr, "cupmatch: %s was recorded with %s; played as --force asks\n", file.c_str(), what.c_str());
+    std::fprintf(stderr, "cupmatch: %s was %s; played all the same, as --force asks\n", file.c_str(), mismatch.c_str());
   }
   content::InstallOptions install;
   install.minigame = replay.minigame;

@@ -266,6 +266,15 @@ ReplayResult PlayReplay(engine::Engine& engine, const ReplayFile& replay,
   return result;
 }
 
+std::string ReplayMismatch(const ReplayFile& replay, const std::string& program, const std::string& contentHash,
+                           const std::filesystem::path& contentFolder) {
+  if (replay.program != program) return "recorded by cupmatch " + replay.program + ", and this is cupmatch " + program;
+  if (replay.content != contentHash)
+    return "recorded on other content (" + replay.content + ") than the content in " + contentFolder.string() + " (" +
+           contentHash + ")";
+  return "";
+}
+
 std::string DescribeReplayResult(const ReplayResult& result, const ReplayFile& replay) {
   std::string text;
   if (result.matches) {

@@ -77,6 +77,11 @@ struct ReplayResult {
 ReplayResult PlayReplay(engine::Engine& engine, const ReplayFile& replay,
                         const std::function<void(const std::string&)>& onLine);
 
+// Why `replay` would not play the same with this program and content (another version, other
+// content), for the player to read; empty when it would.
+std::string ReplayMismatch(const ReplayFile& replay, const std::string& program, const std::string& contentHash,
+                           const std::filesystem::path& contentFolder);
+
 // "replay matches the recording: 20 levels" or where it differs, one line.
 std::string DescribeReplayResult(const ReplayResult& result, const ReplayFile& replay);
 

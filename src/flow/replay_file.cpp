@@ -267,9 +267,13 @@ ReplayDecode Decoder::Run(std::string_view text) {
   }
   std::size_t at = 0;
   bool first = true;
+  bool unfinishedLine = false;
   while (at < text.size()) {
     std::size_t end = text.find('\n', at);
-    if (end == std::string_view::npos) end = text.size();
+    if (end == std::string_view::npos) {
+      end = text.size();
+      unfinishedLine = true;
+    }
     std::string_view line = text.substr(at, end - at);
     at = end + 1;
     ++_line;
@@ -307,6 +311,8 @@ ReplayDecode Decoder::Run(std::string_view text) {
   if (_error.empty() && first) _error = "empty: no replay";
   if (_error.empty() && !_ended)
     _error = "cut short: it ends after line " + std::to_string(_line) + " without its 'end' line";
+  // The writer ends every line: an end line without its break may have lost digits.
+  if (_error.empty() && unfinishedLine) _error = "cut short: its last line has no line break";
   if (_error.empty() && !_replay.lines.empty() && _replay.lines.back().frame > _replay.frames)
     _error = "the 'end' frame comes before the last level's";
   if (!_error.empty()) {
