@@ -9,7 +9,7 @@
 #include <map>
 
 #include "content/content_loader.h"
-#include "content/shipped_game.h"
+#include "support/shipped_game.h"
 #include "flow/autoplay_bot.h"
 #include "flow/button_press.h"
 #include "flow/replay.h"
