@@ -195,10 +195,9 @@ std::size_t FirstPressIn(const ReplayFile& replay, std::uint64_t after, std::uin
 }
 
 TEST(ReplayTest, AnEditedReplayIsCaughtAtTheLevelTheEditLandsIn) {
-  const engine::PreferenceMap progress = ReadProgress(*StoreAtRegularLevel(4));
-  const ReplayFile recorded = RecordHeadless(5, progress, 4);
+  // A first start: the tutorial and three short levels.
+  const ReplayFile recorded = RecordHeadless(1, {}, 4);
   ASSERT_EQ(recorded.lines.size(), 4u);
-  ASSERT_EQ(progress.at(PlayerData::kPlayerLevelKey), engine::PreferenceValue(4));
   {
     const ReplayResult same = Replay(recorded);
     ASSERT_TRUE(same.matches) << DescribeReplayResult(same, recorded);
