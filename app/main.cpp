@@ -316,8 +316,9 @@ int main(int argc, char** argv) {
   }
   // A run is replayable only on a known seed: without --seed one is picked and said.
   const std::uint64_t seed = options.seed ? *options.seed : (std::uint64_t{std::random_device{}()} << 32) ^ std::random_device{}();
-  if (!options.seed) std::printf("seed %llu (--seed %llu plays the same run)\n", static_cast<unsigned long long>(seed),
-                                 static_cast<unsigned long long>(seed));
+  if (!options.seed)
+    std::printf("seed %llu (--seed %llu draws the same again)\n", static_cast<unsigned long long>(seed),
+                static_cast<unsigned long long>(seed));
   engine::EngineSettings settings;
   settings.randomSeed = seed;
   settings.logToStderr = false;  // the run prints its own report; errors still reach stderr below
@@ -348,7 +349,9 @@ int main(int argc, char** argv) {
   if (recording.requested || !recording.kept.empty()) {
     ReplayFile start;
     start.program = CUPMATCH_VERSION;
+    // Content that cannot be hashed is named so, and a replay of it is refused without --force.
     start.content = ContentHashOrComplain(contentFolder);
+    if (start.content.empty()) start.content = "unknown";
     start.seed = seed;
     start.minigame = options.minigame || content::Settings(*loaded.content).sceneController ==
                                              content::SceneControllerKind::Minigame;
