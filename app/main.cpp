@@ -6,15 +6,19 @@
 #include <functional>
 #include <future>
 #include <memory>
+#include <optional>
+#include <random>
 #include <string>
 #include <system_error>
 #include <vector>
 
+#include "content/content_hash.h"
 #include "content/content_loader.h"
 #include "flow/autoplay_bot.h"
 #include "flow/command_line.h"
 #include "flow/headless_game.h"
 #include "flow/level_analysis.h"
+#include "flow/replay.h"
 #include "flow/window_game.h"
 #include "platform/io/analytics.h"
 #include "platform/physics/bullet/bullet_physics.h"
@@ -70,6 +74,52 @@ std::unique_ptr<engine::Analytics> MakeAnalytics(const CommandLine& options) {
   return std::make_unique<engine::JsonlAnalyticsSink>(file);
 }
 
+// The run prints its own report; errors still reach stderr.
+struct ErrorsOnly final : engine::LogSink {
+  void Write(const engine::LogEntry& entry) override {
+    if (entry.level == engine::LogLevel::Error) inner.Write(entry);
+  }
+  engine::StderrLogSink inner;
+};
+
+// A window run keeps this many of its last replays.
+constexpr std::size_t kKeptReplays = 10;
+
+// What a recorded run writes, and where.
+struct Recording {
+  std::optional<ReplayRecorder> recorder;
+  std::optional<std::filesystem::path> requested;  // --record
+  std::filesystem::path kept;                       // the window's own copy; empty for none
+  bool pruned = false;
+
+  void Line(const std::string& line) {
+    if (recorder) recorder->AddLine(line);
+  }
+  // Every file is written whole each time, so that a run cut off keeps what it had.
+  bool Write() {
+    if (!recorder) return true;
+    const ReplayFile file = recorder->Recorded();
+    bool ok = true;
+    if (requested) {
+      if (const std::string problem = WriteReplay(*requested, file); !problem.empty()) {
+        std::fprintf(stderr, "cupmatch: the replay could not be written: %s\n", problem.c_str());
+        ok = false;
+      }
+    }
+    if (!kept.empty()) {
+      if (const std::string problem = WriteReplay(kept, file); !problem.empty()) {
+        std::fprintf(stderr, "cupmatch: the run's replay could not be kept: %s\n", problem.c_str());
+        kept.clear();
+      } else if (!pruned) {
+        pruned = true;
+        for (const std::string& left : KeepNewestReplays(kept.parent_path(), kKeptReplays))
+          std::fprintf(stderr, "cupmatch: an old replay could not be deleted: %s\n", left.c_str());
+      }
+    }
+    return ok;
+  }
+};
+
 struct Display {
   engine::SdlWindowResult opened;
   std::unique_ptr<engine::SceneRenderer> renderer;
@@ -109,9 +159,16 @@ int OpenDisplay(const CommandLine& options, Display& display) {
 }
 
 int RunInWindow(engine::Engine& game, const CommandLine& options, Display& display, const engine::SceneSettings& look,
-                std::chrono::steady_clock::time_point startedAt) {
+                std::chrono::steady_clock::time_point startedAt, Recording& recording) {
   game.SetHaptics(engine::MakeSdlHaptics());
   if (options.autoplay) game.Scene().CreateObject("Autoplay").AddComponent<AutoplayBot>();
+  const LevelTracker levels(game, [&](const LevelRecord& level) {
+    const std::string line = FormatLevelLine(level);
+    std::printf("%s\n", line.c_str());
+    std::fflush(stdout);
+    recording.Line(line);
+    recording.Write();
+  });
 
   WindowGame play(game, *display.opened.window, *display.renderer, look);
   play.SetMeasuring(options.frameStats);
@@ -126,6 +183,7 @@ int RunInWindow(engine::Engine& game, const CommandLine& options, Display& displ
   } else {
     play.Run();
   }
+  if (!recording.Write()) status = status == 0 ? 1 : status;
   if (options.frameStats) {
     std::printf("%s\n", FormatFrameStats(play.Times()).c_str());
     if (const auto shown = play.FirstFrameShown())
@@ -133,6 +191,56 @@ int RunInWindow(engine::Engine& game, const CommandLine& options, Display& displ
                   std::chrono::duration<double, std::milli>(*shown - startedAt).count());
   }
   return status;
+}
+
+std::string ContentHashOrComplain(const std::filesystem::path& folder) {
+  const content::ContentHash hashed = content::HashContentFolder(folder);
+  if (!hashed.error.empty()) std::fprintf(stderr, "cupmatch: the content cannot be hashed: %s\n", hashed.error.c_str());
+  return hashed.hash;
+}
+
+int PlayReplayFile(const CommandLine& options, const std::filesystem::path& contentFolder) {
+  const std::filesystem::path file = *options.replay;
+  const ReplayDecode decoded = ReadReplayFile(file);
+  if (!decoded.replay) {
+    std::fprintf(stderr, "cupmatch: %s\n", decoded.error.c_str());
+    return 2;
+  }
+  const ReplayFile& replay = *decoded.replay;
+  const std::string hash = ContentHashOrComplain(contentFolder);
+  if (hash.empty()) return 2;
+  if (const std::string mismatch = ReplayMismatch(replay, CUPMATCH_VERSION, hash, contentFolder); !mismatch.empty()) {
+    if (!options.force) {
+      std::fprintf(stderr, "cupmatch: %s was %s: its levels would not play the same (--force plays it anyway)\n",
+                   file.c_str(), mismatch.c_str());
+      return 2;
+    }
+    std::fprintf(stderr, "cupmatch: %s was %s; played all the same, as --force asks\n", file.c_str(), mismatch.c_str());
+  }
+  content::InstallOptions install;
+  install.minigame = replay.minigame;
+  const content::ContentLoadResult loaded = content::LoadContent(contentFolder, install);
+  for (const std::string& problem : loaded.problems) std::fprintf(stderr, "%s\n", problem.c_str());
+  if (!loaded.Ok()) return 2;
+
+  engine::EngineSettings settings;
+  settings.randomSeed = replay.seed;
+  settings.logToStderr = false;
+  engine::Engine game(settings);
+  auto errorSink = std::make_shared<ErrorsOnly>();
+  engine::Log::AddSink(errorSink);
+  game.Physics().SetBackend(std::make_unique<engine::BulletPhysicsBackend>());
+  // The replay plays on a copy of the recorded progress: the player's own is never touched.
+  game.SetPreferences(ProgressStore(replay.progress));
+  if (!content::InstallContent(loaded, game.Scene(), install)) {
+    engine::Log::RemoveSink(errorSink);
+    return 2;
+  }
+  const ReplayResult result =
+      PlayReplay(game, replay, [](const std::string& line) { std::printf("%s\n", line.c_str()); });
+  std::printf("%s\n%s\n", FormatSummary(result.summary).c_str(), DescribeReplayResult(result, replay).c_str());
+  engine::Log::RemoveSink(errorSink);
+  return result.matches ? 0 : 1;
 }
 
 }  // namespace
@@ -157,6 +265,7 @@ int main(int argc, char** argv) {
 
   const std::filesystem::path contentFolder = options.contentDir ? std::filesystem::path(*options.contentDir)
                                                                   : DefaultContentFolder();
+  if (options.replay) return PlayReplayFile(options, contentFolder);
   // The check and the run read the content alike, so that content the check passes runs.
   content::InstallOptions install;
   install.minigame = options.minigame;
@@ -205,29 +314,55 @@ int main(int argc, char** argv) {
     std::fputs((options.json ? FormatAnalysisJson(*result) : FormatAnalysisTable(*result)).c_str(), stdout);
     return 0;
   }
+  // A run is replayable only on a known seed: without --seed one is picked and said.
+  const std::uint64_t seed = options.seed ? *options.seed : (std::uint64_t{std::random_device{}()} << 32) ^ std::random_device{}();
+  if (!options.seed)
+    std::printf("seed %llu (--seed %llu draws the same again)\n", static_cast<unsigned long long>(seed),
+                static_cast<unsigned long long>(seed));
   engine::EngineSettings settings;
-  settings.randomSeed = options.seed;
+  settings.randomSeed = seed;
   settings.logToStderr = false;  // the run prints its own report; errors still reach stderr below
   engine::Engine game(settings);
-  struct ErrorsOnly final : engine::LogSink {
-    void Write(const engine::LogEntry& entry) override {
-      if (entry.level == engine::LogLevel::Error) inner.Write(entry);
-    }
-    engine::StderrLogSink inner;
-  };
   auto errorSink = std::make_shared<ErrorsOnly>();
   engine::Log::AddSink(errorSink);
   game.Physics().SetBackend(std::make_unique<engine::BulletPhysicsBackend>());
   game.SetPreferences(MakePreferences(options));
   game.SetAnalytics(MakeAnalytics(options));
+  // The progress as the run found it, before the game touches it.
+  const engine::PreferenceMap startingProgress = ReadProgress(game.Preferences());
 
   if (!content::InstallContent(loaded, game.Scene(), install)) {
     engine::Log::RemoveSink(errorSink);
     return 2;
   }
 
+  Recording recording;
+  recording.requested = options.record;
+  if (!options.headless && !options.screenshot) {
+    std::string note;
+    const std::filesystem::path folder = KeptReplayFolder(&note);
+    if (folder.empty())
+      std::fprintf(stderr, "cupmatch: %s; this run's replay is not kept (--record FILE writes one)\n", note.c_str());
+    else
+      recording.kept = NewKeptReplayFile(folder, seed);
+  }
+  if (recording.requested || !recording.kept.empty()) {
+    ReplayFile start;
+    start.program = CUPMATCH_VERSION;
+    // Content that cannot be hashed is named so, and a replay of it is refused without --force.
+    start.content = ContentHashOrComplain(contentFolder);
+    if (start.content.empty()) start.content = "unknown";
+    start.seed = seed;
+    start.minigame = options.minigame || content::Settings(*loaded.content).sceneController ==
+                                             content::SceneControllerKind::Minigame;
+    start.autoplay = options.autoplay;
+    start.progress = startingProgress;
+    recording.recorder.emplace(game, std::move(start));
+  }
+
   if (!options.headless) {
-    const int status = RunInWindow(game, options, display, content::Settings(*loaded.content).scene, startedAt);
+    const int status = RunInWindow(game, options, display, content::Settings(*loaded.content).scene, startedAt, recording);
+    recording.recorder.reset();
     engine::Log::RemoveSink(errorSink);
     return status;
   }
@@ -237,10 +372,15 @@ int main(int argc, char** argv) {
   run.autoplay = options.autoplay;
   run.autoplayTaps = !options.noTaps;
   run.tapJitterMs = options.tapJitterMs.value_or(run.tapJitterMs);
-  const HeadlessRunSummary summary =
-      RunHeadless(game, run, [](const std::string& line) { std::printf("%s\n", line.c_str()); });
+  const HeadlessRunSummary summary = RunHeadless(game, run, [&](const std::string& line) {
+    std::printf("%s\n", line.c_str());
+    recording.Line(line);
+  });
   std::printf("%s\n", FormatSummary(summary).c_str());
+  const bool recorded = recording.Write();
+  recording.recorder.reset();
   engine::Log::RemoveSink(errorSink);
+  if (!recorded) return 1;
   if (!summary.progressSaved) {
     std::fprintf(stderr, "cupmatch: the progress of this run was not saved\n");
     return 1;

@@ -5,6 +5,7 @@
 #include <limits>
 #include <optional>
 
+#include "flow/button_press.h"
 #include "flow/shot_forecast.h"
 #include "level/ball_behaviour.h"
 #include "level/ball_board_behaviour.h"
@@ -251,7 +252,7 @@ bool AutoplayBot::PressShownButton() {
   // The first button a player can press: shown and interactable.
   for (engine::Button* button : (*content)->GetGameObject().GetComponentsInChildren<engine::Button>()) {
     if (!button->GetGameObject().ActiveInHierarchy() || !button->Interactable()) continue;
-    if (button->Click()) {
+    if (PressButton(*button)) {
       ++_presses;
       return true;
     }

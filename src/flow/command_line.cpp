@@ -122,6 +122,12 @@ CommandLineResult ParseCommandLine(const std::vector<std::string>& arguments) {
       o.frames = frames;
     } else if (arg == "--frame-stats") {
       o.frameStats = true;
+    } else if (arg == "--record") {
+      if (!path(o.record, "a file")) return result;
+    } else if (arg == "--replay") {
+      if (!path(o.replay, "a replay file")) return result;
+    } else if (arg == "--force") {
+      o.force = true;
     } else {
       result.error = "unknown option '" + arg + "' (see --help)";
       return result;
@@ -133,6 +139,16 @@ CommandLineResult ParseCommandLine(const std::vector<std::string>& arguments) {
     result.error = "--frames is the length of a --screenshot run; give --screenshot FILE too";
   } else if (o.screenshot && !o.frames) {
     result.error = "--screenshot needs --frames N: how many frames to play before the picture";
+  } else if (o.replay && (o.seed || o.autoplay || o.levels || o.minigame || o.noTaps || o.tapJitterMs || o.saveDir ||
+                          o.record || o.checkContent || o.analyze)) {
+    result.error = "--replay plays the file's own seed, progress and inputs headless: --seed, --autoplay, --levels, "
+                   "--minigame, --no-taps, --tap-jitter, --save-dir, --record, --check-content and --analyze do not go with it";
+  } else if (o.replay && (o.windowWidth || o.fullscreen || o.screenshot || o.frameStats)) {
+    result.error = "--replay plays headless: --window, --fullscreen, --screenshot and --frame-stats need a window";
+  } else if (o.force && !o.replay) {
+    result.error = "--force is for --replay FILE: it plays a replay made with other content or another version";
+  } else if (o.record && (o.checkContent || o.analyze)) {
+    result.error = "--record writes a replay of a run; --check-content and --analyze play none";
   }
   return result;
 }
@@ -158,6 +174,11 @@ std::string CommandLineHelp(const std::string& program) {
          "  --analyze             measure every level (tap windows, idle loss, the bot over seeds)\n"
          "  --seeds N             seeds the analysis plays each level with (default 30)\n"
          "  --json                the analysis as JSON\n"
+         "  --record FILE         write a replay of this run (the window keeps its last runs in\n"
+         "                        $XDG_STATE_HOME/cupmatch/replays anyway)\n"
+         "  --replay FILE         play a replay headless and check every level's result against it\n"
+         "                        (status 1 at the first level that differs)\n"
+         "  --force               play a replay made with other content or another version\n"
          "  --save-dir DIR        folder of the saved progress (default $XDG_DATA_HOME/cupmatch)\n"
          "  --analytics FILE      event log (default $XDG_STATE_HOME/cupmatch/analytics.jsonl)\n"
          "  --version             print the version\n"

@@ -32,6 +32,12 @@ struct CommandLine {
   std::optional<int> frames;
   // At exit, the frame times split into update and draw.
   bool frameStats = false;
+  // Write a replay of this run.
+  std::optional<std::string> record;
+  // Play a replay headless and compare its levels with the recording's; --force plays one made
+  // with other content or another version.
+  std::optional<std::string> replay;
+  bool force = false;
 };
 
 struct CommandLineResult {

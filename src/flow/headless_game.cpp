@@ -33,34 +33,39 @@ std::string FormatSummary(const HeadlessRunSummary& s) {
   return summary;
 }
 
+LevelTracker::LevelTracker(engine::Engine& engine, std::function<void(const LevelRecord&)> onLevel)
+    : _engine(engine), _onLevel(std::move(onLevel)) {
+  // Subscribed after the game's own handlers: progress is written when these run.
+  _prepared = BaseSceneController::LevelPrepared.SubscribeScoped([this] {
+    _current = LevelRecord{PlayerData::PlayerLevel(), !PlayerData::IsTutorialCompleted(), false, _engine.Time().time};
+    _resultShown = false;
+  });
+  _shown = UI::ContentChanged.SubscribeScoped([this](ContentTypes type) {
+    if (type != ContentTypes::GameOverPanel || _resultShown) return;
+    const auto* content = UIController::Instance().PanelLists.TryGet(ContentTypes::GameOverPanel);
+    const auto* panel = content ? dynamic_cast<const GameOverPanel*>(content->Get()) : nullptr;
+    _current.won = panel != nullptr && panel->ShowsSuccess();
+    _current.seconds = _engine.Time().time - _current.seconds;
+    _resultShown = true;
+  });
+  _left = GameOverPanel::GameOverAnimationsEnded.SubscribeScoped([this](bool) {
+    if (!_resultShown) return;
+    _resultShown = false;
+    if (_onLevel) _onLevel(_current);
+  });
+}
+
 HeadlessRunSummary RunHeadless(engine::Engine& engine, const HeadlessRunOptions& options,
                                const std::function<void(const std::string&)>& onLine) {
   HeadlessRunSummary summary;
-  LevelRecord current;
-  bool resultShown = false;
   bool stop = false;
   const double startedAt = engine.Time().time;
+  const std::uint64_t startFrame = engine.Time().frameCount;
 
-  // Subscribed after the game's own handlers: progress is written when these run. The handlers
-  // hold this frame's locals, so their subscriptions end with it.
-  const auto prepared = BaseSceneController::LevelPrepared.SubscribeScoped([&] {
-    current = LevelRecord{PlayerData::PlayerLevel(), !PlayerData::IsTutorialCompleted(), false, engine.Time().time};
-    resultShown = false;
-  });
-  const auto shown = UI::ContentChanged.SubscribeScoped([&](ContentTypes type) {
-    if (type != ContentTypes::GameOverPanel || resultShown) return;
-    const auto* content = UIController::Instance().PanelLists.TryGet(ContentTypes::GameOverPanel);
-    const auto* panel = content ? dynamic_cast<const GameOverPanel*>(content->Get()) : nullptr;
-    current.won = panel != nullptr && panel->ShowsSuccess();
-    current.seconds = engine.Time().time - current.seconds;
-    resultShown = true;
-  });
-  const auto left = GameOverPanel::GameOverAnimationsEnded.SubscribeScoped([&](bool) {
-    if (!resultShown) return;
-    resultShown = false;
-    summary.levels.push_back(current);
-    (current.won ? summary.won : summary.lost) += 1;
-    if (onLine) onLine(FormatLevelLine(current));
+  const LevelTracker tracker(engine, [&](const LevelRecord& level) {
+    summary.levels.push_back(level);
+    (level.won ? summary.won : summary.lost) += 1;
+    if (onLine) onLine(FormatLevelLine(level));
     if (options.levels > 0 && static_cast<int>(summary.levels.size()) >= options.levels) stop = true;
   });
 
@@ -78,7 +83,9 @@ HeadlessRunSummary RunHeadless(engine::Engine& engine, const HeadlessRunOptions&
       summary.timedOut = true;
       break;
     }
+    if (options.maxFrames > 0 && engine.Time().frameCount - startFrame >= options.maxFrames) break;
     clock.AdvanceFrames(1);
+    if (options.stopWhen && options.stopWhen()) break;
   }
   const engine::SaveTally savesAfter = engine.Preferences().Saves();
   summary.saves = savesAfter.saves - savesBefore.saves;

@@ -1,6 +1,7 @@
 #pragma once
 // The game without a window: the real entry, levels, UI loop, store and analytics, run on the
 // stepped clock as fast as the machine allows, reporting one line per level played.
+#include <cstdint>
 #include <functional>
 #include <string>
 #include <vector>
@@ -16,6 +17,9 @@ struct HeadlessRunOptions {
   float tapJitterMs = 40.0f;
   // A safety stop in game seconds, so that a run without a bot (or a stuck level) ends.
   double maxGameSeconds = 3600.0;
+  // Stop after this many frames (0: no such stop), or once `stopWhen` says so after a frame.
+  std::uint64_t maxFrames = 0;
+  std::function<bool()> stopWhen;
 };
 
 struct LevelRecord {
@@ -42,6 +46,25 @@ struct HeadlessRunSummary {
 // "level 3 regular won in 12.5 s"
 std::string FormatLevelLine(const LevelRecord& record);
 std::string FormatSummary(const HeadlessRunSummary& summary);
+
+// Follows the game's levels in any runner: `onLevel` receives each level once its game-over
+// panel has been left, as the headless report counts it.
+class LevelTracker {
+ public:
+  LevelTracker(engine::Engine& engine, std::function<void(const LevelRecord&)> onLevel);
+  // Its handlers hold it by address.
+  LevelTracker(const LevelTracker&) = delete;
+  LevelTracker& operator=(const LevelTracker&) = delete;
+
+ private:
+  engine::Engine& _engine;
+  std::function<void(const LevelRecord&)> _onLevel;
+  LevelRecord _current;
+  bool _resultShown = false;
+  engine::ScopedSubscription _prepared;
+  engine::ScopedSubscription _shown;
+  engine::ScopedSubscription _left;
+};
 
 // Runs the game that is set up in `engine`'s scene (the game controller and the UI), adding the
 // bot when asked. `onLine` receives each level line as it is decided.

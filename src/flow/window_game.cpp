@@ -1,6 +1,7 @@
 #include "flow/window_game.h"
 
 #include <algorithm>
+#include <cmath>
 #include <cstdio>
 
 namespace {
@@ -59,14 +60,14 @@ void WindowGame::HandleEvents() {
   }
 }
 
-void WindowGame::UpdateAndDraw(float delta) {
+void WindowGame::UpdateAndDraw(int frames) {
   const glm::ivec2 size = glm::max(_window.DrawableSize(), glm::ivec2(1));
   if (static_cast<float>(size.x) != _engine.Settings().screenWidth ||
       static_cast<float>(size.y) != _engine.Settings().screenHeight)
     _engine.SetScreenSize(static_cast<float>(size.x), static_cast<float>(size.y));
 
   const Clock::time_point start = Clock::now();
-  _engine.RunFrame(delta);
+  for (int i = 0; i < frames; ++i) _engine.RunFrame(engine::kFrameSeconds);
   const Clock::time_point updated = Clock::now();
 
   engine::CollectDrawList(_engine.Scene(), _settings, _engine.Time().time, _list);
@@ -83,7 +84,14 @@ void WindowGame::UpdateAndDraw(float delta) {
 
 void WindowGame::Frame(float delta) {
   HandleEvents();
-  if (!_quit) UpdateAndDraw(delta);
+  if (_quit) return;
+  // The game runs in whole frames of the stepped clock's length, so that a window run counts its
+  // inputs in the frames a replay plays them at. Rounded to the nearest, so that a display at
+  // that rate gets one frame per picture however its timing wobbles.
+  _behind += std::max(0.0f, delta);
+  const double frames = std::floor(_behind / engine::kFrameSeconds + 0.5);
+  _behind -= frames * engine::kFrameSeconds;
+  UpdateAndDraw(static_cast<int>(frames));
 }
 
 void WindowGame::Run(float maxFrameSeconds) {
@@ -104,7 +112,6 @@ void WindowGame::Run(float maxFrameSeconds) {
 }
 
 engine::Picture WindowGame::RunFixedFrames(int frames) {
-  const float step = _engine.Time().fixedDeltaTime;
-  for (int i = 0; i < frames && !_quit; ++i) Frame(step);
+  for (int i = 0; i < frames && !_quit; ++i) Frame(engine::kFrameSeconds);
   return _renderer.ReadPixels();
 }

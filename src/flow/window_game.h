@@ -1,6 +1,7 @@
 #pragma once
 // The game in a window: the window's presses become the engine's pointer input, the engine runs
-// on the real clock (or on the fixed step, for pictures), and every frame is drawn once.
+// in frames of the stepped clock's length as the real clock goes (or one a picture, for
+// screenshots), and every picture is drawn once.
 #include <chrono>
 #include <cstdint>
 #include <optional>
@@ -34,7 +35,8 @@ class WindowGame {
   // The real-time loop, until the window is closed. A frame longer than `maxFrameSeconds`
   // (a stall) counts as that long; while the window is hidden or minimised the game stands.
   void Run(float maxFrameSeconds = 0.1f);
-  // One frame: the window's events, the update by `delta` seconds, the picture.
+  // One picture: the window's events, the game frames that `delta` more real seconds call for
+  // (none when it is short of half a frame), the picture.
   void Frame(float delta);
   // `frames` frames of the fixed step, so that the picture depends on the game alone; returns
   // the last picture.
@@ -48,7 +50,7 @@ class WindowGame {
 
  private:
   void HandleEvents();
-  void UpdateAndDraw(float delta);
+  void UpdateAndDraw(int frames);
 
   engine::Engine& _engine;
   engine::Window& _window;
@@ -57,6 +59,8 @@ class WindowGame {
   engine::DrawList _list;
   std::vector<engine::WindowEvent> _events;
   std::vector<std::int64_t> _pointersDown;
+  // Real time not yet played, in seconds; below zero when the game ran ahead by rounding.
+  double _behind = 0.0;
   bool _quit = false;
   bool _measuring = false;
   FrameTimes _times;

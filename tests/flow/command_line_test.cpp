@@ -105,4 +105,40 @@ TEST(CommandLineTest, BadWindowOptionsGetOneLine) {
   for (const auto& c : cases) EXPECT_EQ(ParseCommandLine(c.args).error, c.error) << c.args[0];
 }
 
+TEST(CommandLineTest, RecordingAndReplayingAreRead) {
+  auto r = ParseCommandLine({"--headless", "--autoplay", "--seed", "3", "--record", "run.replay"});
+  ASSERT_EQ(r.error, "");
+  EXPECT_EQ(r.options.record, "run.replay");
+  EXPECT_EQ(ParseCommandLine({"--record", "w.replay", "--window", "540x960"}).error, "") << "a window run too";
+  r = ParseCommandLine({"--replay", "run.replay", "--force", "--content", "levels"});
+  ASSERT_EQ(r.error, "");
+  EXPECT_EQ(r.options.replay, "run.replay");
+  EXPECT_TRUE(r.options.force);
+  EXPECT_EQ(r.options.contentDir, "levels");
+  EXPECT_FALSE(ParseCommandLine({"--replay", "run.replay"}).options.force);
+
+  const std::string own =
+      "--replay plays the file's own seed, progress and inputs headless: --seed, --autoplay, --levels, --minigame, "
+      "--no-taps, --tap-jitter, --save-dir, --record, --check-content and --analyze do not go with it";
+  const struct {
+    std::vector<std::string> args;
+    std::string error;
+  } cases[] = {
+      {{"--record"}, "option --record needs a value"},
+      {{"--record", ""}, "--record wants a file"},
+      {{"--replay", ""}, "--replay wants a replay file"},
+      {{"--replay", "a", "--seed", "2"}, own},
+      {{"--replay", "a", "--autoplay"}, own},
+      {{"--replay", "a", "--levels", "3"}, own},
+      {{"--replay", "a", "--minigame"}, own},
+      {{"--replay", "a", "--save-dir", "s"}, own},
+      {{"--replay", "a", "--record", "b"}, own},
+      {{"--replay", "a", "--window", "540x960"},
+       "--replay plays headless: --window, --fullscreen, --screenshot and --frame-stats need a window"},
+      {{"--force"}, "--force is for --replay FILE: it plays a replay made with other content or another version"},
+      {{"--record", "a", "--analyze"}, "--record writes a replay of a run; --check-content and --analyze play none"},
+  };
+  for (const auto& c : cases) EXPECT_EQ(ParseCommandLine(c.args).error, c.error) << c.args[0] << " " << c.args.size();
+}
+
 }  // namespace

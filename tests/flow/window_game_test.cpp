@@ -136,9 +136,43 @@ TEST_F(WindowGameTest, AStallIsClampedNotReplayed) {
     if (window.presented == 1) std::this_thread::sleep_for(std::chrono::milliseconds(300));
   };
   game.Run(0.1f);
-  ASSERT_EQ(watcher->deltas.size(), 3u);
-  EXPECT_FLOAT_EQ(watcher->deltas[1], 0.1f);
+  // The 0.3 s stall counts as 0.1 s, played as frames of the stepped clock's length.
+  for (float delta : watcher->deltas) EXPECT_FLOAT_EQ(delta, engine::kFrameSeconds);
+  EXPECT_GE(world->Time().time, 0.1 - 1e-6);
   EXPECT_LT(world->Time().time, 0.2);
+}
+
+// Game frames follow the real clock in whole frames of the stepped clock: a display faster than
+// them draws some pictures without a frame, a slower one runs several frames per picture, and a
+// display's timing wobble around the frame length still gives one frame per picture.
+TEST_F(WindowGameTest, GameFramesKeepToTheSteppedClock) {
+  struct Case {
+    const char* display;
+    std::vector<float> deltas;
+    // Game frames run for each picture.
+    std::vector<std::size_t> frames;
+  };
+  const float f = engine::kFrameSeconds;
+  const std::vector<Case> cases = {
+      {"at the frame rate", {f, f, f, f}, {1, 1, 1, 1}},
+      {"twice as fast", {f / 2, f / 2, f / 2, f / 2}, {1, 0, 1, 0}},
+      {"half as fast", {2 * f, 2 * f, 2 * f}, {2, 2, 2}},
+      {"wobbling", {1.3f * f, 0.7f * f, 1.2f * f, 0.8f * f, 1.4f * f, 0.6f * f}, {1, 1, 1, 1, 1, 1}},
+  };
+  for (const Case& c : cases) {
+    WindowGame fresh(*world, window, renderer);
+    watcher->deltas.clear();
+    renderer.sizes.clear();
+    std::vector<std::size_t> frames;
+    for (float delta : c.deltas) {
+      const std::size_t before = watcher->deltas.size();
+      fresh.Frame(delta);
+      frames.push_back(watcher->deltas.size() - before);
+    }
+    EXPECT_EQ(frames, c.frames) << c.display;
+    EXPECT_EQ(renderer.sizes.size(), c.deltas.size()) << c.display << ": one picture per call";
+    for (float delta : watcher->deltas) EXPECT_FLOAT_EQ(delta, f) << c.display;
+  }
 }
 
 TEST_F(WindowGameTest, PicturesArePlayedOnTheFixedStep) {

@@ -92,8 +92,8 @@ void Engine::RunFrame(float unscaledDelta) {
   _tweens.SetFrame(_time.frameCount);
 
   // 1. input
-  _input.BeginFrame();
   if (_inputSource) _inputSource->Poll(_input);
+  _input.BeginFrame();
 
   // 2. fixed steps
   _fixedAccumulator += _time.deltaTime;

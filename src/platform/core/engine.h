@@ -6,7 +6,7 @@
 // clears every static event.
 //
 // The order of one frame:
-//   1. input            the frame's presses are read
+//   1. input            the input source queues its events, then the frame's presses are read
 //   2. fixed steps      as many as the accumulated game time asks; each runs the physics
 //                       backend, then delivers the step's trigger entries
 //   3. pointer presses  a press the UI does not take is cast from the main camera into the
@@ -34,6 +34,10 @@
 #include "platform/core/tween.h"
 
 namespace engine {
+
+// The length of a frame on the stepped clock, and of a game frame in the window: inputs are
+// counted in these frames, so that a run can be played again.
+inline constexpr float kFrameSeconds = 1.0f / 60.0f;
 
 struct EngineSettings {
   float fixedDeltaTime = 1.0f / 60.0f;
@@ -104,7 +108,7 @@ class Engine {
 // A clock for tests and the headless game: every frame lasts exactly `frameDelta` seconds.
 class SteppedClock {
  public:
-  explicit SteppedClock(Engine& engine, float frameDelta = 1.0f / 60.0f) : _engine(engine), _frameDelta(frameDelta) {}
+  explicit SteppedClock(Engine& engine, float frameDelta = kFrameSeconds) : _engine(engine), _frameDelta(frameDelta) {}
 
   void AdvanceFrames(int frames);
   // Runs whole frames until at least `seconds` of game time have passed; returns early when the

@@ -1,11 +1,28 @@
 #pragma once
 // Pointer input. A backend (a window, the headless bot, a test) feeds presses into InputState
 // before each frame; game code asks whether the primary button was pressed during this frame.
+#include <cstdint>
 #include <vector>
 
 #include <glm/glm.hpp>
 
 namespace engine {
+
+// One change of the pointer, as it enters the input state.
+struct PointerEvent {
+  enum class Kind : std::uint8_t { Press, Release, Move };
+  Kind kind = Kind::Press;
+  glm::vec2 position{0.0f};  // screen pixels, origin bottom left
+
+  bool operator==(const PointerEvent&) const = default;
+};
+
+// Sees every frame's pointer events as the frame takes them, whoever queued them.
+class InputObserver {
+ public:
+  virtual ~InputObserver() = default;
+  virtual void FrameInput(const std::vector<PointerEvent>& events) = 0;
+};
 
 class InputState {
  public:
@@ -13,7 +30,10 @@ class InputState {
   // counts on the next frame.
   void QueuePress(const glm::vec2& position);
   void QueueRelease();
-  void SetPointerPosition(const glm::vec2& position) { _position = position; }
+  // Moves the pointer without a press, from the next frame on, unless a press or release is
+  // queued already.
+  void SetPointerPosition(const glm::vec2& position);
+  void Queue(const PointerEvent& event);
 
   bool PrimaryPressedThisFrame() const { return _pressedThisFrame; }
   bool PrimaryHeld() const { return _held; }
@@ -22,18 +42,22 @@ class InputState {
   // The input phase: the frame sees what was queued since the last one.
   void BeginFrame();
 
+  // Null to stop observing. The observer must outlive its registration.
+  void SetObserver(InputObserver* observer) { _observer = observer; }
+
  private:
-  struct Pending {
-    bool press;
-    glm::vec2 position;
-  };
-  std::vector<Pending> _pending;
+  // Where the pointer is once everything queued so far has been taken.
+  glm::vec2 LatestPosition() const { return _pending.empty() ? _position : _pending.back().position; }
+
+  std::vector<PointerEvent> _pending;
   bool _pressedThisFrame = false;
   bool _held = false;
   glm::vec2 _position{0.0f};
+  InputObserver* _observer = nullptr;
 };
 
-// Feeds real devices into the input state at the start of every frame.
+// Feeds input into the input state at the start of every frame; what it queues counts in that
+// frame.
 class InputSource {
  public:
   virtual ~InputSource() = default;

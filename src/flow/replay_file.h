@@ -1,0 +1,99 @@
+#pragma once
+// A replay: what is needed to play a run again (the program, the content, the seed, the starting
+// progress and every input by frame) and what the run showed (a hash of its state every so many
+// frames, each level's result line).
+//
+// The file is text, one record a line, so that it can be written as the run goes, read in a
+// terminal, edited by hand for a bug report, and its damage named by line:
+//
+//   cupmatch replay 1
+//   program 0.1.0
+//   content sha256:9f2c...
+//   seed 17
+//   mode standalone
+//   autoplay yes
+//   progress PlayerLevel 3
+//   progress PlayerNickname "Ann"
+//   screen 1 1080 1920
+//   state 30 0c1d2e3f40516273
+//   press 31 540 960
+//   release 31 540 960
+//   button 402 UI/GameOverPanel/Button
+//   level 410 level 3 regular won in 6.80 s
+//   end 600
+//
+// After the header every line starts with its kind and its frame (the first frame is 1), in
+// frame order; "end" closes the file with the number of frames the run played, so a file cut
+// short is told from a whole one. Pointer points are in reference pixels (a 1080x1920 screen,
+// origin bottom left) of the screen size last given by a "screen" line. Blank lines and lines
+// starting with # are ignored.
+#include <cstdint>
+#include <filesystem>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include <glm/glm.hpp>
+
+#include "platform/io/preference_file.h"
+
+inline constexpr int kReplayFormat = 1;
+// The screen that replay points are given on, whatever the window's size was.
+inline constexpr glm::vec2 kReferenceScreen{1080.0f, 1920.0f};
+// Anything larger is no replay this program wrote.
+inline constexpr std::size_t kLargestReplayFile = 64u << 20;
+
+struct ReplayEvent {
+  enum class Kind { Press, Release, Move, Button, Screen };
+  Kind kind = Kind::Press;
+  std::uint64_t frame = 1;
+  // Press, Release, Move: the point in reference pixels; Screen: the screen's size in pixels.
+  glm::vec2 point{0.0f};
+  // Button: the pressed button's object path.
+  std::string button;
+
+  bool operator==(const ReplayEvent&) const = default;
+};
+
+struct ReplayCheck {
+  std::uint64_t frame = 1;
+  std::uint64_t hash = 0;
+  bool operator==(const ReplayCheck&) const = default;
+};
+
+struct ReplayLine {
+  std::uint64_t frame = 1;
+  std::string text;
+  bool operator==(const ReplayLine&) const = default;
+};
+
+struct ReplayFile {
+  std::string program;
+  std::string content;
+  std::uint64_t seed = 0;
+  bool minigame = false;
+  // Whether the run had the bot, whose button presses are among the events.
+  bool autoplay = false;
+  engine::PreferenceMap progress;
+  // In the order they happened; frames never go back.
+  std::vector<ReplayEvent> events;
+  std::vector<ReplayCheck> checks;
+  std::vector<ReplayLine> lines;
+  // Frames played in all.
+  std::uint64_t frames = 0;
+
+  bool operator==(const ReplayFile&) const = default;
+};
+
+std::string EncodeReplay(const ReplayFile& replay);
+
+struct ReplayDecode {
+  std::optional<ReplayFile> replay;
+  // "line N: problem", or a problem of the whole file; empty when it was read.
+  std::string error;
+};
+
+ReplayDecode DecodeReplay(std::string_view text);
+// As DecodeReplay, with the error starting with the file's name.
+ReplayDecode ReadReplayFile(const std::filesystem::path& file);

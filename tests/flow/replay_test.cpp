@@ -1,0 +1,358 @@
+// Recording and replaying runs of the shipped content: a window run driven by pointer events
+// replays headless with the same lines and the same state; an edited replay is caught at the
+// level the edit lands in; the refusals and the kept files.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <fstream>
+#include <functional>
+#include <map>
+
+#include "content/content_loader.h"
+#include "support/shipped_game.h"
+#include "flow/autoplay_bot.h"
+#include "flow/button_press.h"
+#include "flow/replay.h"
+#include "flow/window_game.h"
+#include "platform/physics/bullet/bullet_physics.h"
+#include "platform/render/scene_renderer.h"
+#include "progress/player_data.h"
+#include "support/engine_fixture.h"
+#include "support/temp_folder.h"
+
+namespace {
+
+using Kind = engine::WindowEvent::Kind;
+
+// The shipped content on Bullet, as the executable sets it up, handed to `play` before any frame.
+void WithShippedGame(std::uint64_t seed, const engine::PreferenceMap& progress, bool minigame,
+                     const std::function<void(engine::Engine&)>& play) {
+  static const content::ContentLoadResult loaded = content::LoadContent(ShippedContent());
+  static const content::ContentLoadResult loadedMinigame = content::LoadContent(ShippedContent(), {true});
+  ASSERT_TRUE(loaded.Ok() && loadedMinigame.Ok());
+  engine::EngineSettings settings;
+  settings.randomSeed = seed;
+  settings.logToStderr = false;
+  engine::Engine game(settings);
+  game.Physics().SetBackend(std::make_unique<engine::BulletPhysicsBackend>());
+  game.SetPreferences(ProgressStore(progress));
+  content::InstallOptions install;
+  install.minigame = minigame;
+  ASSERT_TRUE(content::InstallContent(minigame ? loadedMinigame : loaded, game.Scene(), install));
+  play(game);
+}
+
+ReplayFile StartOf(std::uint64_t seed, const engine::PreferenceMap& progress, bool minigame, bool autoplay) {
+  ReplayFile start;
+  start.program = "test";
+  start.content = "shipped";
+  start.seed = seed;
+  start.minigame = minigame;
+  start.autoplay = autoplay;
+  start.progress = progress;
+  return start;
+}
+
+ReplayResult Replay(const ReplayFile& replay) {
+  ReplayResult result;
+  WithShippedGame(replay.seed, replay.progress, replay.minigame,
+                  [&](engine::Engine& game) { result = PlayReplay(game, replay, {}); });
+  return result;
+}
+
+std::vector<std::string> Texts(const std::vector<ReplayLine>& lines) {
+  std::vector<std::string> texts;
+  for (const ReplayLine& line : lines) texts.push_back(line.text);
+  return texts;
+}
+
+// A window whose size and pointer events follow a script by poll.
+class ScriptedWindow final : public engine::Window {
+ public:
+  std::map<int, std::vector<engine::WindowEvent>> script;
+  std::map<int, glm::ivec2> sizes;  // from that poll on
+
+  glm::ivec2 DrawableSize() const override { return _size; }
+  void PollEvents(std::vector<engine::WindowEvent>& out) override {
+    if (const auto size = sizes.find(_poll); size != sizes.end()) _size = size->second;
+    if (const auto events = script.find(_poll); events != script.end())
+      out.insert(out.end(), events->second.begin(), events->second.end());
+    ++_poll;
+  }
+  void WaitForEvent(double) override {}
+  void Present() override {}
+  bool Visible() const override { return true; }
+
+ private:
+  int _poll = 0;
+  glm::ivec2 _size{540, 960};
+};
+
+class NoRenderer final : public engine::SceneRenderer {
+ public:
+  void Draw(const engine::DrawList&, const engine::SceneSettings&, glm::ivec2, glm::ivec2) override {}
+  void Finish() override {}
+  engine::Picture ReadPixels() override { return {}; }
+};
+
+engine::WindowEvent Pointer(Kind kind, glm::vec2 at, std::int64_t pointer) {
+  engine::WindowEvent e;
+  e.kind = kind;
+  e.position = at;
+  e.pointer = pointer;
+  return e;
+}
+
+TEST(ReplayTest, AWindowRunDrivenByThePointerReplaysHeadlessWithTheSameLinesAndState) {
+  struct Case {
+    const char* run;
+    bool minigame;
+    // The bot taps at balls and presses click targets through the screen; either way it
+    // presses the panels' buttons.
+    bool botTaps;
+    // A player's taps from the window every so many polls, held for two.
+    int tapEvery;
+    std::size_t levels;
+  };
+  const Case cases[] = {
+      {"levels, a player tapping in a window that is resized", false, false, 47, 3},
+      {"minigames, the bot pressing click targets on the window's screen", true, true, 0, 3},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.run);
+    const engine::PreferenceMap progress = ReadProgress(*StoreAtRegularLevel(2));
+    ReplayFile recorded;
+    std::vector<std::string> printed;
+    ScriptedWindow window;
+    window.sizes = {{0, {540, 960}}, {700, {720, 1280}}};
+    for (int poll = 10, n = 0; c.tapEvery > 0 && poll < 20000; poll += c.tapEvery, ++n) {
+      const glm::vec2 at(static_cast<float>(40 + (n * 97) % 460), static_cast<float>(60 + (n * 131) % 840));
+      window.script[poll].push_back(Pointer(Kind::PointerDown, at, n % 3));
+      // Now and then a second finger comes down while the first is held.
+      if (n % 5 == 4) window.script[poll + 1].push_back(Pointer(Kind::PointerDown, at + 9.0f, 7));
+      if (n % 5 == 4) window.script[poll + 2].push_back(Pointer(Kind::PointerUp, at + 9.0f, 7));
+      window.script[poll + 2].push_back(Pointer(Kind::PointerUp, at + 3.0f, n % 3));
+    }
+    WithShippedGame(21, progress, c.minigame, [&](engine::Engine& game) {
+      ReplayRecorder recorder(game, StartOf(21, progress, c.minigame, true));
+      auto* bot = game.Scene().CreateObject("Autoplay").AddComponent<AutoplayBot>();
+      bot->Tapping = c.botTaps;
+      const LevelTracker levels(game, [&](const LevelRecord& level) {
+        printed.push_back(FormatLevelLine(level));
+        recorder.AddLine(printed.back());
+      });
+      NoRenderer renderer;
+      WindowGame play(game, window, renderer);
+      for (int poll = 0; printed.size() < c.levels && poll < 60 * 600; ++poll) play.Frame(engine::kFrameSeconds);
+      recorded = recorder.Recorded();
+    });
+    ASSERT_EQ(printed.size(), c.levels);
+    EXPECT_EQ(Texts(recorded.lines), printed);
+    const auto presses = std::count_if(recorded.events.begin(), recorded.events.end(),
+                                       [](const ReplayEvent& e) { return e.kind == ReplayEvent::Kind::Press; });
+    EXPECT_GT(presses, 2);
+    if (c.tapEvery > 0) {
+      // The first tap, at (40, 60) on the 540x960 window, in reference pixels.
+      const auto first = std::find_if(recorded.events.begin(), recorded.events.end(),
+                                      [](const ReplayEvent& e) { return e.kind == ReplayEvent::Kind::Press; });
+      EXPECT_EQ(first->point, glm::vec2(80.0f, 120.0f));
+      const auto screens = std::count_if(recorded.events.begin(), recorded.events.end(),
+                                         [](const ReplayEvent& e) { return e.kind == ReplayEvent::Kind::Screen; });
+      EXPECT_EQ(screens, 2) << "the window's size at the start and after the resize";
+    }
+
+    // Through the file, as a player would pass it on.
+    const ReplayDecode decoded = DecodeReplay(EncodeReplay(recorded));
+    ASSERT_TRUE(decoded.replay) << decoded.error;
+    const ReplayResult replayed = Replay(*decoded.replay);
+    EXPECT_TRUE(replayed.matches) << DescribeReplayResult(replayed, recorded);
+    EXPECT_EQ(replayed.lines, printed);
+    EXPECT_FALSE(replayed.divergedBy) << "first differs by frame " << replayed.divergedBy.value_or(0);
+    EXPECT_EQ(replayed.matchedAt, recorded.checks.back().frame);
+    EXPECT_TRUE(replayed.missedButtons.empty());
+  }
+}
+
+ReplayFile RecordHeadless(std::uint64_t seed, const engine::PreferenceMap& progress, int levels) {
+  ReplayFile recorded;
+  WithShippedGame(seed, progress, false, [&](engine::Engine& game) {
+    ReplayRecorder recorder(game, StartOf(seed, progress, false, true));
+    HeadlessRunOptions run;
+    run.autoplay = true;
+    run.levels = levels;
+    RunHeadless(game, run, [&](const std::string& line) { recorder.AddLine(line); });
+    recorded = recorder.Recorded();
+  });
+  return recorded;
+}
+
+std::size_t FirstPressIn(const ReplayFile& replay, std::uint64_t after, std::uint64_t before) {
+  for (std::size_t i = 0; i < replay.events.size(); ++i) {
+    const ReplayEvent& e = replay.events[i];
+    if (e.kind == ReplayEvent::Kind::Press && e.frame > after && e.frame < before) return i;
+  }
+  return replay.events.size();
+}
+
+TEST(ReplayTest, AnEditedReplayIsCaughtAtTheLevelTheEditLandsIn) {
+  // A first start: the tutorial and three short levels.
+  const ReplayFile recorded = RecordHeadless(1, {}, 4);
+  ASSERT_EQ(recorded.lines.size(), 4u);
+  {
+    const ReplayResult same = Replay(recorded);
+    ASSERT_TRUE(same.matches) << DescribeReplayResult(same, recorded);
+    EXPECT_FALSE(same.divergedBy);
+  }
+
+  struct Case {
+    const char* edit;
+    std::size_t level;  // the level the edit lands in, from 0
+    // Changes the replay; returns the frame from which its state must differ (0: it must not).
+    std::function<std::uint64_t(ReplayFile&)> apply;
+  };
+  const Case cases[] = {
+      {"a tap half a second later", 2,
+       [](ReplayFile& r) {
+         const std::size_t press = FirstPressIn(r, r.lines[1].frame, r.lines[2].frame);
+         EXPECT_LT(press, r.events.size());
+         const std::uint64_t frame = r.events[press].frame;
+         for (ReplayEvent& e : r.events)
+           if (e.frame == frame && e.kind != ReplayEvent::Kind::Button) e.frame += 30;
+         std::stable_sort(r.events.begin(), r.events.end(),
+                          [](const ReplayEvent& a, const ReplayEvent& b) { return a.frame < b.frame; });
+         // The hands start to move a frame after the frame the tap counts in.
+         return frame + 2;
+       }},
+      // The first level's panel is never left: its line comes, the next level never does.
+      {"a game-over button that is not there", 1,
+       [](ReplayFile& r) {
+         for (ReplayEvent& e : r.events) {
+           if (e.kind != ReplayEvent::Kind::Button) continue;
+           e.button += "Gone";
+           return e.frame + 1;
+         }
+         return std::uint64_t{0};
+       }},
+      {"a result line written otherwise", 3,
+       [](ReplayFile& r) {
+         r.lines[3].text += "!";
+         return std::uint64_t{0};
+       }},
+      {"a level more than the run played", 4,
+       [](ReplayFile& r) {
+         r.lines.push_back({r.frames, "level 9 regular won in 1.00 s"});
+         return std::uint64_t{0};
+       }},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.edit);
+    ReplayFile edited = recorded;
+    const std::uint64_t divergesFrom = c.apply(edited);
+    const ReplayDecode decoded = DecodeReplay(EncodeReplay(edited));
+    ASSERT_TRUE(decoded.replay) << decoded.error;
+    const ReplayResult result = Replay(*decoded.replay);
+    EXPECT_FALSE(result.matches);
+    ASSERT_EQ(result.differingLevel, c.level) << DescribeReplayResult(result, edited);
+    // The levels before it played as recorded, and the replay stopped at it.
+    const std::vector<std::string> texts = Texts(recorded.lines);
+    const std::vector<std::string> before(texts.begin(), texts.begin() + static_cast<long>(std::min<std::size_t>(c.level, 4)));
+    EXPECT_EQ(std::vector<std::string>(result.lines.begin(), result.lines.begin() + static_cast<long>(before.size())),
+              before);
+    EXPECT_LE(result.lines.size(), c.level + 1);
+    if (divergesFrom == 0) {
+      EXPECT_FALSE(result.divergedBy) << "the inputs are untouched: so is the state";
+    } else {
+      ASSERT_TRUE(result.divergedBy);
+      EXPECT_GE(*result.divergedBy, divergesFrom);
+      EXPECT_LT(*result.divergedBy, divergesFrom + kStateCheckFrames);
+      EXPECT_EQ(result.matchedAt, *result.divergedBy - kStateCheckFrames);
+      const std::string said = DescribeReplayResult(result, edited);
+      EXPECT_NE(said.find("the " + std::to_string(c.level + 1)), std::string::npos) << said;
+      EXPECT_NE(said.find("the state first differs by frame " + std::to_string(*result.divergedBy)), std::string::npos)
+          << said;
+    }
+  }
+}
+
+TEST(ReplayTest, ReplaysOfAnotherVersionOrOtherContentAreToldApart) {
+  ReplayFile replay;
+  replay.program = "0.1.0";
+  replay.content = "sha256:aa";
+  EXPECT_EQ(ReplayMismatch(replay, "0.1.0", "sha256:aa", "content"), "");
+  EXPECT_EQ(ReplayMismatch(replay, "0.2.0", "sha256:aa", "content"), "recorded by cupmatch 0.1.0, and this is cupmatch 0.2.0");
+  EXPECT_EQ(ReplayMismatch(replay, "0.1.0", "sha256:bb", "levels"),
+            "recorded on other content (sha256:aa) than the content in levels (sha256:bb)");
+}
+
+TEST(ReplayTest, ProgressIsTakenAndGivenBackByTheKeysTheGameKeeps) {
+  engine::MemoryPreferenceStore store;
+  store.SetInt(PlayerData::kPlayerLevelKey, 7);
+  store.SetString(PlayerData::kPlayerNicknameKey, "Ann");
+  store.SetInt("SomethingElse", 3);
+  const engine::PreferenceMap progress = ReadProgress(store);
+  const engine::PreferenceMap expected = {{PlayerData::kPlayerLevelKey, 7}, {PlayerData::kPlayerNicknameKey, std::string("Ann")}};
+  EXPECT_EQ(progress, expected);
+  EXPECT_EQ(ReadProgress(*ProgressStore(progress)), expected);
+}
+
+class ButtonPathTest : public EngineFixture {};
+
+TEST_F(ButtonPathTest, AnObjectIsFoundByItsPathAmongNamesakes) {
+  engine::GameObject& canvas = Make("Canvas");
+  Make("Canvas");
+  engine::GameObject& panel = Make("Panel", &canvas.GetTransform());
+  engine::GameObject& first = Make("Button", &panel.GetTransform());
+  engine::GameObject& second = Make("Button", &panel.GetTransform());
+  engine::GameObject& hashed = Make("Go#1", &panel.GetTransform());
+  engine::GameObject& later = Make("Canvas");
+  const struct {
+    engine::GameObject* object;
+    const char* path;
+  } cases[] = {
+      {&canvas, "Canvas"},
+      {&first, "Canvas/Panel/Button"},
+      {&second, "Canvas/Panel/Button#1"},
+      {&hashed, "Canvas/Panel/Go#1#0"},
+      {&later, "Canvas#2"},
+  };
+  for (const auto& c : cases) {
+    EXPECT_EQ(ObjectPath(*c.object), c.path);
+    EXPECT_EQ(FindObjectByPath(scene(), c.path), c.object) << c.path;
+  }
+  for (const char* nowhere : {"Canvas/Panel/Button#2", "Canvas/Nothing", "", "Panel"})
+    EXPECT_EQ(FindObjectByPath(scene(), nowhere), nullptr) << nowhere;
+
+  // A press is announced by the pressed button's path; one the button does not take is not.
+  auto* button = second.AddComponent<engine::Button>();
+  std::vector<std::string> pressed;
+  const auto sub = ButtonPresses::Pressed.SubscribeScoped([&](const std::string& path) { pressed.push_back(path); });
+  EXPECT_TRUE(PressButton(*button));
+  button->SetInteractable(false);
+  EXPECT_FALSE(PressButton(*button));
+  EXPECT_EQ(pressed, std::vector<std::string>{"Canvas/Panel/Button#1"});
+}
+
+TEST(ReplayTest, TheWindowKeepsItsNewestReplays) {
+  TempFolder folder;
+  for (const char* name : {"20261224-100000-seed1.replay", "20261224-100500-seed2.replay", "20261224-110000-seed3.replay",
+                           "notes.txt"})
+    std::ofstream(folder.path / name) << "x";
+  const std::filesystem::path next = NewKeptReplayFile(folder.path, 9);
+  EXPECT_EQ(next.parent_path(), folder.path);
+  EXPECT_EQ(next.extension(), ".replay");
+  EXPECT_NE(next.filename().string().find("-seed9"), std::string::npos);
+  EXPECT_TRUE(KeepNewestReplays(folder.path, 2).empty());
+  EXPECT_FALSE(std::filesystem::exists(folder.path / "20261224-100000-seed1.replay"));
+  EXPECT_TRUE(std::filesystem::exists(folder.path / "20261224-100500-seed2.replay"));
+  EXPECT_TRUE(std::filesystem::exists(folder.path / "20261224-110000-seed3.replay"));
+  EXPECT_TRUE(std::filesystem::exists(folder.path / "notes.txt")) << "only replays are pruned";
+
+  ReplayFile replay;
+  replay.program = "0.1.0";
+  replay.content = "sha256:aa";
+  replay.frames = 3;
+  EXPECT_EQ(WriteReplay(folder.path / "new" / "a.replay", replay), "") << "the folder is made";
+  EXPECT_TRUE(ReadReplayFile(folder.path / "new" / "a.replay").replay);
+}
+
+}  // namespace
