@@ -12,6 +12,7 @@
 #include "content/content_loader.h"
 #include "flow/autoplay_bot.h"
 #include "flow/window_game.h"
+#include "level/ball_behaviour.h"
 #include "level/cup_behaviour.h"
 #include "level/player_behaviour.h"
 #include "platform/core/engine.h"
@@ -20,6 +21,7 @@
 #include "platform/io/preferences.h"
 #include "platform/io/synced_stores.h"
 #include "platform/physics/bullet/bullet_physics.h"
+#include "platform/physics/physics.h"
 #include "platform/render/gl/gl_renderer.h"
 #include "platform/render/rendering.h"
 #include "platform/rig/rig.h"
@@ -170,6 +172,26 @@ std::string CupProbe(const engine::Scene& scene) {
   return Probe(best->GetTransform().Position() + glm::vec3(0, 0.3f, 0), best->GetComponent<engine::Renderer>());
 }
 
+// The balls in flight, where the camera shows them: what a player watches to time a tap.
+std::string FlyingBalls(const engine::Scene& scene) {
+  const engine::Camera* camera = engine::Camera::Main();
+  std::string out = "[";
+  for (const BallBehaviour* ball : scene.FindObjectsOfType<BallBehaviour>()) {
+    if (camera == nullptr || !ball->GetGameObject().ActiveInHierarchy()) continue;
+    const auto* body = ball->GetComponent<engine::RigidBody>();
+    if (body == nullptr || body->IsKinematic() || glm::length(body->Velocity()) < 1.0f) continue;
+    const glm::vec3 p = ball->GetTransform().Position();
+    const auto at = camera->WorldToScreenPoint(p);
+    const auto ahead = camera->WorldToScreenPoint(p + body->Velocity() * 0.1f);
+    if (!at || !ahead) continue;
+    if (out.size() > 1) out += ",";
+    out += "{\"x\":" + std::to_string(at->x) + ",\"y\":" + std::to_string(at->y) +
+           ",\"vx\":" + std::to_string((ahead->x - at->x) * 10.0f) + ",\"vy\":" +
+           std::to_string((ahead->y - at->y) * 10.0f) + "}";
+  }
+  return out + "]";
+}
+
 std::string Quoted(const std::string& text) {
   std::string out = "\"";
   for (const char c : text) {
@@ -203,7 +225,8 @@ extern "C" EMSCRIPTEN_KEEPALIVE const char* cupmatch_state() {
          ",\"nickname\":" + Quoted(PlayerData::PlayerNickname()) +
          ",\"presses\":" + std::to_string(game->counter ? game->counter->presses : 0) +
          ",\"background\":" + Triple(engine::SceneSettings{}.background) +
-         ",\"hand\":" + HandProbe(game->engine->Scene()) + ",\"cup\":" + CupProbe(game->engine->Scene()) + "}";
+         ",\"hand\":" + HandProbe(game->engine->Scene()) + ",\"cup\":" + CupProbe(game->engine->Scene()) +
+         ",\"balls\":" + FlyingBalls(game->engine->Scene()) + "}";
   return text.c_str();
 }
 
@@ -218,6 +241,18 @@ extern "C" EMSCRIPTEN_KEEPALIVE int cupmatch_press_panel_button() {
     if (button->Click()) return 1;
   }
   return 0;
+}
+
+// Stops the frame callback (1) or starts it again (0), so that a test can take a screenshot and
+// read the state of the same frame.
+extern "C" EMSCRIPTEN_KEEPALIVE void cupmatch_hold(int hold) {
+  if (game == nullptr || !game->play) return;
+  if (hold != 0) {
+    emscripten_pause_main_loop();
+  } else if (game->window->Visible()) {
+    game->lastFrameMs = emscripten_get_now();
+    emscripten_resume_main_loop();
+  }
 }
 
 int main() {

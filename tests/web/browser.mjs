@@ -1,4 +1,4 @@
-// What the browser test needs, on Node's own modules: a static server for build/web/, headless
+// What the browser test needs, on Node's own modules (Debian's Node 18 is enough): a static server for build/web/, headless
 // Chromium driven through its remote debugging protocol, and a PNG reader for its screenshots.
 import { spawn } from "node:child_process";
 import { createReadStream, mkdtempSync, rmSync, statSync } from "node:fs";
@@ -57,25 +57,36 @@ export function findChromium() {
   return null;
 }
 
-// One protocol connection: commands by id, events to listeners, per session (flat mode).
+// One protocol connection over Chromium's debugging pipe (messages are JSON, each ended by a NUL
+// byte): commands by id, events to listeners, per session (flat mode). No WebSocket is needed,
+// so any Node will do.
 class Connection {
-  constructor(socket) {
-    this.socket = socket;
+  constructor(input, output) {
+    this.input = input;
     this.nextId = 1;
     this.pending = new Map();
     this.listeners = [];
-    socket.addEventListener("message", (message) => {
-      const data = JSON.parse(message.data);
-      if (data.id !== undefined) {
-        const waiting = this.pending.get(data.id);
-        this.pending.delete(data.id);
-        if (!waiting) return;
-        if (data.error) waiting.reject(new Error(`${waiting.method}: ${data.error.message}`));
-        else waiting.resolve(data.result);
-        return;
+    let buffered = Buffer.alloc(0);
+    output.on("data", (chunk) => {
+      buffered = Buffer.concat([buffered, chunk]);
+      for (let end = buffered.indexOf(0); end >= 0; end = buffered.indexOf(0)) {
+        const message = buffered.subarray(0, end).toString("utf8");
+        buffered = buffered.subarray(end + 1);
+        this.receive(JSON.parse(message));
       }
-      for (const listener of this.listeners) listener(data);
     });
+  }
+
+  receive(data) {
+    if (data.id !== undefined) {
+      const waiting = this.pending.get(data.id);
+      this.pending.delete(data.id);
+      if (!waiting) return;
+      if (data.error) waiting.reject(new Error(`${waiting.method}: ${data.error.message}`));
+      else waiting.resolve(data.result);
+      return;
+    }
+    for (const listener of this.listeners) listener(data);
   }
 
   send(method, params = {}, sessionId = undefined) {
@@ -84,7 +95,7 @@ class Connection {
     if (sessionId) message.sessionId = sessionId;
     return new Promise((resolve, reject) => {
       this.pending.set(id, { resolve, reject, method });
-      this.socket.send(JSON.stringify(message));
+      this.input.write(JSON.stringify(message) + "\0");
     });
   }
 
@@ -180,32 +191,27 @@ export async function launchChromium(executable, { profile } = {}) {
       "--no-first-run",
       "--no-default-browser-check",
       "--disable-extensions",
-      "--remote-debugging-address=127.0.0.1",
-      "--remote-debugging-port=0",
+      "--remote-debugging-pipe",
       `--user-data-dir=${userDataDir}`,
       "about:blank",
     ],
-    { stdio: ["ignore", "ignore", "pipe"] },
+    { stdio: ["ignore", "ignore", "pipe", "pipe", "pipe"] },
   );
   let stderr = "";
-  const endpoint = await new Promise((resolve, reject) => {
-    const timer = setTimeout(() => reject(new Error("Chromium did not open its debugging port in 30 s:\n" + stderr)), 30000);
-    browser.stderr.on("data", (chunk) => {
-      stderr += chunk;
-      const found = /DevTools listening on (ws:\/\/\S+)/.exec(stderr);
-      if (found) {
-        clearTimeout(timer);
-        resolve(found[1]);
-      }
-    });
+  browser.stderr.on("data", (chunk) => {
+    stderr = (stderr + chunk).slice(-4000);
+  });
+  const connection = new Connection(browser.stdio[3], browser.stdio[4]);
+  const started = new Promise((resolve, reject) => {
+    browser.once("error", reject);
     browser.once("exit", (code) => reject(new Error(`Chromium exited (${code}) before it could be driven:\n${stderr}`)));
   });
-  const socket = new WebSocket(endpoint);
-  await new Promise((resolve, reject) => {
-    socket.addEventListener("open", resolve, { once: true });
-    socket.addEventListener("error", () => reject(new Error("cannot connect to " + endpoint)), { once: true });
+  const timeout = new Promise((_, reject) => {
+    const timer = setTimeout(() => reject(new Error("Chromium did not answer on its debugging pipe in 30 s:\n" + stderr)), 30000);
+    timer.unref();
   });
-  const connection = new Connection(socket);
+  await Promise.race([connection.send("Browser.getVersion"), started, timeout]);
+  started.catch(() => {});
   const exited = new Promise((resolve) => browser.once("exit", resolve));
 
   return {
@@ -213,6 +219,7 @@ export async function launchChromium(executable, { profile } = {}) {
       const { targetId } = await connection.send("Target.createTarget", { url: "about:blank" });
       const { sessionId } = await connection.send("Target.attachToTarget", { targetId, flatten: true });
       const page = new Page(connection, sessionId);
+      page.close = () => connection.send("Target.closeTarget", { targetId });
       await page.send("Page.enable");
       await page.send("Runtime.enable");
       await page.send("Emulation.setDeviceMetricsOverride", { width, height, deviceScaleFactor, mobile: true });
@@ -223,7 +230,6 @@ export async function launchChromium(executable, { profile } = {}) {
       try {
         await connection.send("Browser.close");
       } catch {}
-      socket.close();
       const timer = setTimeout(() => browser.kill("SIGKILL"), 5000);
       await exited;
       clearTimeout(timer);
