@@ -1,7 +1,8 @@
 // The browser build end to end in headless Chromium, on a phone-sized page: the first frame, the
 // pictures against what the camera projects, touch and mouse taps, resizing, a hidden page, the
 // tutorial played by touch to its game-over panel, saves that outlast a reload (and a damaged
-// save file set aside), vibration, and the message a browser without WebGL2 shows.
+// save file set aside), vibration, the loading bar, and the message a browser without WebGL2
+// shows.
 //   node tests/web/web_e2e.mjs [build/web]
 // Skips, and says why, where Chromium is not installed. Exits 1 when a check fails.
 import { existsSync } from "node:fs";
@@ -220,6 +221,28 @@ async function tutorialAndSaves(page, url) {
   check("the damaged save is kept aside in IndexedDB", kept === damaged, `files ${files.join(", ")}`);
 }
 
+// On a slow line the bar fills as the files come in, and the cover goes once the game draws.
+async function loadingProgress(page, url) {
+  await page.send("Network.enable");
+  await page.send("Network.emulateNetworkConditions", {
+    offline: false, latency: 20, downloadThroughput: 800 * 1024, uploadThroughput: 800 * 1024,
+  });
+  await page.navigate(url);
+  const widths = [];
+  const end = Date.now() + 30000;
+  while (Date.now() < end && !(await page.evaluate("!!window.cupmatchFirstFrameMs"))) {
+    widths.push(await page.evaluate("parseFloat(document.getElementById('fill').style.width) || 0"));
+    await sleep(100);
+  }
+  const between = widths.filter((w) => w > 0 && w < 100);
+  check("the loading bar shows part of the download", between.length >= 2, `widths ${widths.join(", ")}`);
+  check("the loading bar never goes back", widths.every((w, i) => i === 0 || w >= widths[i - 1]),
+        `widths ${widths.join(", ")}`);
+  check("the cover goes with the first frame",
+        await page.evaluate("!!window.cupmatchFirstFrameMs && document.getElementById('cover').classList.contains('gone')"));
+  await page.send("Network.emulateNetworkConditions", { offline: false, latency: 0, downloadThroughput: -1, uploadThroughput: -1 });
+}
+
 async function withoutWebGL2(page, url) {
   await page.send("Page.addScriptToEvaluateOnNewDocument", {
     source: `const real = HTMLCanvasElement.prototype.getContext;
@@ -249,6 +272,7 @@ async function main() {
   const sections = [
     ["pictures and input", picturesAndInput],
     ["the tutorial and the saves", tutorialAndSaves],
+    ["loading on a slow line", loadingProgress],
     ["without WebGL2", withoutWebGL2],
   ];
   try {
