@@ -16,6 +16,15 @@ namespace {
 // The mouse's pointer id: touches have the browser's identifiers, which are not negative.
 constexpr std::int64_t kMouse = -1;
 
+EM_JS(double, cupmatch_canvas_left, (const char* selector), {
+  const canvas = document.querySelector(UTF8ToString(selector));
+  return canvas ? canvas.getBoundingClientRect().left : 0;
+});
+EM_JS(double, cupmatch_canvas_top, (const char* selector), {
+  const canvas = document.querySelector(UTF8ToString(selector));
+  return canvas ? canvas.getBoundingClientRect().top : 0;
+});
+
 class WebWindow final : public Window {
  public:
   WebWindow(std::string canvas, EMSCRIPTEN_WEBGL_CONTEXT_HANDLE context, std::function<void(bool)> onVisibility)
@@ -86,10 +95,9 @@ class WebWindow final : public Window {
   }
 
   // CSS pixels from the canvas's top left to drawable pixels from its bottom left.
-  glm::vec2 ToDrawable(long x, long y) const {
+  glm::vec2 ToDrawable(double x, double y) const {
     const glm::dvec2 scale = glm::dvec2(_size) / _css;
-    return {static_cast<float>(static_cast<double>(x) * scale.x),
-            static_cast<float>(static_cast<double>(_size.y) - static_cast<double>(y) * scale.y)};
+    return {static_cast<float>(x * scale.x), static_cast<float>(static_cast<double>(_size.y) - y * scale.y)};
   }
 
   void Push(WindowEvent::Kind kind, glm::vec2 position, std::int64_t pointer) {
@@ -107,7 +115,8 @@ class WebWindow final : public Window {
     for (int i = 0; i < event->numTouches; ++i) {
       const EmscriptenTouchPoint& touch = event->touches[i];
       if (!touch.isChanged) continue;
-      window.Push(kind, window.ToDrawable(touch.targetX, touch.targetY), static_cast<std::int64_t>(touch.identifier));
+      window.Push(kind, window.ToDrawable(static_cast<double>(touch.targetX), static_cast<double>(touch.targetY)),
+                  static_cast<std::int64_t>(touch.identifier));
     }
     return EM_TRUE;
   }
@@ -116,13 +125,15 @@ class WebWindow final : public Window {
     auto& window = *static_cast<WebWindow*>(self);
     if (event->button != 0) return EM_FALSE;
     if (type == EMSCRIPTEN_EVENT_MOUSEDOWN) {
-      window.Push(WindowEvent::Kind::PointerDown, window.ToDrawable(event->targetX, event->targetY), kMouse);
+      window.Push(WindowEvent::Kind::PointerDown,
+                  window.ToDrawable(static_cast<double>(event->targetX), static_cast<double>(event->targetY)), kMouse);
     } else {
-      // Off the canvas the target coordinates mean nothing: the release keeps the last position.
-      WindowEvent e = Plain(WindowEvent::Kind::PointerUp);
-      e.pointer = kMouse;
-      e.position = window.ToDrawable(event->targetX, event->targetY);
-      window._pending.push_back(e);
+      // Heard on the whole window, so it comes in the page's coordinates.
+      const char* canvas = window._canvas.c_str();
+      window.Push(WindowEvent::Kind::PointerUp,
+                  window.ToDrawable(static_cast<double>(event->clientX) - cupmatch_canvas_left(canvas),
+                                    static_cast<double>(event->clientY) - cupmatch_canvas_top(canvas)),
+                  kMouse);
     }
     return EM_TRUE;
   }
