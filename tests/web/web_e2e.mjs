@@ -268,7 +268,7 @@ async function withoutWebGL2(page, url) {
 async function main() {
   const chromium = findChromium();
   if (!chromium) {
-    console.log("SKIPPED: chromium is not installed, so the browser build cannot be tested here (scripts/install-deps installs it)");
+    console.log("SKIPPED: chromium is not installed, so the browser build cannot be tested here (scripts/web installs it, from cmake/packages-web.txt)");
     return 0;
   }
   if (!existsSync(`${folder}/index.html`) || !existsSync(`${folder}/cupmatch.wasm`)) {
