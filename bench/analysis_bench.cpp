@@ -19,31 +19,14 @@
 #include "platform/core/engine.h"
 #include "platform/physics/bullet/bullet_physics.h"
 #include "progress/player_data.h"
+#include "support/shipped_game.h"
 
 namespace {
-
-const content::ContentLoadResult& Shipped() {
-  static const content::ContentLoadResult loaded =
-      content::LoadContent(std::filesystem::path(CUPMATCH_SOURCE_DIR) / "content");
-  return loaded;
-}
-
-bool MakeGame(std::uint64_t seed, const std::function<void(engine::Engine&)>& play) {
-  if (!Shipped().Ok()) return false;
-  engine::EngineSettings settings;
-  settings.randomSeed = seed;
-  settings.logToStderr = false;
-  engine::Engine game(settings);
-  game.Physics().SetBackend(std::make_unique<engine::BulletPhysicsBackend>());
-  if (!content::InstallContent(Shipped(), game.Scene(), {})) return false;
-  play(game);
-  return true;
-}
 
 void BM_AnalysisOfTheShippedContent(benchmark::State& state) {
   int levels = 0;
   for (auto _ : state) {
-    const std::optional<ContentAnalysis> analysis = AnalyzeLevels(&MakeGame, AnalysisOptions{});
+    const std::optional<ContentAnalysis> analysis = AnalyzeLevels(&MakeShippedGame, AnalysisOptions{});
     if (!analysis) {
       state.SkipWithError("the shipped content could not be played");
       return;
@@ -61,7 +44,7 @@ void BM_AnalysisSafePlayMinutes(benchmark::State& state) {
   std::vector<double> minutes(10, std::numeric_limits<double>::infinity());
   int played = 0;
   for (auto _ : state) {
-    MakeGame(1, [&](engine::Engine& engine) {
+    MakeShippedGame(1, [&](engine::Engine& engine) {
       auto* controller = engine.Scene().FindObjectOfType<BaseSceneController>();
       if (controller == nullptr || controller->LevelDatas.empty()) return;
       auto record = std::make_shared<LevelData>(*controller->LevelDatas[0]);

@@ -19,10 +19,9 @@
 #include "platform/physics/bullet/bullet_physics.h"
 #include "platform/core/engine.h"
 #include "platform/io/preferences.h"
+#include "support/shipped_game.h"
 
 namespace {
-
-std::filesystem::path ShippedContent() { return std::filesystem::path(CUPMATCH_SOURCE_DIR) / "content"; }
 
 const content::ContentLoadResult& Loaded() {
   static const content::ContentLoadResult loaded = content::LoadContent(ShippedContent());

@@ -19,6 +19,7 @@
 #include "platform/render/gl/gl_renderer.h"
 #include "platform/window/sdl/sdl_window.h"
 #include "progress/player_data.h"
+#include "support/shipped_game.h"
 
 namespace {
 
@@ -26,7 +27,6 @@ using Clock = std::chrono::steady_clock;
 
 double Ms(Clock::duration d) { return std::chrono::duration<double, std::milli>(d).count(); }
 
-std::filesystem::path ShippedContent() { return std::filesystem::path(CUPMATCH_SOURCE_DIR) / "content"; }
 
 // The executable's setup: the shipped content at a regular level, the bot playing.
 std::unique_ptr<engine::Engine> MakeGame(const content::ContentLoadResult& loaded, int level) {

@@ -7,7 +7,7 @@
 
 #include "content/content_loader.h"
 #include "content/content_test_support.h"
-#include "content/shipped_game.h"
+#include "support/shipped_game.h"
 
 using ::testing::ElementsAre;
 using ::testing::ElementsAreArray;

@@ -14,7 +14,7 @@
 #include <nlohmann/json.hpp>
 
 #include "content/content_loader.h"
-#include "content/shipped_game.h"
+#include "support/shipped_game.h"
 #include "flow/autoplay_bot.h"
 #include "flow/base_scene_controller.h"
 #include "flow/level_analysis.h"
@@ -45,22 +45,9 @@ const content::ContentLoadResult& Shipped() {
   return loaded;
 }
 
-// A fresh game of the shipped content on Bullet for each sample, as cupmatch --analyze makes.
-bool MakeGame(std::uint64_t seed, const std::function<void(engine::Engine&)>& play) {
-  if (!Shipped().Ok()) return false;
-  engine::EngineSettings settings;
-  settings.randomSeed = seed;
-  settings.logToStderr = false;
-  engine::Engine game(settings);
-  game.Physics().SetBackend(std::make_unique<engine::BulletPhysicsBackend>());
-  if (!content::InstallContent(Shipped(), game.Scene(), {})) return false;
-  play(game);
-  return true;
-}
-
 int RegularLevels() {
   int count = 0;
-  MakeGame(1, [&](engine::Engine& engine) {
+  MakeShippedGame(1, [&](engine::Engine& engine) {
     engine::SteppedClock(engine).AdvanceFrames(1);
     if (const auto* controller = engine.Scene().FindObjectOfType<BaseSceneController>())
       count = static_cast<int>(controller->Levels.size());
@@ -74,7 +61,7 @@ ContentAnalysis BotGamesOf(std::vector<int> levels) {
   options.seeds = kSeeds;
   options.levels = std::move(levels);
   options.sweep = false;
-  const std::optional<ContentAnalysis> analysis = AnalyzeLevels(&MakeGame, options);
+  const std::optional<ContentAnalysis> analysis = AnalyzeLevels(&MakeShippedGame, options);
   return analysis.value_or(ContentAnalysis{});
 }
 
@@ -87,7 +74,7 @@ class ShippedLevelBarsTest : public ::testing::TestWithParam<int> {
 
 TEST_P(ShippedLevelBarsTest, EveryLauncherHasAWideWindowToScoreAndAWiderOneToSave) {
   int launchers = 0;
-  MakeGame(1, [&](engine::Engine& engine) {
+  MakeShippedGame(1, [&](engine::Engine& engine) {
     PlayerData::IsTutorialCompleted(true);
     PlayerData::PlayerLevel(GetParam());
     engine::SteppedClock(engine).AdvanceFrames(1);
@@ -96,7 +83,7 @@ TEST_P(ShippedLevelBarsTest, EveryLauncherHasAWideWindowToScoreAndAWiderOneToSav
   });
   ASSERT_GT(launchers, 0);
   for (int i = 0; i < launchers; ++i) {
-    const std::optional<LaunchSweep> sweep = SweepLaunch(&MakeGame, GetParam(), i);
+    const std::optional<LaunchSweep> sweep = SweepLaunch(&MakeShippedGame, GetParam(), i);
     ASSERT_TRUE(sweep.has_value()) << "launcher " << i;
     EXPECT_GE(sweep->scoring.Ms(), 150.0) << "launcher " << i << ": " << sweep->taps;
     EXPECT_GE(sweep->saving.Ms(), 250.0) << "launcher " << i << ": " << sweep->taps;
@@ -150,7 +137,7 @@ INSTANTIATE_TEST_SUITE_P(RegularLevels, ShippedStepTest, ::testing::Range(1, Reg
 // one, bats every ball away for ten minutes.
 TEST(ShippedLongPlayTest, BallsLeaveTheSimulationOrSleepAndTheWorldStaysTheSameSize) {
   bool played = false;
-  MakeGame(1, [&](engine::Engine& engine) {
+  MakeShippedGame(1, [&](engine::Engine& engine) {
     auto* controller = engine.Scene().FindObjectOfType<BaseSceneController>();
     ASSERT_NE(controller, nullptr);
     ASSERT_FALSE(controller->LevelDatas.empty());
@@ -216,7 +203,7 @@ TEST(ShippedLongPlayTest, BallsLeaveTheSimulationOrSleepAndTheWorldStaysTheSameS
 }
 
 TEST(ShippedLongPlayTest, ABallThatDropsIntoACupComesToRestThereAndSleeps) {
-  MakeGame(1, [&](engine::Engine& engine) {
+  MakeShippedGame(1, [&](engine::Engine& engine) {
     PlayerData::IsTutorialCompleted(true);
     PlayerData::PlayerLevel(4);  // a level with both kinds of cup
     engine::SteppedClock clock(engine);
@@ -269,7 +256,7 @@ TEST(ShippedMinigameBarsTest, EveryMinigameCanBeWonAndLost) {
   const nlohmann::json minigames = nlohmann::json::parse(in)["Minigames"];
   ASSERT_FALSE(minigames.empty());
   for (const auto& name : minigames) {
-    MakeGame(1, [&](engine::Engine& engine) {
+    MakeShippedGame(1, [&](engine::Engine& engine) {
       const engine::TemplatePtr minigame = content::FindTemplate(*loaded.content, name.get<std::string>());
       ASSERT_NE(minigame, nullptr) << name;
       engine::GameObject& placed = engine.Scene().Instantiate(*minigame);

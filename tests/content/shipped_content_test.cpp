@@ -10,7 +10,7 @@
 #include <nlohmann/json.hpp>
 
 #include "content/content_loader.h"
-#include "content/shipped_game.h"
+#include "support/shipped_game.h"
 
 namespace {
 

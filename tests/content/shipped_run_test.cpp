@@ -9,7 +9,7 @@
 #include <gtest/gtest.h>
 #include <nlohmann/json.hpp>
 
-#include "content/shipped_game.h"
+#include "support/shipped_game.h"
 #include "platform/io/preferences.h"
 
 namespace {

@@ -17,7 +17,7 @@
 
 #include "content/content_loader.h"
 #include "content/scene_dump.h"
-#include "content/shipped_game.h"
+#include "support/shipped_game.h"
 #include "support/engine_fixture.h"
 
 namespace {

@@ -2,7 +2,7 @@
 // screen where the camera shows it, and one seed plays one game.
 #include <gtest/gtest.h>
 
-#include "content/shipped_game.h"
+#include "support/shipped_game.h"
 #include "flow/autoplay_bot.h"
 #include "level/click_object.h"
 #include "platform/render/rendering.h"

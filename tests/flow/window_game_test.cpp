@@ -7,7 +7,7 @@
 #include <thread>
 
 #include "content/content_loader.h"
-#include "content/shipped_game.h"
+#include "support/shipped_game.h"
 #include "flow/window_game.h"
 #include "level/cup_behaviour.h"
 #include "level/player_behaviour.h"

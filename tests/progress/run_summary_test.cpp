@@ -9,7 +9,7 @@
 #include <memory>
 #include <string>
 
-#include "content/shipped_game.h"
+#include "support/shipped_game.h"
 #include "platform/core/log.h"
 #include "platform/io/preferences.h"
 #include "progress/player_data.h"

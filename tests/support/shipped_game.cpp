@@ -1,4 +1,4 @@
-#include "content/shipped_game.h"
+#include "support/shipped_game.h"
 
 #include "content/content_loader.h"
 #include "flow/autoplay_bot.h"
@@ -8,6 +8,19 @@
 #include "progress/player_data.h"
 
 std::filesystem::path ShippedContent() { return std::filesystem::path(CUPMATCH_SOURCE_DIR) / "content"; }
+
+bool MakeShippedGame(std::uint64_t seed, const std::function<void(engine::Engine&)>& play) {
+  static const content::ContentLoadResult loaded = content::LoadContent(ShippedContent());
+  if (!loaded.Ok()) return false;
+  engine::EngineSettings settings;
+  settings.randomSeed = seed;
+  settings.logToStderr = false;
+  engine::Engine game(settings);
+  game.Physics().SetBackend(std::make_unique<engine::BulletPhysicsBackend>());
+  if (!content::InstallContent(loaded, game.Scene(), {})) return false;
+  play(game);
+  return true;
+}
 
 ShippedResult PlayShipped(ShippedRun run) {
   ShippedResult result;

@@ -1,16 +1,23 @@
 #pragma once
 // The shipped content (content/ at the top of the repository) played headless on the Bullet
 // backend, the way the executable plays it.
+#include <cstdint>
 #include <filesystem>
+#include <functional>
 #include <memory>
 #include <optional>
 #include <string>
 #include <vector>
 
 #include "flow/headless_game.h"
+#include "platform/core/engine.h"
 #include "platform/io/preferences.h"
 
 std::filesystem::path ShippedContent();
+
+// A fresh game of the shipped content (loaded once) on Bullet for one sample, as
+// cupmatch --analyze makes them: `play` gets the installed game. False when it does not load.
+bool MakeShippedGame(std::uint64_t seed, const std::function<void(engine::Engine&)>& play);
 
 struct ShippedRun {
   std::uint64_t seed = 1;
