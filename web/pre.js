@@ -44,3 +44,23 @@ Module.preRun.push(function () {
     return !syncing && !again;
   };
 })();
+
+// A phone may take the graphics away from a page in the background. What was saved is kept, so
+// the page starts again once the saves are written back.
+(function () {
+  if (!Module.canvas) return;
+  Module.canvas.addEventListener("webglcontextlost", function (event) {
+    event.preventDefault();
+    if (Module.pauseMainLoop) Module.pauseMainLoop();
+    if (Module.cupmatchContextLost) Module.cupmatchContextLost();
+    if (Module.calledRun) Module.cupmatchSyncSaves();
+    var waited = 0;
+    var timer = setInterval(function () {
+      waited += 50;
+      if (!Module.calledRun || Module.cupmatchSaved() || waited >= 3000) {
+        clearInterval(timer);
+        location.reload();
+      }
+    }, 50);
+  });
+})();

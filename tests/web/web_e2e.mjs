@@ -212,6 +212,15 @@ async function tutorialAndSaves(page, url) {
   const analytics = await page.evaluate("FS.readFile('/save/analytics.jsonl', { encoding: 'utf8' })");
   check("the analytics events outlast the reload", /"status":"complete"/.test(analytics), analytics.slice(0, 200));
 
+  // The graphics taken away: the page starts again by itself, with the progress.
+  await page.evaluate(`window.cupmatchBeforeLoss = true;
+    document.getElementById("canvas").getContext("webgl2").getExtension("WEBGL_lose_context").loseContext();`);
+  await page.waitFor("!window.cupmatchBeforeLoss && window.cupmatchFirstFrameMs", 30,
+                     "the page to start again after losing its graphics");
+  const restarted = await state(page);
+  check("after the graphics are lost, the game starts again with the progress",
+        restarted.level === saved.level && restarted.tutorialCompleted, JSON.stringify(restarted));
+
   // A damaged save is set aside whole, and the game starts afresh, as on the desktop.
   const damaged = '{"PlayerLevel": 7, "IsTutorialComp';
   await page.evaluate(`FS.writeFile("/save/prefs.json", ${JSON.stringify(damaged)}); Module.cupmatchSyncSaves();`);
