@@ -306,7 +306,8 @@ async function main() {
           }`,
       });
       try {
-        await run(page, server.url);
+        // One seed, so that every run plays the same levels.
+        await run(page, server.url + "?seed=1");
       } catch (error) {
         check(`${name} ran to its end`, false, error.message);
       }
