@@ -33,6 +33,7 @@ TEST(CommandLineTest, TheBotsTimingAndTheAnalysisAreRead) {
   EXPECT_TRUE(r.options.noTaps);
   EXPECT_FALSE(r.options.analyze);
   EXPECT_EQ(ParseCommandLine({"--tap-jitter", "0"}).options.tapJitterMs, 0.0f) << "a perfect player";
+  EXPECT_EQ(ParseCommandLine({"--tap-jitter", "1e2"}).options.tapJitterMs, 100.0f);
 
   r = ParseCommandLine({"--analyze", "--seeds", "5", "--json"});
   ASSERT_EQ(r.error, "");
@@ -58,6 +59,11 @@ TEST(CommandLineTest, BadArgumentsGetOneLine) {
       {{"--tap-jitter", "-5"}, "--tap-jitter wants milliseconds from 0 to 1000, not '-5'"},
       {{"--tap-jitter", "fast"}, "--tap-jitter wants milliseconds from 0 to 1000, not 'fast'"},
       {{"--tap-jitter", "nan"}, "--tap-jitter wants milliseconds from 0 to 1000, not 'nan'"},
+      // Written the way only a C library's number reader takes them.
+      {{"--tap-jitter", "0x10"}, "--tap-jitter wants milliseconds from 0 to 1000, not '0x10'"},
+      {{"--tap-jitter", "+5"}, "--tap-jitter wants milliseconds from 0 to 1000, not '+5'"},
+      {{"--tap-jitter", " 5"}, "--tap-jitter wants milliseconds from 0 to 1000, not ' 5'"},
+      {{"--tap-jitter", "5 "}, "--tap-jitter wants milliseconds from 0 to 1000, not '5 '"},
       {{"--seeds", "0"}, "--seeds wants a whole number of seeds, 1 or more, not '0'"},
   };
   for (const auto& c : cases) EXPECT_EQ(ParseCommandLine(c.args).error, c.error) << c.args[0];

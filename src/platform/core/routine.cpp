@@ -66,7 +66,7 @@ RoutineHandle RoutineScheduler::Start(GameObject& owner, Routine routine) {
 
 void RoutineScheduler::Resume(std::size_t index) {
   const std::uint64_t id = _entries[index].id;
-  const Routine::Handle handle = _entries[index].handle;
+  Routine::Handle handle = _entries[index].handle;  // not const: resume() is not, in every library
   _entries[index].running = true;
   // Nothing is erased while a routine runs; the vector may grow, so find the entry again after.
   ++_stepDepth;

@@ -11,11 +11,11 @@
 // returns, when stopped through its handle, or when its owner object is destroyed or deactivated.
 // Write routines as free or member functions taking their inputs by value: a lambda coroutine's
 // captures die with the lambda.
-#include <coroutine>
 #include <cstdint>
 #include <exception>
 #include <vector>
 
+#include "platform/core/coroutine_support.h"
 #include "platform/core/object.h"
 
 namespace engine {
@@ -29,13 +29,13 @@ class Routine {
     std::uint64_t earliestFrame = 0;
     std::exception_ptr error;
 
-    Routine get_return_object() { return Routine(std::coroutine_handle<promise_type>::from_promise(*this)); }
-    std::suspend_always initial_suspend() noexcept { return {}; }
-    std::suspend_always final_suspend() noexcept { return {}; }
+    Routine get_return_object() { return Routine(coro::coroutine_handle<promise_type>::from_promise(*this)); }
+    coro::suspend_always initial_suspend() noexcept { return {}; }
+    coro::suspend_always final_suspend() noexcept { return {}; }
     void return_void() noexcept {}
     void unhandled_exception() noexcept { error = std::current_exception(); }
   };
-  using Handle = std::coroutine_handle<promise_type>;
+  using Handle = coro::coroutine_handle<promise_type>;
 
   Routine(Routine&& other) noexcept : _handle(other._handle) { other._handle = {}; }
   Routine& operator=(Routine&& other) noexcept;

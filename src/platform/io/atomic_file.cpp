@@ -15,8 +15,10 @@ namespace fs = std::filesystem;
 namespace {
 
 int SystemRenameNoReplace(const char* from, const char* to) {
+#ifdef RENAME_NOREPLACE
   if (::renameat2(AT_FDCWD, from, AT_FDCWD, to, RENAME_NOREPLACE) == 0) return 0;
   if (errno != EINVAL && errno != ENOSYS && errno != ENOTSUP) return -1;
+#endif
   // The file system cannot refuse to replace; with one game running, looking first is enough.
   struct stat st {};
   if (::lstat(to, &st) == 0) {

@@ -41,6 +41,8 @@ std::string EnsureFolder(const fs::path& folder, const std::function<int(int)>& 
   fs::path partial;
   for (const auto& part : folder) {
     partial /= part;
+    // Not every file system answers mkdir("/") with EEXIST (the browser's do not).
+    if (partial == partial.root_path()) continue;
     if (::mkdir(partial.c_str(), 0700) == 0) {
       // The new folder's entry in its parent must reach the disk too, or a power cut can drop it.
       if (!fsyncFolder) continue;

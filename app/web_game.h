@@ -1,0 +1,38 @@
+#pragma once
+// The browser build's one game, made by its entry (web_main.cpp) and read by the hooks a test
+// calls through the page (web_hooks.cpp).
+#include <memory>
+
+#include "flow/window_game.h"
+#include "platform/core/engine.h"
+#include "platform/core/input.h"
+#include "platform/render/scene_renderer.h"
+#include "platform/window/window.h"
+
+// Counts the presses the game sees, so a test can tell one tap from two.
+class PressCounter final : public engine::Component {
+ public:
+  long presses = 0;
+
+ protected:
+  void OnUpdate() override {
+    if (engine::Input::PrimaryPressedThisFrame()) ++presses;
+  }
+};
+
+struct WebGame {
+  std::unique_ptr<engine::Engine> engine;
+  std::unique_ptr<engine::Window> window;
+  std::unique_ptr<engine::SceneRenderer> renderer;
+  std::unique_ptr<WindowGame> play;
+  double lastFrameMs = 0.0;
+  bool firstFrameShown = false;
+  long frames = 0;
+  PressCounter* counter = nullptr;
+};
+
+// Null until main has made it; it lives as long as the page.
+extern WebGame* game;
+
+// Starts the frame callback again after a pause, with no catch-up on the time it stood.
+void ResumeFrames();

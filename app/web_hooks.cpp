@@ -1,0 +1,143 @@
+// What a test reaches through the page: the game's state as JSON, the shown panel's button, and
+// a hold on the frame callback. Nothing in the game calls these.
+#include <emscripten/emscripten.h>
+
+#include <cmath>
+#include <string>
+
+#include "level/ball_behaviour.h"
+#include "level/cup_behaviour.h"
+#include "level/player_behaviour.h"
+#include "platform/physics/physics.h"
+#include "platform/render/rendering.h"
+#include "platform/render/scene_settings.h"
+#include "platform/rig/rig.h"
+#include "platform/ui/ui_widgets.h"
+#include "progress/player_data.h"
+#include "ui/game_over_panel.h"
+#include "ui/ui.h"
+#include "ui/ui_controller.h"
+#include "web_game.h"
+
+namespace {
+
+std::string Quoted(const std::string& text) {
+  std::string out = "\"";
+  for (const char c : text) {
+    if (c == '"' || c == '\\') out += '\\';
+    if (static_cast<unsigned char>(c) >= 0x20) out += c;
+  }
+  return out + "\"";
+}
+
+std::string Triple(glm::vec3 v) {
+  const glm::ivec3 c(glm::round(glm::clamp(v, 0.0f, 1.0f) * 255.0f));
+  return "[" + std::to_string(c.r) + "," + std::to_string(c.g) + "," + std::to_string(c.b) + "]";
+}
+
+// Where the camera shows a point, in drawable pixels from the bottom left, and the colour it
+// should have there: what a test compares a screenshot with.
+std::string Probe(const glm::vec3& world, const engine::Renderer* renderer) {
+  const engine::Camera* camera = engine::Camera::Main();
+  const auto at = camera ? camera->WorldToScreenPoint(world) : std::nullopt;
+  if (!at || renderer == nullptr || renderer->GetMaterial() == nullptr) return "null";
+  return "{\"x\":" + std::to_string(at->x) + ",\"y\":" + std::to_string(at->y) +
+         ",\"color\":" + Triple(glm::vec3(renderer->GetMaterial()->color)) + ",\"material\":" +
+         Quoted(renderer->GetMaterial()->name) + "}";
+}
+
+std::string HandProbe(const engine::Scene& scene) {
+  const PlayerBehaviour* character = scene.FindObjectOfType<PlayerBehaviour>();
+  if (character == nullptr) return "null";
+  const auto arms = character->GetGameObject().GetComponentsInChildren<engine::IKChain>();
+  if (arms.empty() || arms[0]->Joints().empty()) return "null";
+  const engine::Transform* hand = arms[0]->Joints().back().Get();
+  if (hand == nullptr) return "null";
+  const auto renderers = hand->GetGameObject().GetComponentsInChildren<engine::Renderer>();
+  return Probe(hand->Position(), renderers.empty() ? nullptr : renderers[0]);
+}
+
+// The cup nearest the middle of the view, a little above its base.
+std::string CupProbe(const engine::Scene& scene) {
+  const CupBehaviour* best = nullptr;
+  for (const CupBehaviour* cup : scene.FindObjectsOfType<CupBehaviour>()) {
+    if (best == nullptr || std::abs(cup->GetTransform().Position().x) < std::abs(best->GetTransform().Position().x))
+      best = cup;
+  }
+  if (best == nullptr) return "null";
+  return Probe(best->GetTransform().Position() + glm::vec3(0, 0.3f, 0), best->GetComponent<engine::Renderer>());
+}
+
+// The balls in flight, where the camera shows them: what a player watches to time a tap.
+std::string FlyingBalls(const engine::Scene& scene) {
+  const engine::Camera* camera = engine::Camera::Main();
+  std::string out = "[";
+  for (const BallBehaviour* ball : scene.FindObjectsOfType<BallBehaviour>()) {
+    if (camera == nullptr || !ball->GetGameObject().ActiveInHierarchy()) continue;
+    const auto* body = ball->GetComponent<engine::RigidBody>();
+    if (body == nullptr || body->IsKinematic() || glm::length(body->Velocity()) < 1.0f) continue;
+    const glm::vec3 p = ball->GetTransform().Position();
+    const auto at = camera->WorldToScreenPoint(p);
+    const auto ahead = camera->WorldToScreenPoint(p + body->Velocity() * 0.1f);
+    if (!at || !ahead) continue;
+    if (out.size() > 1) out += ",";
+    out += "{\"x\":" + std::to_string(at->x) + ",\"y\":" + std::to_string(at->y) +
+           ",\"vx\":" + std::to_string((ahead->x - at->x) * 10.0f) + ",\"vy\":" +
+           std::to_string((ahead->y - at->y) * 10.0f) + "}";
+  }
+  return out + "]";
+}
+
+}  // namespace
+
+// What a test reads through the page: the game's state as one JSON object.
+extern "C" EMSCRIPTEN_KEEPALIVE const char* cupmatch_state() {
+  static std::string text;
+  if (game == nullptr || !game->play) return "{\"running\":false}";
+  const ContentTypes panel = UI::Panel().CurrentPanel();
+  bool success = false;
+  if (const auto* content = UIController::Instance().PanelLists.TryGet(ContentTypes::GameOverPanel)) {
+    if (const auto* over = dynamic_cast<const GameOverPanel*>(content->Get())) success = over->ShowsSuccess();
+  }
+  const glm::ivec2 size = game->window->DrawableSize();
+  const engine::SaveTally saves = game->engine->Preferences().Saves();
+  text = "{\"running\":true,\"frames\":" + std::to_string(game->frames) +
+         ",\"time\":" + std::to_string(game->engine->Time().time) + ",\"width\":" + std::to_string(size.x) +
+         ",\"height\":" + std::to_string(size.y) + ",\"panel\":" + std::to_string(static_cast<int>(panel)) +
+         ",\"gameOver\":" + (panel == ContentTypes::GameOverPanel ? "true" : "false") +
+         ",\"success\":" + (success ? "true" : "false") + ",\"level\":" + std::to_string(PlayerData::PlayerLevel()) +
+         ",\"tutorialCompleted\":" + (PlayerData::IsTutorialCompleted() ? "true" : "false") +
+         ",\"softCurrency\":" + std::to_string(PlayerData::PlayerSoftCurrency()) +
+         ",\"saves\":" + std::to_string(saves.saves) + ",\"failedSaves\":" + std::to_string(saves.failed) +
+         ",\"nickname\":" + Quoted(PlayerData::PlayerNickname()) +
+         ",\"presses\":" + std::to_string(game->counter ? game->counter->presses : 0) +
+         ",\"background\":" + Triple(engine::SceneSettings{}.background) +
+         ",\"hand\":" + HandProbe(game->engine->Scene()) + ",\"cup\":" + CupProbe(game->engine->Scene()) +
+         ",\"balls\":" + FlyingBalls(game->engine->Scene()) + "}";
+  return text.c_str();
+}
+
+// The shown panel's first button a player could press, pressed as a tap on it would. Until the
+// UI answers taps itself, this is how a test reaches the game-over panel's button.
+extern "C" EMSCRIPTEN_KEEPALIVE int cupmatch_press_panel_button() {
+  if (game == nullptr || !game->play) return 0;
+  const auto* content = UIController::Instance().PanelLists.TryGet(UI::Panel().CurrentPanel());
+  if (content == nullptr || content->Get() == nullptr) return 0;
+  for (engine::Button* button : (*content)->GetGameObject().GetComponentsInChildren<engine::Button>()) {
+    if (!button->GetGameObject().ActiveInHierarchy() || !button->Interactable()) continue;
+    if (button->Click()) return 1;
+  }
+  return 0;
+}
+
+// Stops the frame callback (1) or starts it again (0), so that a test can take a screenshot and
+// read the state of the same frame.
+extern "C" EMSCRIPTEN_KEEPALIVE void cupmatch_hold(int hold) {
+  if (game == nullptr || !game->play) return;
+  if (hold != 0) {
+    emscripten_pause_main_loop();
+  } else if (game->window->Visible()) {
+    ResumeFrames();
+  }
+}
+

@@ -1,0 +1,151 @@
+// The game in the browser: the content packed beside the wasm, saves in the page's IndexedDB
+// folder (mounted and loaded by web/pre.js before main runs), the desktop renderer on WebGL2 and
+// the browser's frame callback driving the same loop as the desktop window.
+#include <emscripten/emscripten.h>
+
+#include <algorithm>
+#include <cstdio>
+#include <cstdlib>
+#include <memory>
+#include <optional>
+#include <string>
+
+#include "web_game.h"
+#include "content/content_loader.h"
+#include "flow/autoplay_bot.h"
+#include "platform/core/engine.h"
+#include "platform/core/log.h"
+#include "platform/io/analytics.h"
+#include "platform/io/preferences.h"
+#include "platform/io/synced_stores.h"
+#include "platform/physics/bullet/bullet_physics.h"
+#include "platform/render/gl/gl_renderer.h"
+#include "platform/window/web/web_window.h"
+#include "progress/player_data.h"
+
+namespace {
+
+// Where web/pre.js mounts the IndexedDB folder and the packed content lands.
+constexpr const char* kSaveFolder = "/save";
+constexpr const char* kContentFolder = "/content";
+// A stall (a slow frame, a debugger) counts no longer than this, as on the desktop.
+constexpr double kMaxFrameSeconds = 0.1;
+
+EM_JS(void, cupmatch_sync_saves, (), { if (Module.cupmatchSyncSaves) Module.cupmatchSyncSaves(); });
+EM_JS(void, cupmatch_show_failure, (const char* text), {
+  if (Module.cupmatchFailed) Module.cupmatchFailed(UTF8ToString(text));
+});
+EM_JS(void, cupmatch_first_frame, (), { if (Module.cupmatchFirstFrame) Module.cupmatchFirstFrame(); });
+// The page's query: "?seed=7&autoplay".
+EM_JS(char*, cupmatch_query, (), {
+  const text = typeof location !== "undefined" ? location.search : "";
+  const size = lengthBytesUTF8(text) + 1;
+  const out = _malloc(size);
+  stringToUTF8(text, out, size);
+  return out;
+});
+
+struct Query {
+  // Without one, a seed of the engine's own choosing, as on the desktop.
+  std::optional<std::uint64_t> seed;
+  bool autoplay = false;
+};
+
+Query ReadQuery() {
+  Query query;
+  char* raw = cupmatch_query();
+  const std::string text = raw;
+  std::free(raw);
+  std::size_t at = text.empty() || text[0] != '?' ? 0 : 1;
+  while (at < text.size()) {
+    const std::size_t end = std::min(text.find('&', at), text.size());
+    const std::string part = text.substr(at, end - at);
+    if (part == "autoplay") query.autoplay = true;
+    if (part.rfind("seed=", 0) == 0) {
+      char* stop = nullptr;
+      const unsigned long long seed = std::strtoull(part.c_str() + 5, &stop, 10);
+      if (stop != part.c_str() + 5 && *stop == '\0') query.seed = seed;
+    }
+    at = end + 1;
+  }
+  return query;
+}
+
+
+void RunFrame(void*) {
+  const double now = emscripten_get_now();
+  const double delta = std::clamp((now - game->lastFrameMs) / 1000.0, 0.0, kMaxFrameSeconds);
+  game->lastFrameMs = now;
+  game->play->Frame(static_cast<float>(delta));
+  ++game->frames;
+  if (!game->firstFrameShown) {
+    game->firstFrameShown = true;
+    cupmatch_first_frame();
+  }
+}
+
+// Hidden, the page gets no frames and the game stands; shown again, it goes on from where it
+// stood rather than catching up on the time away.
+void OnVisibility(bool visible) {
+  if (game == nullptr || !game->play) return;
+  if (visible) {
+    ResumeFrames();
+  } else {
+    emscripten_pause_main_loop();
+    cupmatch_sync_saves();
+  }
+}
+
+int Fail(const std::string& text) {
+  std::fprintf(stderr, "cupmatch: %s\n", text.c_str());
+  cupmatch_show_failure(text.c_str());
+  return 2;
+}
+
+}  // namespace
+
+WebGame* game = nullptr;
+
+void ResumeFrames() {
+  game->lastFrameMs = emscripten_get_now();
+  emscripten_resume_main_loop();
+}
+
+int main() {
+  const Query query = ReadQuery();
+  const content::ContentLoadResult loaded = content::LoadContent(kContentFolder, {});
+  for (const std::string& problem : loaded.problems) std::fprintf(stderr, "%s\n", problem.c_str());
+  if (!loaded.Ok()) return Fail("the packed content has " + std::to_string(loaded.problems.size()) + " problems");
+
+  game = new WebGame();
+  engine::WebWindowResult opened = engine::OpenWebWindow("#canvas", OnVisibility);
+  if (opened.window == nullptr) return Fail(opened.error);
+  game->window = std::move(opened.window);
+  engine::GlRendererResult gl = engine::MakeGlRenderer();
+  if (gl.renderer == nullptr) return Fail("cannot draw with WebGL2: " + gl.error);
+  game->renderer = std::move(gl.renderer);
+
+  engine::EngineSettings settings;
+  settings.randomSeed = query.seed;
+  game->engine = std::make_unique<engine::Engine>(settings);
+  engine::Engine& engine = *game->engine;
+  engine.Physics().SetBackend(std::make_unique<engine::BulletPhysicsBackend>());
+  engine.SetPreferences(std::make_unique<engine::SyncedPreferenceStore>(
+      std::make_unique<engine::FilePreferenceStore>(kSaveFolder, engine::PreferenceFileCalls{},
+                                                    PlayerData::StoredKinds()),
+      cupmatch_sync_saves));
+  engine.SetAnalytics(std::make_unique<engine::SyncedAnalytics>(
+      std::make_unique<engine::JsonlAnalyticsSink>(std::string(kSaveFolder) + "/analytics.jsonl"),
+      cupmatch_sync_saves));
+  engine.SetHaptics(engine::MakeWebHaptics());
+  if (!content::InstallContent(loaded, engine.Scene(), {})) return Fail("the packed content cannot be installed");
+  if (query.autoplay) engine.Scene().CreateObject("Autoplay").AddComponent<AutoplayBot>();
+  game->counter = engine.Scene().CreateObject("Press counter").AddComponent<PressCounter>();
+
+  game->play = std::make_unique<WindowGame>(engine, *game->window, *game->renderer);
+  game->lastFrameMs = emscripten_get_now();
+  // The objects outlive main: the browser calls the frame callback from here on.
+  emscripten_set_main_loop_arg(RunFrame, nullptr, 0, false);
+  if (!game->window->Visible()) emscripten_pause_main_loop();
+  return 0;
+}

@@ -1,0 +1,8 @@
+// Debian links stb as a shared library; in the browser its parts are compiled in here. The
+// linker keeps only what the game calls.
+#define STB_IMAGE_WRITE_IMPLEMENTATION
+#include <stb_image_write.h>
+#define STB_IMAGE_IMPLEMENTATION
+#include <stb_image.h>
+#define STB_TRUETYPE_IMPLEMENTATION
+#include <stb_truetype.h>

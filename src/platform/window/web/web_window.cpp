@@ -1,0 +1,222 @@
+#include "platform/window/web/web_window.h"
+
+#include <emscripten/emscripten.h>
+#include <emscripten/html5.h>
+
+#include <algorithm>
+#include <cmath>
+#include <utility>
+#include <vector>
+
+#include "platform/core/log.h"
+
+namespace engine {
+namespace {
+
+// The mouse's pointer id: touches have the browser's identifiers, which are not negative.
+constexpr std::int64_t kMouse = -1;
+
+EM_JS(double, cupmatch_canvas_left, (const char* selector), {
+  const canvas = document.querySelector(UTF8ToString(selector));
+  return canvas ? canvas.getBoundingClientRect().left : 0;
+});
+EM_JS(double, cupmatch_canvas_top, (const char* selector), {
+  const canvas = document.querySelector(UTF8ToString(selector));
+  return canvas ? canvas.getBoundingClientRect().top : 0;
+});
+
+class WebWindow final : public Window {
+ public:
+  WebWindow(std::string canvas, EMSCRIPTEN_WEBGL_CONTEXT_HANDLE context, std::function<void(bool)> onVisibility)
+      : _canvas(std::move(canvas)), _context(context), _onVisibility(std::move(onVisibility)) {
+    const char* target = _canvas.c_str();
+    emscripten_set_touchstart_callback(target, this, true, &WebWindow::OnTouch);
+    emscripten_set_touchend_callback(target, this, true, &WebWindow::OnTouch);
+    emscripten_set_touchcancel_callback(target, this, true, &WebWindow::OnTouch);
+    emscripten_set_mousedown_callback(target, this, true, &WebWindow::OnMouse);
+    // A release anywhere ends the press, even off the canvas.
+    emscripten_set_mouseup_callback(EMSCRIPTEN_EVENT_TARGET_WINDOW, this, true, &WebWindow::OnMouse);
+    emscripten_set_resize_callback(EMSCRIPTEN_EVENT_TARGET_WINDOW, this, true, &WebWindow::OnResize);
+    emscripten_set_visibilitychange_callback(this, true, &WebWindow::OnVisibilityChange);
+    EmscriptenVisibilityChangeEvent visibility{};
+    if (emscripten_get_visibility_status(&visibility) == EMSCRIPTEN_RESULT_SUCCESS) _hidden = visibility.hidden != 0;
+    FitCanvas();
+  }
+
+  ~WebWindow() override {
+    const char* target = _canvas.c_str();
+    emscripten_set_touchstart_callback(target, nullptr, true, nullptr);
+    emscripten_set_touchend_callback(target, nullptr, true, nullptr);
+    emscripten_set_touchcancel_callback(target, nullptr, true, nullptr);
+    emscripten_set_mousedown_callback(target, nullptr, true, nullptr);
+    emscripten_set_mouseup_callback(EMSCRIPTEN_EVENT_TARGET_WINDOW, nullptr, true, nullptr);
+    emscripten_set_resize_callback(EMSCRIPTEN_EVENT_TARGET_WINDOW, nullptr, true, nullptr);
+    emscripten_set_visibilitychange_callback(nullptr, true, nullptr);
+    emscripten_webgl_destroy_context(_context);
+  }
+  WebWindow(const WebWindow&) = delete;
+  WebWindow& operator=(const WebWindow&) = delete;
+
+  glm::ivec2 DrawableSize() const override { return _size; }
+
+  void PollEvents(std::vector<WindowEvent>& out) override {
+    // A phone turned round, or a zoom, changes the pixel ratio without always resizing the page.
+    if (FitCanvas()) _pending.push_back(Plain(WindowEvent::Kind::Resized));
+    out.insert(out.end(), _pending.begin(), _pending.end());
+    _pending.clear();
+  }
+
+  // The browser calls the frame callback; nothing here ever blocks.
+  void WaitForEvent(double) override {}
+  // The browser shows the canvas when the frame callback returns.
+  void Present() override {}
+  bool Visible() const override { return !_hidden; }
+
+ private:
+  static WindowEvent Plain(WindowEvent::Kind kind) {
+    WindowEvent e;
+    e.kind = kind;
+    return e;
+  }
+
+  // The canvas's backing store matches its CSS size times the pixel ratio: sharp on any screen.
+  bool FitCanvas() {
+    double cssWidth = 0.0;
+    double cssHeight = 0.0;
+    emscripten_get_element_css_size(_canvas.c_str(), &cssWidth, &cssHeight);
+    const double ratio = std::max(emscripten_get_device_pixel_ratio(), 0.25);
+    _css = glm::dvec2(std::max(cssWidth, 1.0), std::max(cssHeight, 1.0));
+    const glm::ivec2 size(std::max(1, static_cast<int>(std::lround(_css.x * ratio))),
+                          std::max(1, static_cast<int>(std::lround(_css.y * ratio))));
+    if (size == _size) return false;
+    _size = size;
+    emscripten_set_canvas_element_size(_canvas.c_str(), size.x, size.y);
+    return true;
+  }
+
+  // CSS pixels from the canvas's top left to drawable pixels from its bottom left.
+  glm::vec2 ToDrawable(double x, double y) const {
+    const glm::dvec2 scale = glm::dvec2(_size) / _css;
+    return {static_cast<float>(x * scale.x), static_cast<float>(static_cast<double>(_size.y) - y * scale.y)};
+  }
+
+  void Push(WindowEvent::Kind kind, glm::vec2 position, std::int64_t pointer) {
+    WindowEvent e;
+    e.kind = kind;
+    e.position = position;
+    e.pointer = pointer;
+    _pending.push_back(e);
+  }
+
+  // Handled, so the browser adds no mouse press of its own to a touch: one press per tap.
+  static EM_BOOL OnTouch(int type, const EmscriptenTouchEvent* event, void* self) {
+    auto& window = *static_cast<WebWindow*>(self);
+    const auto kind = type == EMSCRIPTEN_EVENT_TOUCHSTART ? WindowEvent::Kind::PointerDown : WindowEvent::Kind::PointerUp;
+    for (int i = 0; i < event->numTouches; ++i) {
+      const EmscriptenTouchPoint& touch = event->touches[i];
+      if (!touch.isChanged) continue;
+      window.Push(kind, window.ToDrawable(static_cast<double>(touch.targetX), static_cast<double>(touch.targetY)),
+                  static_cast<std::int64_t>(touch.identifier));
+    }
+    return EM_TRUE;
+  }
+
+  static EM_BOOL OnMouse(int type, const EmscriptenMouseEvent* event, void* self) {
+    auto& window = *static_cast<WebWindow*>(self);
+    if (event->button != 0) return EM_FALSE;
+    if (type == EMSCRIPTEN_EVENT_MOUSEDOWN) {
+      window.Push(WindowEvent::Kind::PointerDown,
+                  window.ToDrawable(static_cast<double>(event->targetX), static_cast<double>(event->targetY)), kMouse);
+    } else {
+      // Heard on the whole window, so it comes in the page's coordinates.
+      const char* canvas = window._canvas.c_str();
+      window.Push(WindowEvent::Kind::PointerUp,
+                  window.ToDrawable(static_cast<double>(event->clientX) - cupmatch_canvas_left(canvas),
+                                    static_cast<double>(event->clientY) - cupmatch_canvas_top(canvas)),
+                  kMouse);
+    }
+    return EM_TRUE;
+  }
+
+  static EM_BOOL OnResize(int, const EmscriptenUiEvent*, void* self) {
+    auto& window = *static_cast<WebWindow*>(self);
+    if (window.FitCanvas()) window._pending.push_back(Plain(WindowEvent::Kind::Resized));
+    return EM_FALSE;
+  }
+
+  static EM_BOOL OnVisibilityChange(int, const EmscriptenVisibilityChangeEvent* event, void* self) {
+    auto& window = *static_cast<WebWindow*>(self);
+    const bool hidden = event->hidden != 0;
+    if (hidden == window._hidden) return EM_FALSE;
+    window._hidden = hidden;
+    window._pending.push_back(Plain(hidden ? WindowEvent::Kind::Hidden : WindowEvent::Kind::Shown));
+    if (window._onVisibility) window._onVisibility(!hidden);
+    return EM_FALSE;
+  }
+
+  std::string _canvas;
+  EMSCRIPTEN_WEBGL_CONTEXT_HANDLE _context;
+  std::function<void(bool)> _onVisibility;
+  glm::ivec2 _size{0};
+  glm::dvec2 _css{1.0};
+  std::vector<WindowEvent> _pending;
+  bool _hidden = false;
+};
+
+EM_JS(int, cupmatch_can_vibrate, (), { return typeof navigator !== "undefined" && "vibrate" in navigator ? 1 : 0; });
+EM_JS(void, cupmatch_vibrate, (int milliseconds), {
+  try {
+    navigator.vibrate(milliseconds);
+  } catch (e) {
+  }
+});
+
+class WebHaptics final : public Haptics {
+ public:
+  WebHaptics() : _available(cupmatch_can_vibrate() != 0) {}
+
+  void Play(HapticType) override {
+    if (_available) {
+      // A light impact: the shortest buzz a phone makes felt.
+      cupmatch_vibrate(15);
+      return;
+    }
+    if (!_told) Log::Info("The browser cannot vibrate: haptics are off.");
+    _told = true;
+  }
+
+ private:
+  bool _available;
+  bool _told = false;
+};
+
+}  // namespace
+
+WebWindowResult OpenWebWindow(const std::string& canvas, std::function<void(bool visible)> onVisibility) {
+  EmscriptenWebGLContextAttributes attributes;
+  emscripten_webgl_init_context_attributes(&attributes);
+  attributes.majorVersion = 2;
+  attributes.minorVersion = 0;
+  // The renderer multisamples and keeps its own depth in a framebuffer of its own.
+  attributes.antialias = EM_FALSE;
+  attributes.depth = EM_TRUE;
+  attributes.alpha = EM_FALSE;
+  attributes.powerPreference = EM_WEBGL_POWER_PREFERENCE_HIGH_PERFORMANCE;
+  WebWindowResult result;
+  const EMSCRIPTEN_WEBGL_CONTEXT_HANDLE context = emscripten_webgl_create_context(canvas.c_str(), &attributes);
+  if (context <= 0) {
+    result.error = "this browser gives the page no WebGL2 context";
+    return result;
+  }
+  if (emscripten_webgl_make_context_current(context) != EMSCRIPTEN_RESULT_SUCCESS) {
+    emscripten_webgl_destroy_context(context);
+    result.error = "the WebGL2 context cannot be made current";
+    return result;
+  }
+  result.window = std::make_unique<WebWindow>(canvas, context, std::move(onVisibility));
+  return result;
+}
+
+std::unique_ptr<Haptics> MakeWebHaptics() { return std::make_unique<WebHaptics>(); }
+
+}  // namespace engine

@@ -1,0 +1,328 @@
+// The browser build end to end in headless Chromium, on a phone-sized page: the first frame, the
+// pictures against what the camera projects, touch and mouse taps, resizing, a hidden page, the
+// tutorial played by touch to its game-over panel, saves that outlast a reload (and a damaged
+// save file set aside), vibration, the loading bar, and the message a browser without WebGL2
+// shows.
+//   node tests/web/web_e2e.mjs [build/web]
+// Skips, and says why, where Chromium is not installed. Exits 1 when a check fails.
+import { existsSync } from "node:fs";
+import { resolve } from "node:path";
+
+import { findChromium, launchChromium, serveFolder, sleep } from "./browser.mjs";
+
+const folder = resolve(process.argv[2] ?? "build/web");
+const kPhone = { width: 390, height: 844, deviceScaleFactor: 2 };
+
+const failures = [];
+function check(what, ok, detail = "") {
+  console.log(`${ok ? "ok  " : "FAIL"} ${what}${ok || !detail ? "" : ": " + detail}`);
+  if (!ok) failures.push(what);
+  return ok;
+}
+
+const text = (p) => `(${p.join(", ")})`;
+const distance = (a, b) => Math.hypot(a[0] - b[0], a[1] - b[1], a[2] - b[2]);
+
+// The median of each channel over a small square, so one stray edge pixel does not decide.
+function sample(picture, x, y, half = 2) {
+  const channels = [[], [], []];
+  for (let dy = -half; dy <= half; ++dy)
+    for (let dx = -half; dx <= half; ++dx) {
+      const p = picture.at(x + dx, y + dy);
+      for (let c = 0; c < 3; ++c) channels[c].push(p[c]);
+    }
+  return channels.map((v) => v.sort((a, b) => a - b)[v.length >> 1]);
+}
+
+// Lit or in shade, a surface keeps its colour's order of channels.
+function sameHue(pixel, color) {
+  for (let i = 0; i < 3; ++i)
+    for (let j = 0; j < 3; ++j) if (color[i] - color[j] > 64 && pixel[i] - pixel[j] < 12) return false;
+  return true;
+}
+
+function neutralAndLight(p) {
+  return Math.max(...p) - Math.min(...p) <= 45 && (p[0] + p[1] + p[2]) / 3 >= 90;
+}
+
+async function state(page) {
+  return JSON.parse(await page.evaluate("UTF8ToString(Module._cupmatch_state())"));
+}
+
+// A probe's drawable pixel, bottom-left origin, in the screenshot's top-left pixels.
+const pixelOf = (probe, picture) => [Math.floor(probe.x), picture.height - 1 - Math.floor(probe.y)];
+
+// A screenshot and the state of one and the same frame: the game holds still between them.
+async function still(page) {
+  await page.evaluate("Module._cupmatch_hold(1)");
+  await sleep(100);
+  const picture = await page.screenshot();
+  const s = await state(page);
+  await page.evaluate("Module._cupmatch_hold(0)");
+  return [picture, s];
+}
+
+async function load(page, url) {
+  await page.navigate(url);
+  await page.waitFor("window.cupmatchFirstFrameMs", 30, "the first frame");
+  return page.evaluate("window.cupmatchFirstFrameMs");
+}
+
+async function waitForFrames(page, frames) {
+  const start = (await state(page)).frames;
+  await page.waitFor(`JSON.parse(UTF8ToString(Module._cupmatch_state())).frames >= ${start + frames}`, 20,
+                     `${frames} more frames`);
+}
+
+// Every sync the saves asked for has reached IndexedDB.
+async function waitForSync(page) {
+  await page.waitFor("Module.cupmatchSaved() && Module.cupmatchSyncs > 0", 20, "the saves to reach IndexedDB");
+}
+
+async function picturesAndInput(page, url) {
+  const firstFrame = await load(page, url);
+  console.log(`first frame shown ${firstFrame.toFixed(0)} ms after the page was opened`);
+  await waitForFrames(page, 3);
+  let [picture, s] = await still(page);
+  check("the canvas has the device's pixels", s.width === kPhone.width * kPhone.deviceScaleFactor &&
+        s.height === kPhone.height * kPhone.deviceScaleFactor, `${s.width} x ${s.height}`);
+  check("the screenshot is the page's size", picture.width === s.width && picture.height === s.height,
+        `${picture.width} x ${picture.height}`);
+  for (const [x, y] of [[4, 4], [picture.width >> 1, 4], [picture.width - 5, 4]]) {
+    const p = sample(picture, x, y, 0);
+    check(`the sky at ${x}, ${y} is the background`, distance(p, s.background) <= 2, text(p));
+  }
+  if (check("a cup is in view", s.cup !== null && s.cup.material === "Empty Cup", JSON.stringify(s.cup))) {
+    const [x, y] = pixelOf(s.cup, picture);
+    const p = sample(picture, x, y);
+    check("the empty cup shows light and neutral", neutralAndLight(p), `at ${x}, ${y}: ${text(p)}`);
+    check("the cup is not the sky", distance(p, s.background) > 40, text(p));
+  }
+  if (!check("the character's hand is in view", s.hand !== null, "no hand")) return;
+  const restAt = pixelOf(s.hand, picture);
+  check("the hand at rest shows its colour", sameHue(sample(picture, ...restAt, 1), s.hand.color),
+        `at ${restAt}: ${text(sample(picture, ...restAt, 1))}, skin ${text(s.hand.color)}`);
+  check("nothing is pressed before a tap", s.presses === 0, `${s.presses} presses`);
+
+  // One touch in the middle of the page: one press, and the hands swing out.
+  await page.tap(kPhone.width / 2, kPhone.height / 2);
+  const swung = await page.waitFor(
+    `(() => { const s = JSON.parse(UTF8ToString(Module._cupmatch_state()));
+              return s.hand && Math.hypot(s.hand.x - ${s.hand.x}, s.hand.y - ${s.hand.y}) > 8 ? s : null; })()`,
+    10, "the hands to swing after a touch").catch((e) => (check("a touch swings the hands", false, e.message), null));
+  if (swung) {
+    const [after, now] = await still(page);
+    const at = pixelOf(now.hand, after);
+    check("a touch swings the hands", true);
+    check("the swung hand shows its colour", sameHue(sample(after, ...at, 1), now.hand.color),
+          `at ${at}: ${text(sample(after, ...at, 1))}`);
+    check("one touch is one press", now.presses === 1, `${now.presses} presses`);
+  }
+
+  await page.click(kPhone.width / 2, kPhone.height / 3);
+  await waitForFrames(page, 3);
+  s = await state(page);
+  check("one mouse click is one press", s.presses === 2, `${s.presses} presses in all`);
+
+  // A bigger phone at another pixel ratio: the canvas follows the page.
+  await page.send("Emulation.setDeviceMetricsOverride", { width: 430, height: 932, deviceScaleFactor: 1.5, mobile: true });
+  const resized = await page.waitFor(
+    `(() => { const s = JSON.parse(UTF8ToString(Module._cupmatch_state()));
+              return s.width === 645 && s.height === 1398 ? s : null; })()`, 10, "the canvas to follow the page")
+    .catch((e) => e);
+  check("a resized page resizes the canvas", !(resized instanceof Error), resized.message);
+  // Turned to landscape, the game stays portrait: a column in the middle of the page.
+  await page.send("Emulation.setDeviceMetricsOverride", { width: 844, height: 390, deviceScaleFactor: 2, mobile: true });
+  const turned = await page.waitFor(
+    `(() => { const s = JSON.parse(UTF8ToString(Module._cupmatch_state()));
+              return s.height === 780 ? s : null; })()`, 10, "the canvas to fill the landscape page's height")
+    .catch((e) => e);
+  check("a landscape page shows a portrait canvas", !(turned instanceof Error) && turned.width < turned.height,
+        turned instanceof Error ? turned.message : `${turned.width} x ${turned.height}`);
+  await page.send("Emulation.setDeviceMetricsOverride", { ...kPhone, mobile: true });
+
+  // Hidden, the page stops; shown again, it goes on from where it stood.
+  await waitForFrames(page, 2);
+  const before = await state(page);
+  await page.evaluate(`Object.defineProperty(document, "hidden", { value: true, configurable: true });
+    Object.defineProperty(document, "visibilityState", { value: "hidden", configurable: true });
+    document.dispatchEvent(new Event("visibilitychange"));`);
+  const hiddenAt = await state(page);
+  await sleep(1000);
+  const stillHidden = await state(page);
+  check("a hidden page runs no frames", stillHidden.frames - hiddenAt.frames <= 1 && stillHidden.time === hiddenAt.time,
+        `${stillHidden.frames - hiddenAt.frames} frames, ${(stillHidden.time - hiddenAt.time).toFixed(3)} s of game time`);
+  await page.evaluate(`delete document.hidden; delete document.visibilityState;
+    document.dispatchEvent(new Event("visibilitychange"));`);
+  await waitForFrames(page, 3);
+  const shown = await state(page);
+  const gameSeconds = shown.time - before.time;
+  check("shown again, the game goes on without catching up", gameSeconds < 0.9,
+        `${gameSeconds.toFixed(3)} s of game time over a second hidden`);
+}
+
+// Taps by touch when a ball comes down to the hands, as a player would, until the game-over
+// panel opens; returns the state then.
+async function playToGameOver(page, seconds) {
+  const end = Date.now() + seconds * 1000;
+  let lastTap = 0;
+  for (;;) {
+    const s = await state(page);
+    if (s.gameOver) return s;
+    if (Date.now() > end) throw new Error(`no game-over panel after ${seconds} s`);
+    const coming = s.hand && s.balls.some((b) => b.y - s.hand.y < 220 && b.y > s.hand.y - 50);
+    if (coming && Date.now() - lastTap > 500) {
+      await page.tap(kPhone.width / 2, kPhone.height / 2, 30);
+      lastTap = Date.now();
+    }
+    await sleep(15);
+  }
+}
+
+async function tutorialAndSaves(page, url) {
+  await load(page, url);
+  let s = await state(page);
+  check("a first start begins with the tutorial", s.level === 1 && !s.tutorialCompleted, JSON.stringify(s));
+  let result = null;
+  for (let attempt = 1; attempt <= 4 && !result?.success; ++attempt) {
+    result = await playToGameOver(page, 60);
+    console.log(`tutorial attempt ${attempt}: ${result.success ? "won" : "lost"} at ${result.time.toFixed(2)} s`);
+    check("the game-over panel is open", result.gameOver);
+    // The panel's button: once the UI answers taps itself, a tap on the button does this.
+    await sleep(600);
+    check("the panel's button can be pressed", (await page.evaluate("Module._cupmatch_press_panel_button()")) === 1);
+    await page.waitFor("!JSON.parse(UTF8ToString(Module._cupmatch_state())).gameOver", 30, "the panel to close");
+  }
+  if (!check("the tutorial is won by touch", result?.success === true)) return;
+  await page.waitFor("JSON.parse(UTF8ToString(Module._cupmatch_state())).tutorialCompleted", 20, "the tutorial's end to be saved");
+  await waitForFrames(page, 5);
+  await waitForSync(page);
+  const saved = await state(page);
+  check("the won tutorial is saved", saved.saves > 0 && saved.failedSaves === 0, JSON.stringify(saved));
+  const vibrations = await page.evaluate("window.cupmatchVibrations");
+  check("the coins' arrival vibrates", vibrations.length > 0 && vibrations.every((v) => v > 0),
+        JSON.stringify(vibrations));
+
+  await page.reload();
+  await page.waitFor("window.cupmatchFirstFrameMs", 30, "the first frame after the reload");
+  const reloaded = await state(page);
+  for (const key of ["level", "tutorialCompleted", "softCurrency", "nickname"]) {
+    check(`after a reload, ${key} is kept`, reloaded[key] === saved[key], `${saved[key]} before, ${reloaded[key]} after`);
+  }
+  const analytics = await page.evaluate("FS.readFile('/save/analytics.jsonl', { encoding: 'utf8' })");
+  check("the analytics events outlast the reload", /"status":"complete"/.test(analytics), analytics.slice(0, 200));
+
+  // The graphics taken away: the page starts again by itself, with the progress.
+  await page.evaluate(`window.cupmatchBeforeLoss = true;
+    document.getElementById("canvas").getContext("webgl2").getExtension("WEBGL_lose_context").loseContext();`);
+  await page.waitFor("!window.cupmatchBeforeLoss && window.cupmatchFirstFrameMs", 30,
+                     "the page to start again after losing its graphics");
+  const restarted = await state(page);
+  check("after the graphics are lost, the game starts again with the progress",
+        restarted.level === saved.level && restarted.tutorialCompleted, JSON.stringify(restarted));
+
+  // A damaged save is set aside whole, and the game starts afresh, as on the desktop.
+  const damaged = '{"PlayerLevel": 7, "IsTutorialComp';
+  await page.evaluate(`FS.writeFile("/save/prefs.json", ${JSON.stringify(damaged)}); Module.cupmatchSyncSaves();`);
+  await waitForSync(page);
+  await page.reload();
+  await page.waitFor("window.cupmatchFirstFrameMs", 30, "the first frame with a damaged save");
+  s = await state(page);
+  check("with a damaged save the game starts afresh", s.level === 1 && !s.tutorialCompleted, JSON.stringify(s));
+  await waitForSync(page);
+  await page.reload();
+  await page.waitFor("window.cupmatchFirstFrameMs", 30, "the first frame after setting the save aside");
+  const files = await page.evaluate("FS.readdir('/save')");
+  const kept = files.includes("prefs.json.corrupt")
+    ? await page.evaluate("FS.readFile('/save/prefs.json.corrupt', { encoding: 'utf8' })") : null;
+  check("the damaged save is kept aside in IndexedDB", kept === damaged, `files ${files.join(", ")}`);
+}
+
+// On a slow line the bar fills as the files come in, and the cover goes once the game draws.
+async function loadingProgress(page, url) {
+  await page.send("Network.enable");
+  await page.send("Network.emulateNetworkConditions", {
+    offline: false, latency: 20, downloadThroughput: 800 * 1024, uploadThroughput: 800 * 1024,
+  });
+  await page.navigate(url);
+  const widths = [];
+  const end = Date.now() + 30000;
+  while (Date.now() < end && !(await page.evaluate("!!window.cupmatchFirstFrameMs"))) {
+    widths.push(await page.evaluate("parseFloat(document.getElementById('fill').style.width) || 0"));
+    await sleep(100);
+  }
+  const between = widths.filter((w) => w > 0 && w < 100);
+  check("the loading bar shows part of the download", between.length >= 2, `widths ${widths.join(", ")}`);
+  check("the loading bar never goes back", widths.every((w, i) => i === 0 || w >= widths[i - 1]),
+        `widths ${widths.join(", ")}`);
+  check("the cover goes with the first frame",
+        await page.evaluate("!!window.cupmatchFirstFrameMs && document.getElementById('cover').classList.contains('gone')"));
+  await page.send("Network.emulateNetworkConditions", { offline: false, latency: 0, downloadThroughput: -1, uploadThroughput: -1 });
+}
+
+async function withoutWebGL2(page, url) {
+  await page.send("Page.addScriptToEvaluateOnNewDocument", {
+    source: `const real = HTMLCanvasElement.prototype.getContext;
+      HTMLCanvasElement.prototype.getContext = function (kind, ...rest) {
+        return kind === "webgl2" ? null : real.call(this, kind, ...rest);
+      };`,
+  });
+  await page.navigate(url);
+  const message = await page.waitFor("window.cupmatchNoWebGL2 && document.getElementById('status').textContent", 10,
+                                     "the page to tell that WebGL2 is missing").catch((e) => e);
+  check("without WebGL2 the page says so", typeof message === "string" && /WebGL 2/.test(message), String(message));
+  check("without WebGL2 the game is not loaded", !(await page.evaluate("typeof Module !== 'undefined' && !!Module.calledRun")));
+}
+
+async function main() {
+  const chromium = findChromium();
+  if (!chromium) {
+    console.log("SKIPPED: chromium is not installed, so the browser build cannot be tested here (scripts/web installs it, from cmake/packages-web.txt)");
+    return 0;
+  }
+  if (!existsSync(`${folder}/index.html`) || !existsSync(`${folder}/cupmatch.wasm`)) {
+    console.log(`FAIL no browser build in ${folder}: scripts/web makes one`);
+    return 1;
+  }
+  const server = await serveFolder(folder);
+  const browser = await launchChromium(chromium);
+  const sections = [
+    ["pictures and input", picturesAndInput],
+    ["the tutorial and the saves", tutorialAndSaves],
+    ["loading on a slow line", loadingProgress],
+    ["without WebGL2", withoutWebGL2],
+  ];
+  try {
+    for (const [name, run] of sections) {
+      console.log(`== ${name} ==`);
+      const page = await browser.openPage(kPhone);
+      // Each part starts as a first visit.
+      await page.send("Storage.clearDataForOrigin", { origin: new URL(server.url).origin, storageTypes: "all" });
+      await page.send("Page.addScriptToEvaluateOnNewDocument", {
+        source: `window.cupmatchVibrations = [];
+          if (navigator.vibrate) {
+            const real = navigator.vibrate.bind(navigator);
+            navigator.vibrate = (pattern) => { window.cupmatchVibrations.push(pattern); return real(pattern); };
+          }`,
+      });
+      try {
+        // One seed, so that every run plays the same levels.
+        await run(page, server.url + "?seed=1");
+      } catch (error) {
+        check(`${name} ran to its end`, false, error.message);
+      }
+      const errors = page.console.filter((line) => /^exception|abort|cannot/i.test(line));
+      check(`${name}: no exceptions in the page`, errors.length === 0, errors.join("; "));
+      for (const line of page.console.filter((l) => /\[error/.test(l))) console.log(`note: the game logged ${line}`);
+      await page.close();
+    }
+  } finally {
+    await browser.close();
+    server.close();
+  }
+  console.log(failures.length === 0 ? "browser end to end: all checks passed"
+                                    : `browser end to end: ${failures.length} failed: ${failures.join("; ")}`);
+  return failures.length === 0 ? 0 : 1;
+}
+
+process.exitCode = await main();
