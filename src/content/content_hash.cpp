@@ -1,14 +1,29 @@
 #include "content/content_hash.h"
 
-#include <openssl/evp.h>
-
 #include <algorithm>
+#include <cstdint>
 #include <cstdio>
 #include <fstream>
 #include <memory>
 #include <vector>
 
 namespace content {
+
+namespace {
+
+// FNV-1a, 64 bits: a fingerprint that tells one content folder from another, the same on every
+// platform and compiler; nothing here has to resist a forger.
+struct Fingerprint {
+  std::uint64_t value = 0xcbf29ce484222325ull;
+  void Add(const char* data, std::size_t size) {
+    for (std::size_t i = 0; i < size; ++i) {
+      value ^= static_cast<unsigned char>(data[i]);
+      value *= 0x100000001b3ull;
+    }
+  }
+};
+
+}  // namespace
 
 ContentHash HashContentFolder(const std::filesystem::path& folder) {
   namespace fs = std::filesystem;
@@ -25,11 +40,7 @@ ContentHash HashContentFolder(const std::filesystem::path& folder) {
   }
   std::sort(files.begin(), files.end());
 
-  const std::unique_ptr<EVP_MD_CTX, decltype(&EVP_MD_CTX_free)> context(EVP_MD_CTX_new(), EVP_MD_CTX_free);
-  if (!context || EVP_DigestInit_ex(context.get(), EVP_sha256(), nullptr) != 1) {
-    result.error = "cannot compute SHA-256";
-    return result;
-  }
+  Fingerprint fingerprint;
   std::vector<char> buffer(1 << 16);
   for (const std::string& name : files) {
     const fs::path file = folder / name;
@@ -40,25 +51,19 @@ ContentHash HashContentFolder(const std::filesystem::path& folder) {
       return result;
     }
     const std::string head = name + '\0' + std::to_string(size) + '\0';
-    EVP_DigestUpdate(context.get(), head.data(), head.size());
+    fingerprint.Add(head.data(), head.size());
     while (in) {
       in.read(buffer.data(), static_cast<std::streamsize>(buffer.size()));
-      EVP_DigestUpdate(context.get(), buffer.data(), static_cast<std::size_t>(in.gcount()));
+      fingerprint.Add(buffer.data(), static_cast<std::size_t>(in.gcount()));
     }
     if (in.bad()) {
       result.error = file.string() + ": cannot be read";
       return result;
     }
   }
-  unsigned char digest[EVP_MAX_MD_SIZE];
-  unsigned int length = 0;
-  EVP_DigestFinal_ex(context.get(), digest, &length);
-  result.hash = "sha256:";
-  for (unsigned int i = 0; i < length; ++i) {
-    char hex[3];
-    std::snprintf(hex, sizeof hex, "%02x", digest[i]);
-    result.hash += hex;
-  }
+  char hex[17];
+  std::snprintf(hex, sizeof hex, "%016llx", static_cast<unsigned long long>(fingerprint.value));
+  result.hash = std::string("fnv1a64:") + hex;
   return result;
 }
 

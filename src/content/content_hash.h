@@ -7,7 +7,7 @@
 namespace content {
 
 struct ContentHash {
-  // "sha256:" and 64 hex digits; empty when the folder could not be read.
+  // "fnv1a64:" and 16 hex digits; empty when the folder could not be read.
   std::string hash;
   std::string error;
 };

@@ -111,7 +111,10 @@ void Loader::ReadSceneSettings(const Json& scene) {
       {"particlesPerSystem", Count{&s.particlesPerSystem, Range::Between(0.0f, 1000.0f)}},
       {"particleSize", Number{&s.particleSize, Range::Above(0.0f)}},
   };
-  for (const auto& [key, value] : found->items()) {
+  for (const auto& item : found->items()) {
+    // Named copies: the browser build's compiler cannot capture a structured binding.
+    const std::string& key = item.key();
+    const auto& value = item.value();
     const std::string at = Child("/settings", key);
     const auto* setting = std::find_if(std::begin(settings), std::end(settings),
                                        [&](const auto& entry) { return key == entry.first; });

@@ -1,38 +1,8 @@
 #include "flow/command_line.h"
 
-#include <cctype>
-#include <cerrno>
-#include <charconv>
 #include <cmath>
-#include <cstdlib>
-#include <type_traits>
 
-namespace {
-
-template <class T>
-bool ParseNumber(const std::string& text, T& out) {
-  if (text.empty()) return false;
-  const char* end = text.data() + text.size();
-  if constexpr (std::is_floating_point_v<T>) {
-    // Not every library has from_chars for floating point (the browser build's has not); the C
-    // locale is never changed here, so strtod reads the same text.
-    // What from_chars turns down and strtod takes: leading space, a plus sign, hexadecimal.
-    if (std::isspace(static_cast<unsigned char>(text[0])) || text[0] == '+' ||
-        text.find_first_of("xX") != std::string::npos)
-      return false;
-    char* stop = nullptr;
-    errno = 0;
-    const double value = std::strtod(text.c_str(), &stop);
-    if (stop != end || errno == ERANGE || !std::isfinite(value)) return false;
-    out = static_cast<T>(value);
-    return true;
-  } else {
-    auto [ptr, ec] = std::from_chars(text.data(), end, out);
-    return ec == std::errc() && ptr == end;
-  }
-}
-
-}  // namespace
+#include "util/parse_number.h"
 
 CommandLineResult ParseCommandLine(const std::vector<std::string>& arguments) {
   CommandLineResult result;

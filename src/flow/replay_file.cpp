@@ -9,6 +9,8 @@
 #include <set>
 #include <sstream>
 
+#include "util/parse_number.h"
+
 namespace {
 
 std::string Number(float value) {
@@ -81,18 +83,6 @@ class Cursor {
   std::string_view _rest;
 };
 
-template <class T>
-bool ParseWhole(std::string_view text, T& out, int base = 10) {
-  if (text.empty()) return false;
-  const char* end = text.data() + text.size();
-  std::from_chars_result r;
-  if constexpr (std::is_floating_point_v<T>)
-    r = std::from_chars(text.data(), end, out);
-  else
-    r = std::from_chars(text.data(), end, out, base);
-  return r.ec == std::errc() && r.ptr == end;
-}
-
 // Undoes Quoted; false when the text is not one quoted string.
 bool Unquote(std::string_view text, std::string& out) {
   if (text.size() < 2 || text.front() != '"' || text.back() != '"') return false;
@@ -110,7 +100,7 @@ bool Unquote(std::string_view text, std::string& out) {
       out += next;
     } else if (next == 'x' && i + 3 < text.size()) {
       unsigned value = 0;
-      if (!ParseWhole(text.substr(i + 1, 2), value, 16)) return false;
+      if (!ParseNumber(text.substr(i + 1, 2), value, 16)) return false;
       out += static_cast<char>(value);
       i += 2;
     } else {
@@ -160,7 +150,7 @@ bool Decoder::Header(std::string_view kind, Cursor& c) {
     if (_replay.progress.count(key) != 0) return Fail("progress \"" + key + "\" is given twice");
     int number = 0;
     std::string text;
-    if (ParseWhole(value, number))
+    if (ParseNumber(value, number))
       _replay.progress[key] = number;
     else if (Unquote(value, text))
       _replay.progress[key] = text;
@@ -176,7 +166,7 @@ bool Decoder::Header(std::string_view kind, Cursor& c) {
   } else if (kind == "content") {
     _replay.content = value;
   } else if (kind == "seed") {
-    if (!ParseWhole(value, _replay.seed)) return Fail("seed wants a whole number, 0 or more, not " + Shown(value));
+    if (!ParseNumber(value, _replay.seed)) return Fail("seed wants a whole number, 0 or more, not " + Shown(value));
   } else if (kind == "mode") {
     if (value != "standalone" && value != "minigame")
       return Fail("mode wants standalone or minigame, not " + Shown(value));
@@ -190,7 +180,7 @@ bool Decoder::Header(std::string_view kind, Cursor& c) {
 
 bool Decoder::Frame(std::string_view kind, Cursor& c, std::uint64_t& frame) {
   const std::string_view word = c.Word();
-  if (!ParseWhole(word, frame) || frame == 0)
+  if (!ParseNumber(word, frame) || frame == 0)
     return Fail(std::string(kind) + " wants a frame number, 1 or more, not " + Shown(word));
   if (frame < _lastFrame)
     return Fail("frame " + std::to_string(frame) + " comes after frame " + std::to_string(_lastFrame) +
@@ -202,7 +192,7 @@ bool Decoder::Frame(std::string_view kind, Cursor& c, std::uint64_t& frame) {
 bool Decoder::Point(std::string_view kind, Cursor& c, glm::vec2& point) {
   const std::string_view x = c.Word();
   const std::string_view y = c.Word();
-  if (!ParseWhole(x, point.x) || !ParseWhole(y, point.y) || !std::isfinite(point.x) || !std::isfinite(point.y) ||
+  if (!ParseNumber(x, point.x) || !ParseNumber(y, point.y) || !std::isfinite(point.x) || !std::isfinite(point.y) ||
       !c.AtEnd())
     return Fail(std::string(kind) + " wants a frame and two numbers X Y, not " + Shown(std::string(x) + " " + std::string(y)));
   return true;
@@ -219,7 +209,7 @@ bool Decoder::Body(std::string_view kind, Cursor& c) {
     if (!Frame(kind, c, frame)) return false;
     std::uint64_t hash = 0;
     const std::string_view word = c.Rest();
-    if (word.size() != 16 || !ParseWhole(word, hash, 16)) return Fail("state wants 16 hex digits, not " + Shown(word));
+    if (word.size() != 16 || !ParseNumber(word, hash, 16)) return Fail("state wants 16 hex digits, not " + Shown(word));
     _replay.checks.push_back({frame, hash});
   } else if (kind == "level") {
     if (!Frame(kind, c, frame)) return false;
@@ -282,7 +272,7 @@ ReplayDecode Decoder::Run(std::string_view text) {
       first = false;
       Cursor c(line);
       int format = 0;
-      if (c.Word() != "cupmatch" || c.Word() != "replay" || !ParseWhole(c.Rest(), format)) {
+      if (c.Word() != "cupmatch" || c.Word() != "replay" || !ParseNumber(c.Rest(), format)) {
         Fail("not a cupmatch replay (it starts " + Shown(line) + ")");
         break;
       }

@@ -8,7 +8,7 @@
 //
 //   cupmatch replay 1
 //   program 0.1.0
-//   content sha256:9f2c...
+//   content fnv1a64:9f2c...
 //   seed 17
 //   mode standalone
 //   autoplay yes

@@ -13,8 +13,8 @@ TEST(ContentHashTest, EveryChangeToWhatTheLoaderReadsChangesIt) {
   const ContentFolder original;
   const content::ContentHash base = content::HashContentFolder(original.Path());
   ASSERT_EQ(base.error, "");
-  EXPECT_EQ(base.hash.rfind("sha256:", 0), 0u);
-  EXPECT_EQ(base.hash.size(), 7u + 64u);
+  EXPECT_EQ(base.hash.rfind("fnv1a64:", 0), 0u);
+  EXPECT_EQ(base.hash.size(), 8u + 16u);
   EXPECT_EQ(content::HashContentFolder(ContentFolder().Path()).hash, base.hash) << "a copy has the same hash";
 
   namespace fs = std::filesystem;
