@@ -109,11 +109,15 @@ int OpenDisplay(const CommandLine& options, Display& display) {
 }
 
 int RunInWindow(engine::Engine& game, const CommandLine& options, Display& display,
-                std::chrono::steady_clock::time_point startedAt) {
+                const std::filesystem::path& contentFolder, std::chrono::steady_clock::time_point startedAt) {
   game.SetHaptics(engine::MakeSdlHaptics());
   if (options.autoplay) game.Scene().CreateObject("Autoplay").AddComponent<AutoplayBot>();
 
   WindowGame play(game, *display.opened.window, *display.renderer);
+  std::string fontError;
+  const std::unique_ptr<engine::UiFont> font = engine::UiFont::Load(engine::FindUiFont(contentFolder), fontError);
+  if (font == nullptr) std::fprintf(stderr, "cupmatch: %s; texts are not drawn\n", fontError.c_str());
+  play.SetUiFont(font.get());
   play.SetMeasuring(options.frameStats);
   int status = 0;
   if (options.screenshot) {
@@ -227,7 +231,7 @@ int main(int argc, char** argv) {
   }
 
   if (!options.headless) {
-    const int status = RunInWindow(game, options, display, startedAt);
+    const int status = RunInWindow(game, options, display, contentFolder, startedAt);
     engine::Log::RemoveSink(errorSink);
     return status;
   }

@@ -16,6 +16,8 @@ class InputState {
   void SetPointerPosition(const glm::vec2& position) { _position = position; }
 
   bool PrimaryPressedThisFrame() const { return _pressedThisFrame; }
+  // The UI took this frame's press: nothing else sees it.
+  void TakePress() { _pressedThisFrame = false; }
   bool PrimaryHeld() const { return _held; }
   glm::vec2 PointerPosition() const { return _position; }
 
@@ -31,6 +33,13 @@ class InputState {
   bool _pressedThisFrame = false;
   bool _held = false;
   glm::vec2 _position{0.0f};
+};
+
+// Sees each frame's pointer before the scene and the components do (the UI).
+class PointerHandler {
+ public:
+  virtual ~PointerHandler() = default;
+  virtual void Handle(InputState& input) = 0;
 };
 
 // Feeds real devices into the input state at the start of every frame.
