@@ -19,7 +19,8 @@ struct Placement {
 
 Placement Place(const GameObject& object, const UiRect& parent) {
   const auto* r = object.GetComponent<RectTransform>();
-  if (r == nullptr) return {{glm::vec2(0.0f), parent.size}, parent.min};
+  // Without a rectangle of its own it is its parent's, at its parent's pivot.
+  if (r == nullptr) return {parent, glm::vec2(0.0f)};
   const glm::vec2 size = r->size + parent.size * (r->anchorMax - r->anchorMin);
   const glm::vec2 anchor = parent.min + parent.size * glm::mix(r->anchorMin, r->anchorMax, r->pivot);
   return {{-r->pivot * size, size}, anchor};
