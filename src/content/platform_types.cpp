@@ -310,11 +310,15 @@ void AddPlatformTypes(ComponentTypes& types) {
     });
     f.Custom("match", [&ctx](const Json& value, const std::string& at) -> std::optional<Apply<engine::Canvas>> {
       const std::string name = value.is_string() ? value.get<std::string>() : "";
-      if (name != "width" && name != "height") {
-        ctx.TypeError(at, value, "\"width\" or \"height\": the side of the screen the reference resolution spans");
+      if (name != "width" && name != "height" && name != "expand") {
+        ctx.TypeError(at, value,
+                      "\"width\" or \"height\" (the side of the screen the reference resolution spans) or \"expand\" "
+                      "(whichever keeps it all on the screen)");
         return std::nullopt;
       }
-      const auto side = name == "width" ? engine::Canvas::Match::Width : engine::Canvas::Match::Height;
+      const auto side = name == "width"    ? engine::Canvas::Match::Width
+                        : name == "height" ? engine::Canvas::Match::Height
+                                           : engine::Canvas::Match::Expand;
       return Apply<engine::Canvas>([side](engine::Canvas& c, const BuildContext&) { c.SetMatchSide(side); });
     });
   }));

@@ -153,8 +153,8 @@ std::vector<BrokenRule> Rules() {
        {"ui.json: " + kGameOver + "/children/2/components/0/alignment: expected [\"left\"|\"center\"|\"right\", "
         "\"top\"|\"center\"|\"bottom\"], got an array"}},
       {"CanvasMatchUnknown", {Set("ui.json", "/objects/0/components/0/match", "diagonal")},
-       {"ui.json: /objects/0/components/0/match: expected \"width\" or \"height\": the side of the screen the "
-        "reference resolution spans, got the string \"diagonal\""}},
+       {"ui.json: /objects/0/components/0/match: expected \"width\" or \"height\" (the side of the screen the "
+        "reference resolution spans) or \"expand\" (whichever keeps it all on the screen), got the string \"diagonal\""}},
       {"PoolOfNoTemplate", {Set("game.json", "/pools/0/template", "Ball Pink")},
        {"game.json: /pools/0/template: no template named \"Ball Pink\""}},
       {"NoSuchMaterial", {Set("balls.json", "/balls/0/material", "Glitter")},

@@ -1,5 +1,7 @@
 #include "platform/ui/ui_widgets.h"
 
+#include <algorithm>
+
 #include "platform/core/input.h"
 #include "platform/core/transform.h"
 
@@ -9,7 +11,9 @@ float Canvas::Width() const { return Screen::Width(); }
 float Canvas::Height() const { return Screen::Height(); }
 
 float Canvas::ScaleFactor() const {
-  const float s = _match == Match::Width ? Width() / _reference.x : Height() / _reference.y;
+  const float byWidth = Width() / _reference.x;
+  const float byHeight = Height() / _reference.y;
+  const float s = _match == Match::Width ? byWidth : _match == Match::Height ? byHeight : std::min(byWidth, byHeight);
   return s > 1e-6f ? s : 1e-6f;
 }
 

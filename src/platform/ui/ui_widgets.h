@@ -16,10 +16,12 @@ namespace engine {
 struct UiTexture;
 
 // The root of a UI tree. Its content is laid out for a reference resolution and scaled to the
-// screen by its width or by its height, so the matched side always spans the same content.
+// screen by its width or by its height, so the matched side always spans the same content; or by
+// whichever keeps all of the reference on the screen (by width on a phone held upright, by height
+// in a landscape window).
 class Canvas final : public Component {
  public:
-  enum class Match { Width, Height };
+  enum class Match { Width, Height, Expand };
 
   // The screen's size: the engine's setting when headless, the window's otherwise.
   float Width() const;

@@ -86,6 +86,9 @@ TEST_F(UiLayoutTest, CanvasScalesItsReferenceResolutionByTheMatchedSide) {
       {{360, 640}, Canvas::Match::Width, 1.0f / 3.0f, {1080, 1920}},
       {{540, 1200}, Canvas::Match::Width, 0.5f, {1080, 2400}},    // a taller phone: more room below and above
       {{960, 540}, Canvas::Match::Height, 540.0f / 1920.0f, {1920.0f * 960.0f / 540.0f, 1920}},
+      {{540, 1200}, Canvas::Match::Expand, 0.5f, {1080, 2400}},
+      {{960, 540}, Canvas::Match::Expand, 540.0f / 1920.0f, {1920.0f * 960.0f / 540.0f, 1920}},
+      {{1080, 1800}, Canvas::Match::Expand, 1800.0f / 1920.0f, {1080.0f * 1920.0f / 1800.0f, 1920}},
   };
   for (const Case& c : cases) {
     Screen(c.screen.x, c.screen.y);
