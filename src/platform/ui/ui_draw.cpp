@@ -65,8 +65,6 @@ std::vector<Line> BreakLines(UiFont& font, const std::u32string& text, float k, 
   return lines;
 }
 
-glm::vec4 Multiply(const glm::vec4& a, const glm::vec4& b) { return a * b; }
-
 }  // namespace
 
 std::vector<PlacedGlyph> LayOutText(UiFont& font, const Text& text, const UiRect& rect) {
@@ -114,7 +112,7 @@ void CollectUiDrawList(const Scene& scene, UiFont* font, UiDrawList& out) {
     const float scale = std::min(glm::length(glm::vec2(m[0])), glm::length(glm::vec2(m[1])));
     if (const auto* image = object->GetComponent<Image>(); image != nullptr && image->IsActiveAndEnabled()) {
       glm::vec4 color = image->Color();
-      if (const auto* button = object->GetComponent<Button>()) color = Multiply(color, button->Tint());
+      if (const auto* button = object->GetComponent<Button>()) color *= button->Tint();
       if (color.a > 0.0f && scale > 0.0f) {
         UiQuad q;
         const glm::vec2 lo = rect->min, hi = rect->Max();
