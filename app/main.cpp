@@ -159,7 +159,8 @@ int OpenDisplay(const CommandLine& options, Display& display) {
 }
 
 int RunInWindow(engine::Engine& game, const CommandLine& options, Display& display, const engine::SceneSettings& look,
-                std::chrono::steady_clock::time_point startedAt, Recording& recording) {
+                const std::filesystem::path& contentFolder, std::chrono::steady_clock::time_point startedAt,
+                Recording& recording) {
   game.SetHaptics(engine::MakeSdlHaptics());
   if (options.autoplay) game.Scene().CreateObject("Autoplay").AddComponent<AutoplayBot>();
   const LevelTracker levels(game, [&](const LevelRecord& level) {
@@ -171,6 +172,10 @@ int RunInWindow(engine::Engine& game, const CommandLine& options, Display& displ
   });
 
   WindowGame play(game, *display.opened.window, *display.renderer, look);
+  std::string fontError;
+  const std::unique_ptr<engine::UiFont> font = engine::UiFont::Load(engine::FindUiFont(contentFolder), fontError);
+  if (font == nullptr) std::fprintf(stderr, "cupmatch: %s; texts are not drawn\n", fontError.c_str());
+  play.SetUiFont(font.get());
   play.SetMeasuring(options.frameStats);
   int status = 0;
   if (options.screenshot) {
@@ -361,7 +366,8 @@ int main(int argc, char** argv) {
   }
 
   if (!options.headless) {
-    const int status = RunInWindow(game, options, display, content::Settings(*loaded.content).scene, startedAt, recording);
+    const int status =
+        RunInWindow(game, options, display, content::Settings(*loaded.content).scene, contentFolder, startedAt, recording);
     recording.recorder.reset();
     engine::Log::RemoveSink(errorSink);
     return status;

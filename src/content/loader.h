@@ -23,7 +23,9 @@ namespace content {
 class Loader {
  public:
   Loader(std::filesystem::path folder, const InstallOptions& options, Diagnostics& diagnostics, LoadedContent& content)
-      : _folder(std::move(folder)), _options(options), _diag(diagnostics), _content(content), _lib(content.library) {}
+      : _folder(std::move(folder)), _options(options), _diag(diagnostics), _content(content), _lib(content.library) {
+    _lib.folder = _folder;
+  }
 
   void Run();
 

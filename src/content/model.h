@@ -3,6 +3,7 @@
 // components as a list of plans that set its fields on a freshly built component, with
 // references resolved against the tree being built (or the installed scene) by node and index.
 #include <functional>
+#include <filesystem>
 #include <map>
 #include <memory>
 #include <optional>
@@ -133,6 +134,8 @@ const Handler* FindHandler(std::string_view name);
 
 // Everything that fields may refer to by name or by path.
 struct Library {
+  // The content folder, which files named by the data are read from.
+  std::filesystem::path folder;
   std::vector<std::shared_ptr<AuthoredTree>> trees;  // by id
   std::map<std::string, int> templateIds;        // template name to tree
   std::map<std::string, engine::TemplatePtr> templates;

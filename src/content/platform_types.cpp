@@ -7,6 +7,7 @@
 #include "platform/physics/physics.h"
 #include "platform/render/rendering.h"
 #include "platform/rig/rig.h"
+#include "platform/ui/ui_texture.h"
 #include "platform/ui/ui_widgets.h"
 
 namespace content {
@@ -385,18 +386,109 @@ void AddPlatformTypes(ComponentTypes& types) {
   }));
   add(MakeType<engine::Canvas>("Canvas", [](const Json& data, FieldContext& ctx, std::vector<FieldPlan>& plans) {
     Fields<engine::Canvas> f(data, ctx, plans, "Canvas");
+    f.Custom("referenceResolution", [&ctx](const Json& value, const std::string& at) -> std::optional<Apply<engine::Canvas>> {
+      glm::vec2 size{0.0f};
+      if (!ReadValue(value, ctx, at, size)) return std::nullopt;
+      if (!(size.x >= 1.0f && size.y >= 1.0f)) {
+        ctx.Error(at, "needs a width and a height of at least 1 pixel");
+        return std::nullopt;
+      }
+      return Apply<engine::Canvas>([size](engine::Canvas& c, const BuildContext&) { c.SetReferenceResolution(size); });
+    });
+    f.Custom("match", [&ctx](const Json& value, const std::string& at) -> std::optional<Apply<engine::Canvas>> {
+      const std::string name = value.is_string() ? value.get<std::string>() : "";
+      if (name != "width" && name != "height" && name != "expand") {
+        ctx.TypeError(at, value,
+                      "\"width\" or \"height\" (the side of the screen the reference resolution spans) or \"expand\" "
+                      "(whichever keeps it all on the screen)");
+        return std::nullopt;
+      }
+      const auto side = name == "width"    ? engine::Canvas::Match::Width
+                        : name == "height" ? engine::Canvas::Match::Height
+                                           : engine::Canvas::Match::Expand;
+      return Apply<engine::Canvas>([side](engine::Canvas& c, const BuildContext&) { c.SetMatchSide(side); });
+    });
+  }));
+  add(MakeType<engine::RectTransform>("RectTransform", [](const Json& data, FieldContext& ctx, std::vector<FieldPlan>& plans) {
+    Fields<engine::RectTransform> f(data, ctx, plans, "RectTransform");
+    // Anchors are fractions of the parent's rectangle, the lower one below the upper one.
+    glm::vec2 low{0.5f}, high{0.5f};
+    bool anchorsRead = true;
+    for (const char* key : {"anchorMin", "anchorMax"}) {
+      const auto it = data.find(key);
+      if (it == data.end()) continue;
+      glm::vec2& out = key == std::string("anchorMin") ? low : high;
+      const std::string at = Child(ctx.Base(), key);
+      if (!ReadValue(*it, ctx, at, out)) {
+        anchorsRead = false;
+        continue;
+      }
+      for (std::size_t i = 0; i < 2; ++i)
+        anchorsRead = Range::Between(0.0f, 1.0f).Check(out[static_cast<glm::length_t>(i)], ctx, Child(at, i)) && anchorsRead;
+    }
+    if (anchorsRead && (low.x > high.x || low.y > high.y))
+      ctx.Error(Child(ctx.Base(), "anchorMax"), "is below anchorMin on an axis: the upper anchor must not be under the lower");
+    f.Add<glm::vec2>("anchorMin", [](engine::RectTransform& r, glm::vec2 v) { r.anchorMin = v; });
+    f.Add<glm::vec2>("anchorMax", [](engine::RectTransform& r, glm::vec2 v) { r.anchorMax = v; });
+    f.Add<glm::vec2>("pivot", [](engine::RectTransform& r, glm::vec2 v) { r.pivot = v; });
+    f.Add<glm::vec2>("size", [](engine::RectTransform& r, glm::vec2 v) { r.size = v; });
   }));
   add(MakeType<engine::Image>("Image", [](const Json& data, FieldContext& ctx, std::vector<FieldPlan>& plans) {
     Fields<engine::Image> f(data, ctx, plans, "Image");
     f.Add<glm::vec4>("color", [](engine::Image& i, glm::vec4 v) { i.SetColor(v); });
+    f.Add<float>("cornerRadius", [](engine::Image& i, float v) { i.SetCornerRadius(v); }, Range::AtLeast(0.0f));
+    f.Add<bool>("raycastTarget", [](engine::Image& i, bool v) { i.SetRaycastTarget(v); });
+    f.Custom("texture", [&ctx](const Json& value, const std::string& at) -> std::optional<Apply<engine::Image>> {
+      std::string name;
+      if (!ReadValue(value, ctx, at, name)) return std::nullopt;
+      const std::filesystem::path relative(name);
+      if (name.empty() || relative.is_absolute() || name.find("..") != std::string::npos) {
+        ctx.Error(at, "\"" + name + "\" is not a picture file inside the content folder, such as \"images/hand.png\"");
+        return std::nullopt;
+      }
+      std::string error;
+      auto texture = engine::LoadUiTexture(ctx.Lib().folder / relative, error);
+      if (texture == nullptr) {
+        std::error_code ec;
+        ctx.Error(at, std::filesystem::exists(ctx.Lib().folder / relative, ec)
+                          ? "\"" + name + "\" cannot be read as a PNG picture"
+                          : "no file \"" + name + "\" in the content folder");
+        return std::nullopt;
+      }
+      return Apply<engine::Image>([texture](engine::Image& i, const BuildContext&) { i.SetTexture(texture); });
+    });
   }));
   add(MakeType<engine::Text>("Text", [](const Json& data, FieldContext& ctx, std::vector<FieldPlan>& plans) {
     Fields<engine::Text> f(data, ctx, plans, "Text");
     f.Add<std::string>("text", [](engine::Text& t, std::string v) { t.SetText(std::move(v)); });
+    f.Add<float>("fontSize", [](engine::Text& t, float v) { t.SetFontSize(v); }, Range::AtLeast(1.0f));
+    f.Add<glm::vec4>("color", [](engine::Text& t, glm::vec4 v) { t.SetColor(v); });
+    f.Add<bool>("wrap", [](engine::Text& t, bool v) { t.SetWrap(v); });
+    // "alignment": [horizontal, vertical], e.g. ["left", "top"].
+    f.Custom("alignment", [&ctx](const Json& value, const std::string& at) -> std::optional<Apply<engine::Text>> {
+      using Align = engine::Text::Align;
+      auto pick = [](const Json& v, const char* start, const char* end, Align& out) {
+        if (!v.is_string()) return false;
+        const std::string n = v.get<std::string>();
+        if (n == start) out = Align::Start;
+        else if (n == "center") out = Align::Center;
+        else if (n == end) out = Align::End;
+        else return false;
+        return true;
+      };
+      Align h = Align::Center, v = Align::Center;
+      if (!value.is_array() || value.size() != 2 || !pick(value[0], "left", "right", h) || !pick(value[1], "bottom", "top", v)) {
+        ctx.TypeError(at, value, "[\"left\"|\"center\"|\"right\", \"top\"|\"center\"|\"bottom\"]");
+        return std::nullopt;
+      }
+      return Apply<engine::Text>([h, v](engine::Text& t, const BuildContext&) { t.SetAlignment(h, v); });
+    });
   }));
   add(MakeType<engine::Button>("Button", [](const Json& data, FieldContext& ctx, std::vector<FieldPlan>& plans) {
     Fields<engine::Button> f(data, ctx, plans, "Button");
     f.Add<bool>("interactable", [](engine::Button& b, bool v) { b.SetInteractable(v); });
+    f.Add<glm::vec4>("pressedTint", [](engine::Button& b, glm::vec4 v) { b.pressedTint = v; });
+    f.Add<glm::vec4>("disabledTint", [](engine::Button& b, glm::vec4 v) { b.disabledTint = v; });
     f.Custom("onClick", [&ctx](const Json& value, const std::string& at) -> std::optional<Apply<engine::Button>> {
       auto bind = ReadBindings<engine::BoundEvent<>>(value, ctx, at);
       if (!bind) return std::nullopt;

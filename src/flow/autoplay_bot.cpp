@@ -17,6 +17,7 @@
 #include "platform/core/engine.h"
 #include "platform/physics/physics.h"
 #include "platform/render/rendering.h"
+#include "platform/ui/ui_layout.h"
 #include "platform/ui/ui_widgets.h"
 #include "ui/base_content.h"
 #include "ui/ui.h"
@@ -74,7 +75,7 @@ void AutoplayBot::OnUpdate() {
   const ContentTypes panel = UI::Panel().CurrentPanel();
   if (panel != ContentTypes::InGamePanel && panel != ContentTypes::None) {
     if (_panelShownAt < 0.0) _panelShownAt = now;
-    if (now - _panelShownAt >= ButtonDelay && PressShownButton()) _panelShownAt = -1.0;
+    if (PressShownButton(now, engine::Time::DeltaTime())) _panelShownAt = -1.0;
     _playSeenAt = -1.0;
     _clickPressed = false;
     return;
@@ -245,13 +246,26 @@ bool AutoplayBot::PressTarget(ClickObject& target) {
   return true;
 }
 
-bool AutoplayBot::PressShownButton() {
+bool AutoplayBot::PressShownButton(double now, float frame) {
   const ContentTypes panel = UI::Panel().CurrentPanel();
   const auto* content = UIController::Instance().PanelLists.TryGet(panel);
   if (content == nullptr || content->Get() == nullptr) return false;
   // The first button a player can press: shown and interactable.
   for (engine::Button* button : (*content)->GetGameObject().GetComponentsInChildren<engine::Button>()) {
     if (!button->GetGameObject().ActiveInHierarchy() || !button->Interactable()) continue;
+    engine::GameObject& object = button->GetGameObject();
+    if (const std::optional<glm::vec2> at = engine::UiLayout::ScreenCenter(object)) {
+      // As a finger does: a tap where the button is drawn, which counts on the next frame, so it
+      // is made a frame before the moment the bot has chosen. Nothing is pressed while something
+      // (the crossfade) covers the button.
+      if (now + frame - _panelShownAt < ButtonDelay) return false;
+      engine::GameObject* top = engine::UiLayout::HitTest(object.Scene(), *at);
+      if (top == nullptr || engine::UiLayout::ButtonOf(*top) != button) return false;
+      TapScreenAt(engine::Engine::Current(), *at);
+      ++_presses;
+      return true;
+    }
+    if (now - _panelShownAt < ButtonDelay) return false;
     if (PressButton(*button)) {
       ++_presses;
       return true;

@@ -5,7 +5,7 @@
 // the ball appears, whether to send it into a cup that wants its colour or away from every cup,
 // judging where a tap at each moment would send it (flow/shot_forecast.h). It then taps with a
 // person's timing error, drawn from a stream of the engine's seed, so one seed plays one game.
-// It acts only as a player can: by tapping the screen and pressing the shown panel's button.
+// It acts only as a player can: by tapping the screen, where it shows the panel's button too.
 #include <cstdint>
 #include <optional>
 #include <vector>
@@ -54,7 +54,8 @@ class AutoplayBot final : public engine::Component {
     bool decided = false;
   };
 
-  bool PressShownButton();
+  // Where the UI is laid out, by a tap on the screen where the button is drawn.
+  bool PressShownButton(double now, float frame);
   bool PressClickTarget();
   // The one place a click target is pressed: a tap where the screen shows it.
   bool PressTarget(ClickObject& target);

@@ -4,6 +4,8 @@
 #include <cmath>
 #include <cstdio>
 
+#include "platform/ui/ui_draw.h"
+
 namespace {
 
 double Milliseconds(WindowGame::Clock::duration d) { return std::chrono::duration<double, std::milli>(d).count(); }
@@ -71,6 +73,9 @@ void WindowGame::UpdateAndDraw(int frames) {
   const Clock::time_point updated = Clock::now();
 
   engine::CollectDrawList(_engine.Scene(), _settings, _engine.Time().time, _list);
+  // As the frame left it: what the logic moved, at the window's size now.
+  engine::UiLayout::Apply(_engine.Scene());
+  engine::CollectUiDrawList(_engine.Scene(), _font, _list.ui);
   _renderer.Draw(_list, _settings, size, size);
   if (_measuring || !_firstShown) _renderer.Finish();
   const Clock::time_point drawn = Clock::now();

@@ -12,6 +12,7 @@
 #include "platform/render/draw_list.h"
 #include "platform/render/scene_renderer.h"
 #include "platform/render/scene_settings.h"
+#include "platform/ui/ui_font.h"
 #include "platform/window/window.h"
 
 // Milliseconds per frame, in the order the frames ran.
@@ -30,6 +31,8 @@ class WindowGame {
   WindowGame(engine::Engine& engine, engine::Window& window, engine::SceneRenderer& renderer,
              engine::SceneSettings settings = {});
 
+  // The font of every text; without one texts are not drawn.
+  void SetUiFont(engine::UiFont* font) { _font = font; }
   // Time each frame's update and drawing; the drawing is waited for, so it counts whole.
   void SetMeasuring(bool measuring) { _measuring = measuring; }
   // The real-time loop, until the window is closed. A frame longer than `maxFrameSeconds`
@@ -57,6 +60,7 @@ class WindowGame {
   engine::SceneRenderer& _renderer;
   engine::SceneSettings _settings;
   engine::DrawList _list;
+  engine::UiFont* _font = nullptr;
   std::vector<engine::WindowEvent> _events;
   std::vector<std::int64_t> _pointersDown;
   // Real time not yet played, in seconds; below zero when the game ran ahead by rounding.

@@ -52,6 +52,7 @@ struct BrokenRule {
 const std::string kCup = "/children/0/children/0/components/0";
 const std::string kGameOver = "/objects/0/children/2";
 const std::string kCoins = kGameOver + "/children/3/components/0";
+const std::string kCoin0 = kGameOver + "/children/3/children/0";
 const std::string kSuccessClick = kGameOver + "/children/0/children/0/components/0/onClick/0";
 
 std::vector<BrokenRule> Rules() {
@@ -129,6 +130,31 @@ std::vector<BrokenRule> Rules() {
        {"ui.json: " + kGameOver + "/components/0/_rewardAmountText: no scene object at \"Canvas/GameOverPanel/Score\""}},
       {"RootPathOutsideATemplate", {Set("ui.json", kCoins + "/Target", ".")},
        {"ui.json: " + kCoins + "/Target: \".\" names a template's root, and this is not a template"}},
+      {"PictureNotInTheFolder", {Set("ui.json", kCoin0 + "/components/0/texture", "images/none.png")},
+       {"ui.json: " + kCoin0 + "/components/0/texture: no file \"images/none.png\" in the content folder"}},
+      {"PictureOutsideTheFolder", {Set("ui.json", kCoin0 + "/components/0/texture", "../coin.png")},
+       {"ui.json: " + kCoin0 +
+        "/components/0/texture: \"../coin.png\" is not a picture file inside the content folder, such as "
+        "\"images/hand.png\""}},
+      {"NegativeCornerRadius", {Set("ui.json", kCoin0 + "/components/0/cornerRadius", -4)},
+       {"ui.json: " + kCoin0 + "/components/0/cornerRadius: -4 is out of range: must be at least 0"}},
+      {"AnchorsCrossed",
+       {Set("ui.json", kCoin0 + "/components/1",
+            ContentJson{{"type", "RectTransform"}, {"anchorMin", {0.8, 0.5}}, {"anchorMax", {0.2, 0.5}}})},
+       {"ui.json: " + kCoin0 +
+        "/components/1/anchorMax: is below anchorMin on an axis: the upper anchor must not be under the lower"}},
+      {"AnchorOutsideTheParent",
+       {Set("ui.json", kCoin0 + "/components/1", ContentJson{{"type", "RectTransform"}, {"anchorMin", {1.5, 0}}})},
+       {"ui.json: " + kCoin0 + "/components/1/anchorMin/0: 1.5 is out of range: must be from 0 to 1"}},
+      {"RectTransformUnknownField",
+       {Set("ui.json", kCoin0 + "/components/1", ContentJson{{"type", "RectTransform"}, {"anchor", {0, 0}}})},
+       {"ui.json: " + kCoin0 + "/components/1/anchor: RectTransform has no field \"anchor\""}},
+      {"TextAlignmentUnknown", {Set("ui.json", kGameOver + "/children/2/components/0/alignment", {"middle", "top"})},
+       {"ui.json: " + kGameOver + "/children/2/components/0/alignment: expected [\"left\"|\"center\"|\"right\", "
+        "\"top\"|\"center\"|\"bottom\"], got an array"}},
+      {"CanvasMatchUnknown", {Set("ui.json", "/objects/0/components/0/match", "diagonal")},
+       {"ui.json: /objects/0/components/0/match: expected \"width\" or \"height\" (the side of the screen the "
+        "reference resolution spans) or \"expand\" (whichever keeps it all on the screen), got the string \"diagonal\""}},
       {"PoolOfNoTemplate", {Set("game.json", "/pools/0/template", "Ball Pink")},
        {"game.json: /pools/0/template: no template named \"Ball Pink\""}},
       {"NoSuchMaterial", {Set("balls.json", "/balls/0/material", "Glitter")},

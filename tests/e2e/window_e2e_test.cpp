@@ -20,6 +20,7 @@
 #include "platform/render/gl/gl_renderer.h"
 #include "platform/render/rendering.h"
 #include "platform/rig/rig.h"
+#include "platform/ui/ui_layout.h"
 #include "platform/window/sdl/sdl_window.h"
 #include "progress/player_data.h"
 
@@ -185,8 +186,12 @@ TEST_F(WindowEndToEndTest, PicturesShowWhatTheCameraProjects) {
 TEST_F(WindowEndToEndTest, AScreenPressSwingsTheHands) {
   if (std::system("command -v xdotool >/dev/null 2>&1") != 0)
     GTEST_SKIP() << "xdotool is not installed: no way to send the X server a click";
-  // The level is laid out; the first ball has not come yet.
-  Frames(20);
+  // The level is laid out and the crossfade has gone (it takes presses while it shows); the
+  // first ball has not come near yet.
+  Frames(1);
+  for (int frame = 0; frame < 120 && engine::UiLayout::HitTest(game->Scene(), glm::vec2(kWidth, kHeight) / 2.0f); ++frame)
+    Frames(1);
+  ASSERT_EQ(engine::UiLayout::HitTest(game->Scene(), glm::vec2(kWidth, kHeight) / 2.0f), nullptr);
   engine::Transform* hand = RightHand();
   ASSERT_NE(hand, nullptr);
   const glm::vec3 restAt = hand->Position();

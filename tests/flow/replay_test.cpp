@@ -223,15 +223,20 @@ TEST(ReplayTest, AnEditedReplayIsCaughtAtTheLevelTheEditLandsIn) {
          // The hands start to move a frame after the frame the tap counts in.
          return frame + 2;
        }},
-      // The first level's panel is never left: its line comes, the next level never does.
-      {"a game-over button that is not there", 1,
+      // The first regular level's panel is never left, so the level after it never comes. The
+      // bot's last tap before a level's recorded line is its press on the game-over button, where
+      // the button is drawn; the tap lands beside the button instead.
+      {"a game-over button's tap beside the button", 2,
        [](ReplayFile& r) {
-         for (ReplayEvent& e : r.events) {
-           if (e.kind != ReplayEvent::Kind::Button) continue;
-           e.button += "Gone";
-           return e.frame + 1;
-         }
-         return std::uint64_t{0};
+         std::size_t press = r.events.size();
+         for (std::size_t i = FirstPressIn(r, r.lines[0].frame, r.lines[1].frame); i < r.events.size(); ++i)
+           if (r.events[i].kind == ReplayEvent::Kind::Press && r.events[i].frame < r.lines[1].frame) press = i;
+         EXPECT_LT(press, r.events.size());
+         if (press >= r.events.size()) return std::uint64_t{0};
+         const std::uint64_t frame = r.events[press].frame;
+         for (ReplayEvent& e : r.events)
+           if (e.frame == frame && e.kind != ReplayEvent::Kind::Screen) e.point = {20.0f, 960.0f};
+         return frame + 1;
        }},
       {"a result line written otherwise", 3,
        [](ReplayFile& r) {

@@ -6,6 +6,7 @@
 #include "platform/core/event.h"
 #include "platform/core/random.h"
 #include "platform/render/rendering.h"
+#include "platform/ui/ui_layout.h"
 
 namespace engine {
 namespace {
@@ -37,6 +38,7 @@ Engine::Engine(EngineSettings settings)
   Log::SetClock(&CurrentGameTime);
   // Screen presses reach the scene through the main camera.
   _physics.SetPointerRaycaster(std::make_unique<MainCameraRaycaster>());
+  _pointerHandler = std::make_unique<UiInput>();
   _scene = std::make_unique<engine::Scene>(*this);
 }
 
@@ -94,6 +96,7 @@ void Engine::RunFrame(float unscaledDelta) {
   // 1. input
   if (_inputSource) _inputSource->Poll(_input);
   _input.BeginFrame();
+  if (_pointerHandler) _pointerHandler->Handle(_input);
 
   // 2. fixed steps
   _fixedAccumulator += _time.deltaTime;

@@ -6,7 +6,8 @@
 // clears every static event.
 //
 // The order of one frame:
-//   1. input            the input source queues its events, then the frame's presses are read
+//   1. input            the input source queues its events, then the frame's presses are read;
+//                       the UI takes those that land on it
 //   2. fixed steps      as many as the accumulated game time asks; each runs the physics
 //                       backend, then delivers the step's trigger entries
 //   3. pointer presses  a press the UI does not take is cast from the main camera into the
@@ -74,6 +75,7 @@ class Engine {
   PhysicsWorld& Physics() { return _physics; }
   InputState& Input() { return _input; }
   void SetInputSource(std::unique_ptr<InputSource> source) { _inputSource = std::move(source); }
+  void SetPointerHandler(std::unique_ptr<PointerHandler> handler) { _pointerHandler = std::move(handler); }
 
   PreferenceStore& Preferences() { return *_preferences; }
   void SetPreferences(std::unique_ptr<PreferenceStore> store);
@@ -94,6 +96,7 @@ class Engine {
   double _fixedAccumulator = 0.0;
   InputState _input;
   std::unique_ptr<InputSource> _inputSource;
+  std::unique_ptr<PointerHandler> _pointerHandler;
   RoutineScheduler _routines;
   Invoker _invoker;
   TweenManager _tweens;

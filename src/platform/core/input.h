@@ -36,6 +36,8 @@ class InputState {
   void Queue(const PointerEvent& event);
 
   bool PrimaryPressedThisFrame() const { return _pressedThisFrame; }
+  // The UI took this frame's press: nothing else sees it.
+  void TakePress() { _pressedThisFrame = false; }
   bool PrimaryHeld() const { return _held; }
   glm::vec2 PointerPosition() const { return _position; }
 
@@ -54,6 +56,13 @@ class InputState {
   bool _held = false;
   glm::vec2 _position{0.0f};
   InputObserver* _observer = nullptr;
+};
+
+// Sees each frame's pointer before the scene and the components do (the UI).
+class PointerHandler {
+ public:
+  virtual ~PointerHandler() = default;
+  virtual void Handle(InputState& input) = 0;
 };
 
 // Feeds input into the input state at the start of every frame; what it queues counts in that

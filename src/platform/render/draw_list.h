@@ -7,6 +7,7 @@
 
 #include "platform/render/mesh.h"
 #include "platform/render/scene_settings.h"
+#include "platform/render/ui_draw_list.h"
 
 namespace engine {
 
@@ -32,6 +33,8 @@ struct DrawList {
   glm::vec3 eye{0.0f};
   std::vector<DrawItem> items;
   std::vector<Billboard> billboards;
+  // Drawn over the scene, camera or not.
+  UiDrawList ui;
 };
 
 // The picture now: for every enabled Renderer on an active object its mesh (a rope's tube or an

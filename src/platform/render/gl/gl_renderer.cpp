@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstddef>
+#include <unordered_map>
 #include <vector>
 
 #include <epoxy/gl.h>
@@ -87,6 +88,9 @@ class GlRenderer final : public SceneRenderer {
     if (_depth == 0) return false;
     _billboard = Program("billboard.vert", "billboard.frag", error);
     if (_billboard == 0) return false;
+    _ui = Program("ui.vert", "ui.frag", error);
+    if (_ui == 0) return false;
+    InitUi();
     glGenVertexArrays(1, &_billboardVao);
     glGenBuffers(1, &_billboardBuffer);
     glBindVertexArray(_billboardVao);
@@ -122,6 +126,11 @@ class GlRenderer final : public SceneRenderer {
     glDeleteProgram(_lit);
     glDeleteProgram(_depth);
     glDeleteProgram(_billboard);
+    glDeleteProgram(_ui);
+    glDeleteVertexArrays(1, &_uiVao);
+    glDeleteBuffers(1, &_uiBuffer);
+    glDeleteTextures(1, &_white);
+    for (auto& [id, texture] : _uiTextures) glDeleteTextures(1, &texture.name);
   }
 
   void Draw(const DrawList& list, const SceneSettings& settings, glm::ivec2 size, glm::ivec2 windowSize) override {
@@ -147,6 +156,8 @@ class GlRenderer final : public SceneRenderer {
     glBindFramebuffer(GL_READ_FRAMEBUFFER, _sceneFbo);
     glBindFramebuffer(GL_DRAW_FRAMEBUFFER, _resolveFbo);
     glBlitFramebuffer(0, 0, size.x, size.y, 0, 0, size.x, size.y, GL_COLOR_BUFFER_BIT, GL_NEAREST);
+    // The UI goes on the resolved picture, so that a read-back shows it too.
+    UiPass(list.ui, size);
     glBindFramebuffer(GL_READ_FRAMEBUFFER, _resolveFbo);
     glBindFramebuffer(GL_DRAW_FRAMEBUFFER, 0);
     glViewport(0, 0, windowSize.x, windowSize.y);
@@ -271,6 +282,90 @@ class GlRenderer final : public SceneRenderer {
 
   static GLint Uniform(GLuint program, const char* name) { return glGetUniformLocation(program, name); }
 
+  struct UiGlTexture {
+    GLuint name = 0;
+    std::uint64_t version = 0;
+  };
+
+  void InitUi() {
+    glGenVertexArrays(1, &_uiVao);
+    glGenBuffers(1, &_uiBuffer);
+    glBindVertexArray(_uiVao);
+    glBindBuffer(GL_ARRAY_BUFFER, _uiBuffer);
+    const auto stride = static_cast<GLsizei>(sizeof(UiVertex));
+    const auto attribute = [stride](GLuint index, GLint count, std::size_t offset) {
+      glEnableVertexAttribArray(index);
+      glVertexAttribPointer(index, count, GL_FLOAT, GL_FALSE, stride, reinterpret_cast<void*>(offset));
+    };
+    attribute(0, 2, offsetof(UiVertex, position));
+    attribute(1, 2, offsetof(UiVertex, uv));
+    attribute(2, 4, offsetof(UiVertex, color));
+    attribute(3, 2, offsetof(UiVertex, local));
+    attribute(4, 2, offsetof(UiVertex, halfSize));
+    attribute(5, 1, offsetof(UiVertex, radius));
+    attribute(6, 1, offsetof(UiVertex, glyph));
+    glBindVertexArray(0);
+    const unsigned char white[4] = {255, 255, 255, 255};
+    glGenTextures(1, &_white);
+    glBindTexture(GL_TEXTURE_2D, _white);
+    glTexImage2D(GL_TEXTURE_2D, 0, GL_RGBA8, 1, 1, 0, GL_RGBA, GL_UNSIGNED_BYTE, white);
+    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_NEAREST);
+    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_NEAREST);
+  }
+
+  GLuint TextureFor(const UiTexture* texture) {
+    if (texture == nullptr || texture->pixels.empty()) return _white;
+    UiGlTexture& gl = _uiTextures[texture->id];
+    if (gl.name != 0 && gl.version == texture->version) return gl.name;
+    const bool fresh = gl.name == 0;
+    if (fresh) glGenTextures(1, &gl.name);
+    gl.version = texture->version;
+    glBindTexture(GL_TEXTURE_2D, gl.name);
+    glPixelStorei(GL_UNPACK_ALIGNMENT, 1);
+    const bool field = texture->channels == 1;
+    if (fresh)
+      glTexImage2D(GL_TEXTURE_2D, 0, field ? GL_R8 : GL_RGBA8, texture->width, texture->height, 0, field ? GL_RED : GL_RGBA,
+                   GL_UNSIGNED_BYTE, texture->pixels.data());
+    else
+      glTexSubImage2D(GL_TEXTURE_2D, 0, 0, 0, texture->width, texture->height, field ? GL_RED : GL_RGBA, GL_UNSIGNED_BYTE,
+                      texture->pixels.data());
+    glPixelStorei(GL_UNPACK_ALIGNMENT, 4);
+    // Pictures are drawn smaller than they are made: mipmaps keep them smooth. A distance field
+    // is sampled as it is.
+    if (!field) glGenerateMipmap(GL_TEXTURE_2D);
+    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, field ? GL_LINEAR : GL_LINEAR_MIPMAP_LINEAR);
+    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_LINEAR);
+    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_S, GL_CLAMP_TO_EDGE);
+    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_T, GL_CLAMP_TO_EDGE);
+    return gl.name;
+  }
+
+  void UiPass(const UiDrawList& ui, glm::ivec2 size) {
+    if (ui.vertices.empty()) return;
+    glBindFramebuffer(GL_FRAMEBUFFER, _resolveFbo);
+    glViewport(0, 0, size.x, size.y);
+    glDisable(GL_DEPTH_TEST);
+    glDisable(GL_CULL_FACE);
+    glDepthMask(GL_FALSE);
+    glEnable(GL_BLEND);
+    glBlendFuncSeparate(GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA, GL_ONE, GL_ONE_MINUS_SRC_ALPHA);
+    glUseProgram(_ui);
+    glUniform2f(Uniform(_ui, "uScreen"), static_cast<float>(size.x), static_cast<float>(size.y));
+    glUniform1i(Uniform(_ui, "uTexture"), 0);
+    glActiveTexture(GL_TEXTURE0);
+    glBindVertexArray(_uiVao);
+    glBindBuffer(GL_ARRAY_BUFFER, _uiBuffer);
+    glBufferData(GL_ARRAY_BUFFER, static_cast<GLsizeiptr>(ui.vertices.size() * sizeof(UiVertex)), ui.vertices.data(),
+                 GL_STREAM_DRAW);
+    for (const UiBatch& batch : ui.batches) {
+      glBindTexture(GL_TEXTURE_2D, TextureFor(batch.texture));
+      glDrawArrays(GL_TRIANGLES, static_cast<GLint>(batch.first), static_cast<GLsizei>(batch.count));
+    }
+    glBindVertexArray(0);
+    glDisable(GL_BLEND);
+    glDepthMask(GL_TRUE);
+  }
+
   const GpuMesh& MeshFor(const MeshKey& key) {
     for (const GpuMesh& m : _meshes)
       if (m.key == key) return m;
@@ -369,6 +464,11 @@ class GlRenderer final : public SceneRenderer {
   GLuint _lit = 0;
   GLuint _depth = 0;
   GLuint _billboard = 0;
+  GLuint _ui = 0;
+  GLuint _uiVao = 0;
+  GLuint _uiBuffer = 0;
+  GLuint _white = 0;
+  std::unordered_map<std::uint64_t, UiGlTexture> _uiTextures;
   std::vector<GpuMesh> _meshes;
   GLuint _billboardVao = 0;
   GLuint _billboardBuffer = 0;

@@ -120,6 +120,64 @@ void main() {
 }
 )";
 
+// The UI over the scene, in screen pixels: colours and pictures in rectangles with smooth round
+// corners, and glyphs from a distance-field atlas, sharp at any size.
+const char* kUiVertex = R"(#version 300 es
+precision highp float;
+layout(location = 0) in vec2 aPosition;
+layout(location = 1) in vec2 aUv;
+layout(location = 2) in vec4 aColor;
+layout(location = 3) in vec2 aLocal;
+layout(location = 4) in vec2 aHalfSize;
+layout(location = 5) in float aRadius;
+layout(location = 6) in float aGlyph;
+uniform vec2 uScreen;
+out vec2 vUv;
+out vec4 vColor;
+out vec2 vLocal;
+out vec2 vHalfSize;
+out float vRadius;
+out float vGlyph;
+void main() {
+  vUv = aUv;
+  vColor = aColor;
+  vLocal = aLocal;
+  vHalfSize = aHalfSize;
+  vRadius = aRadius;
+  vGlyph = aGlyph;
+  gl_Position = vec4(aPosition / uScreen * 2.0 - 1.0, 0.0, 1.0);
+}
+)";
+
+const char* kUiFragment = R"(#version 300 es
+precision highp float;
+in vec2 vUv;
+in vec4 vColor;
+in vec2 vLocal;
+in vec2 vHalfSize;
+in float vRadius;
+in float vGlyph;
+uniform sampler2D uTexture;
+out vec4 fragColor;
+void main() {
+  vec4 texel = texture(uTexture, vUv);
+  if (vGlyph > 0.5) {
+    float d = texel.r;
+    float w = max(fwidth(d) * 0.7, 0.001);
+    fragColor = vec4(vColor.rgb, vColor.a * smoothstep(0.5 - w, 0.5 + w, d));
+    return;
+  }
+  float edge = 1.0;
+  if (vRadius > 0.0) {
+    // Distance to the rounded rectangle's outline, in pixels: a one-pixel soft rim.
+    vec2 q = abs(vLocal) - (vHalfSize - vec2(vRadius));
+    float dist = length(max(q, 0.0)) + min(max(q.x, q.y), 0.0) - vRadius;
+    edge = clamp(0.5 - dist, 0.0, 1.0);
+  }
+  fragColor = vec4(vColor.rgb * texel.rgb, vColor.a * texel.a * edge);
+}
+)";
+
 }  // namespace
 
 const std::vector<ShaderSource>& ShaderSources() {
@@ -127,6 +185,7 @@ const std::vector<ShaderSource>& ShaderSources() {
       {"lit.vert", false, kLitVertex},         {"lit.frag", true, kLitFragment},
       {"depth.vert", false, kDepthVertex},     {"depth.frag", true, kDepthFragment},
       {"billboard.vert", false, kBillboardVertex}, {"billboard.frag", true, kBillboardFragment},
+      {"ui.vert", false, kUiVertex},           {"ui.frag", true, kUiFragment},
   };
   return sources;
 }

@@ -147,3 +147,62 @@ TEST_F(GlRendererTest, MultisamplingSmoothsEdges) {
 }
 
 }  // namespace
+
+namespace {
+
+// The UI pass: colours as authored over the scene, round corners cut smoothly, pictures
+// multiplied by the colour, and a glyph's distance field drawn as solid ink.
+TEST_F(GlRendererTest, TheUiIsDrawnOverTheSceneWithRoundCornersPicturesAndGlyphs) {
+  const auto quad = [](glm::vec2 lo, glm::vec2 hi, glm::vec4 color) {
+    engine::UiQuad q;
+    q.corners[0] = lo;
+    q.corners[1] = {hi.x, lo.y};
+    q.corners[2] = hi;
+    q.corners[3] = {lo.x, hi.y};
+    q.color = color;
+    return q;
+  };
+  // A rounded red card, a half-transparent blue square, a textured square and a "glyph": a
+  // distance field that is inside (255) on its left half and outside (0) on its right.
+  engine::UiQuad card = quad({10, 10}, {90, 70}, {1, 0, 0, 1});
+  card.radius = 20.0f;
+  list.ui.Add(card);
+  list.ui.Add(quad({100, 10}, {140, 50}, {0, 0, 1, 0.5f}));
+  engine::UiTexture picture;
+  picture.id = engine::UiTexture::NextId();
+  picture.width = picture.height = 2;
+  picture.pixels = {0, 255, 0, 255, 0, 255, 0, 255, 0, 255, 0, 255, 0, 255, 0, 255};
+  engine::UiQuad textured = quad({100, 60}, {140, 100}, {1, 1, 1, 1});
+  textured.texture = &picture;
+  list.ui.Add(textured);
+  engine::UiTexture field;
+  field.id = engine::UiTexture::NextId();
+  field.channels = 1;
+  field.width = 8;
+  field.height = 1;
+  field.pixels = {255, 255, 255, 255, 0, 0, 0, 0};
+  engine::UiQuad glyph = quad({10, 80}, {90, 110}, {1, 1, 0, 1});
+  glyph.glyph = true;
+  glyph.texture = &field;
+  list.ui.Add(glyph);
+  const engine::Picture shot = Render({160, 120});
+
+  ExpectNear(Rgb(shot.At(50, 40)), {255, 0, 0}, 2, "the card's middle");
+  ExpectNear(Rgb(shot.At(12, 12)), Background(), 2, "cut away at the round corner");
+  ExpectNear(Rgb(shot.At(50, 11)), {255, 0, 0}, 2, "the straight edge is kept");
+  // On the arc the edge is soft: neither the card nor the background.
+  bool soft = false;
+  for (int i = 0; i < 20 && !soft; ++i) {
+    const glm::ivec3 p = Rgb(shot.At(10 + i, 10 + i));
+    soft = p.r > 40 && p.r < 215 && p.b > 20;
+  }
+  EXPECT_TRUE(soft) << "a smooth rim along the round corner";
+  const glm::ivec3 blended = Rgb(shot.At(120, 30));
+  const glm::ivec3 sky = Background();
+  ExpectNear(blended, {sky.r / 2, sky.g / 2, (sky.b + 255) / 2}, 3, "blended half and half");
+  ExpectNear(Rgb(shot.At(120, 80)), {0, 255, 0}, 2, "the picture's colour");
+  ExpectNear(Rgb(shot.At(25, 95)), {255, 255, 0}, 2, "the glyph's inside");
+  ExpectNear(Rgb(shot.At(75, 95)), Background(), 2, "outside the glyph");
+}
+
+}  // namespace

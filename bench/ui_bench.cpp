@@ -1,0 +1,121 @@
+// The UI's cost in a window at 1080 x 1920: the frames of the game-over panel while its coin
+// burst flies, over a level in play. Needs a display (under Xvfb: Mesa's llvmpipe); without one
+// it skips. Run: xvfb-run -a -s "-screen 0 1280x1024x24" cupmatch_bench --benchmark_filter=WindowUi
+#include <benchmark/benchmark.h>
+
+#include <algorithm>
+#include <chrono>
+#include <filesystem>
+#include <memory>
+#include <vector>
+
+#include "content/content_loader.h"
+#include "flow/window_game.h"
+#include "platform/core/engine.h"
+#include "platform/io/preferences.h"
+#include "platform/physics/bullet/bullet_physics.h"
+#include "platform/render/gl/gl_renderer.h"
+#include "platform/ui/ui_draw.h"
+#include "platform/ui/ui_font.h"
+#include "platform/window/sdl/sdl_window.h"
+#include "progress/player_data.h"
+#include "ui/game_over_panel.h"
+#include "ui/moving_coins_element.h"
+#include "ui/ui.h"
+#include "ui/ui_controller.h"
+
+namespace {
+
+using Clock = std::chrono::steady_clock;
+
+std::filesystem::path Content() { return std::filesystem::path(CUPMATCH_SOURCE_DIR) / "content"; }
+
+double Quantile(std::vector<double> v, double q) {
+  if (v.empty()) return 0.0;
+  std::sort(v.begin(), v.end());
+  return v[std::min(v.size() - 1, static_cast<std::size_t>(q * static_cast<double>(v.size() - 1) + 0.5))];
+}
+
+// One iteration is one whole burst: the panel opened for a won level, its button pressed, and
+// every frame until the last coin has arrived. The time is the median frame's drawing (gathering
+// the scene and the UI, drawing both, waiting for the rasteriser).
+void BM_WindowUiGameOverCoinBurst(benchmark::State& state) {
+  static const content::ContentLoadResult loaded = content::LoadContent(Content());
+  engine::EngineSettings settings;
+  settings.randomSeed = 1;
+  settings.logToStderr = false;
+  engine::Engine game(settings);
+  game.Physics().SetBackend(std::make_unique<engine::BulletPhysicsBackend>());
+  auto store = std::make_unique<engine::MemoryPreferenceStore>();
+  store->SetInt(PlayerData::kPlayerLevelKey, 5);
+  store->SetInt(PlayerData::kIsTutorialCompletedKey, 1);
+  game.SetPreferences(std::move(store));
+  if (!content::InstallContent(loaded, game.Scene(), {})) {
+    state.SkipWithError("the shipped content does not install");
+    return;
+  }
+  engine::SdlWindowOptions options;
+  options.width = 1080;
+  options.height = 1920;
+  options.vsync = false;
+  engine::SdlWindowResult opened = engine::OpenSdlWindow(options);
+  if (opened.window == nullptr) {
+    state.SkipWithError(("no window: " + opened.error).c_str());
+    return;
+  }
+  engine::GlRendererResult gl = engine::MakeGlRenderer();
+  if (gl.renderer == nullptr) {
+    state.SkipWithError(("no renderer: " + gl.error).c_str());
+    return;
+  }
+  std::string error;
+  const std::unique_ptr<engine::UiFont> font = engine::UiFont::Load(engine::FindUiFont(Content()), error);
+  WindowGame play(game, *opened.window, *gl.renderer);
+  play.SetUiFont(font.get());
+  for (int i = 0; i < 60; ++i) play.Frame(1.0f / 60.0f);
+
+  std::vector<double> draw, gather;
+  std::size_t quads = 0, batches = 0;
+  for (auto _ : state) {
+    state.PauseTiming();
+    // Back in play, then the panel for a won level, its button pressed.
+    for (int i = 0; i < 60 * 10 && UI::Panel().CurrentPanel() != ContentTypes::InGamePanel; ++i) play.Frame(1.0f / 60.0f);
+    UIController::Instance().OnLevelCompleted();
+    play.Frame(1.0f / 60.0f);
+    GameOverPanel* panel = game.Scene().FindObjectOfType<GameOverPanel>();
+    if (panel == nullptr) {
+      state.SkipWithError("no game-over panel");
+      return;
+    }
+    bool landed = false;
+    const auto sub = MovingCoinsElement::LastCoinReachedTarget.SubscribeScoped([&] { landed = true; });
+    panel->OnSuccessButtonClicked();
+    const std::size_t first = play.Times().draw.size();
+    play.SetMeasuring(true);
+    state.ResumeTiming();
+    while (!landed) {
+      play.Frame(1.0f / 60.0f);
+      const Clock::time_point start = Clock::now();
+      engine::UiDrawList list;
+      engine::CollectUiDrawList(game.Scene(), font.get(), list);
+      gather.push_back(std::chrono::duration<double, std::milli>(Clock::now() - start).count());
+      quads = std::max(quads, list.QuadCount());
+      batches = std::max(batches, list.batches.size());
+    }
+    state.PauseTiming();
+    play.SetMeasuring(false);
+    const std::vector<double>& times = play.Times().draw;
+    draw.insert(draw.end(), times.begin() + static_cast<std::ptrdiff_t>(first), times.end());
+    state.SetIterationTime(Quantile({times.begin() + static_cast<std::ptrdiff_t>(first), times.end()}, 0.5) / 1000.0);
+    state.ResumeTiming();
+  }
+  state.counters["draw_median_ms"] = Quantile(draw, 0.5);
+  state.counters["draw_p99_ms"] = Quantile(draw, 0.99);
+  state.counters["ui_gather_median_ms"] = Quantile(gather, 0.5);
+  state.counters["ui_quads"] = static_cast<double>(quads);
+  state.counters["ui_batches"] = static_cast<double>(batches);
+  state.counters["frames"] = static_cast<double>(draw.size());
+}
+BENCHMARK(BM_WindowUiGameOverCoinBurst)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(2);
+
+}  // namespace

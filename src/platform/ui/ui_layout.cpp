@@ -1,0 +1,163 @@
+#include "platform/ui/ui_layout.h"
+
+#include <cmath>
+
+#include "platform/core/engine.h"
+#include "platform/core/game_object.h"
+#include "platform/core/scene.h"
+#include "platform/core/transform.h"
+#include "platform/ui/ui_widgets.h"
+
+namespace engine {
+namespace {
+
+// The rectangle of `object` given its parent's, and the anchors' point in the parent's space.
+struct Placement {
+  UiRect rect;
+  glm::vec2 anchor{0.0f};
+};
+
+Placement Place(const GameObject& object, const UiRect& parent) {
+  const auto* r = object.GetComponent<RectTransform>();
+  // Without a rectangle of its own it is its parent's, at its parent's pivot.
+  if (r == nullptr) return {parent, glm::vec2(0.0f)};
+  const glm::vec2 size = r->size + parent.size * (r->anchorMax - r->anchorMin);
+  const glm::vec2 anchor = parent.min + parent.size * glm::mix(r->anchorMin, r->anchorMax, r->pivot);
+  return {{-r->pivot * size, size}, anchor};
+}
+
+UiRect CanvasRect(const Canvas& canvas) { return {glm::vec2(0.0f), canvas.Size()}; }
+
+void LayOutChildren(const Transform& parent, const UiRect& parentRect) {
+  for (Transform* child : parent.Children()) {
+    GameObject& object = child->GetGameObject();
+    if (object.GetComponent<Canvas>() != nullptr) continue;  // a canvas of its own
+    const Placement p = Place(object, parentRect);
+    if (auto* r = object.GetComponent<RectTransform>()) r->FollowAnchor(p.anchor);
+    LayOutChildren(*child, p.rect);
+  }
+}
+
+const Canvas* CanvasOf(const GameObject& object) {
+  for (const Transform* t = &object.GetTransform(); t != nullptr; t = t->Parent())
+    if (const auto* canvas = t->GetGameObject().GetComponent<Canvas>()) return canvas;
+  return nullptr;
+}
+
+void Collect(GameObject& object, std::vector<GameObject*>& out) {
+  if (!object.ActiveInHierarchy()) return;
+  out.push_back(&object);
+  for (Transform* child : object.GetTransform().Children())
+    if (child->GetGameObject().GetComponent<Canvas>() == nullptr) Collect(child->GetGameObject(), out);
+}
+
+bool TakesPresses(const GameObject& object) {
+  if (const auto* button = object.GetComponent<Button>(); button != nullptr) return true;
+  const auto* image = object.GetComponent<Image>();
+  return image != nullptr && image->RaycastTarget();
+}
+
+}  // namespace
+
+void UiLayout::Apply(Scene& scene) {
+  for (Canvas* canvas : scene.FindObjectsOfType<Canvas>()) Apply(*canvas);
+}
+
+void UiLayout::Apply(Canvas& canvas) {
+  Transform& t = canvas.GetTransform();
+  const float s = canvas.ScaleFactor();
+  if (t.LocalScale() != glm::vec3(s, s, 1.0f)) t.SetLocalScale(glm::vec3(s, s, 1.0f));
+  LayOutChildren(t, CanvasRect(canvas));
+}
+
+std::optional<UiRect> UiLayout::LocalRect(const GameObject& object) {
+  if (const auto* canvas = object.GetComponent<Canvas>()) return CanvasRect(*canvas);
+  const Transform* parent = object.GetTransform().Parent();
+  if (parent == nullptr) return std::nullopt;
+  const std::optional<UiRect> parentRect = LocalRect(parent->GetGameObject());
+  if (!parentRect) return std::nullopt;
+  return Place(object, *parentRect).rect;
+}
+
+std::optional<std::vector<glm::vec2>> UiLayout::ScreenCorners(const GameObject& object) {
+  const std::optional<UiRect> rect = LocalRect(object);
+  if (!rect) return std::nullopt;
+  const glm::mat4& m = object.GetTransform().LocalToWorld();
+  const glm::vec2 lo = rect->min, hi = rect->Max();
+  std::vector<glm::vec2> corners;
+  for (const glm::vec2& c : {lo, glm::vec2(hi.x, lo.y), hi, glm::vec2(lo.x, hi.y)})
+    corners.emplace_back(m * glm::vec4(c, 0.0f, 1.0f));
+  return corners;
+}
+
+std::optional<glm::vec2> UiLayout::ScreenCenter(const GameObject& object) {
+  const std::optional<UiRect> rect = LocalRect(object);
+  if (!rect) return std::nullopt;
+  return glm::vec2(object.GetTransform().LocalToWorld() * glm::vec4(rect->min + rect->size * 0.5f, 0.0f, 1.0f));
+}
+
+bool UiLayout::Contains(const GameObject& object, const glm::vec2& screenPoint) {
+  const std::optional<UiRect> rect = LocalRect(object);
+  if (!rect) return false;
+  const glm::mat4& m = object.GetTransform().LocalToWorld();
+  // Only the plane of the screen counts; a widget scaled to nothing has no inside.
+  const glm::mat2 plane{glm::vec2(m[0]), glm::vec2(m[1])};
+  if (std::abs(glm::determinant(plane)) < 1e-9f) return false;
+  const glm::vec2 local = glm::inverse(plane) * (screenPoint - glm::vec2(m[3]));
+  return rect->Contains(local);
+}
+
+std::vector<GameObject*> UiLayout::DrawOrder(const Scene& scene) {
+  std::vector<GameObject*> order;
+  for (Canvas* canvas : scene.FindObjectsOfType<Canvas>()) {
+    GameObject& root = canvas->GetGameObject();
+    if (!root.ActiveInHierarchy()) continue;
+    order.push_back(&root);
+    for (Transform* child : root.GetTransform().Children())
+      if (child->GetGameObject().GetComponent<Canvas>() == nullptr) Collect(child->GetGameObject(), order);
+  }
+  return order;
+}
+
+GameObject* UiLayout::HitTest(const Scene& scene, const glm::vec2& screenPoint) {
+  const std::vector<GameObject*> order = DrawOrder(scene);
+  for (auto it = order.rbegin(); it != order.rend(); ++it)
+    if (CanvasOf(**it) != nullptr && TakesPresses(**it) && Contains(**it, screenPoint)) return *it;
+  return nullptr;
+}
+
+Button* UiLayout::ButtonOf(GameObject& object) {
+  for (Transform* t = &object.GetTransform(); t != nullptr; t = t->Parent()) {
+    if (auto* button = t->GetGameObject().GetComponent<Button>()) return button;
+    if (t->GetGameObject().GetComponent<Canvas>() != nullptr) break;
+  }
+  return nullptr;
+}
+
+void UiInput::Handle(InputState& input) {
+  Scene& scene = Engine::Current().Scene();
+  UiLayout::Apply(scene);
+  Ref<Button>& held = _held;
+  const glm::vec2 point = input.PointerPosition();
+  if (input.PrimaryPressedThisFrame()) {
+    if (Button* old = held.Get()) old->SetPressed(false);
+    held.Reset();
+    if (GameObject* hit = UiLayout::HitTest(scene, point)) {
+      input.TakePress();
+      Button* button = UiLayout::ButtonOf(*hit);
+      if (button != nullptr && button->Interactable()) {
+        button->SetPressed(true);
+        held = button;
+      }
+    }
+  }
+  if (Button* button = held.Get(); button != nullptr && !input.PrimaryHeld()) {
+    button->SetPressed(false);
+    held.Reset();
+    // Let go over the same button, with nothing put over it meanwhile.
+    GameObject* hit = UiLayout::HitTest(scene, point);
+    if (hit != nullptr && UiLayout::ButtonOf(*hit) == button) button->Click();
+  }
+}
+
+}  // namespace engine
