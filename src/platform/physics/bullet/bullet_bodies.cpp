@@ -347,7 +347,13 @@ void World::EndStep() {
     actor->depth = Depth(body->GetTransform());
     dynamicOrder.push_back(actor);
   }
-  std::stable_sort(dynamicOrder.begin(), dynamicOrder.end(), [](const Actor* a, const Actor* b) { return a->depth < b->depth; });
+  // Stable by depth; an insertion sort needs no buffer, and the order is nearly sorted already.
+  for (std::size_t i = 1; i < dynamicOrder.size(); ++i) {
+    Actor* actor = dynamicOrder[i];
+    std::size_t j = i;
+    for (; j > 0 && dynamicOrder[j - 1]->depth > actor->depth; --j) dynamicOrder[j] = dynamicOrder[j - 1];
+    dynamicOrder[j] = actor;
+  }
   for (Actor* actor : dynamicOrder) {
     btRigidBody* rigid = actor->Rigid();
     RigidBody* body = actor->body.Get();
