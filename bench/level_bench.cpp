@@ -213,7 +213,7 @@ class BareLevel : BareBulletWorld {
     engine::RopeStepSettings step;
     step.gravity = {0.0f, -geo::kGravity, 0.0f};
     step.dt = h;
-    step.iterations = engine::BulletPhysicsSettings{}.ropeIterations;
+    step.iterations = engine::BulletPhysicsSettings{}.ropeHangingIterations;
     engine::StepRopes(_ropePointers, _ropeBody, step);
     _torso->setLinearVelocity(_torso->getLinearVelocity() + Bt(body.linearCorrection / h));
     _torso->setAngularVelocity(_torso->getAngularVelocity() + Bt(body.angularCorrection / h));

@@ -219,6 +219,7 @@ struct AttachmentData {
 struct RopeData {
   RopeState sim;
   float reeled = 0.0f;
+  bool reeling = false;  // this step: its length is still on the way to its rest length
 };
 
 // The Bullet world and everything the backend keeps between steps.
