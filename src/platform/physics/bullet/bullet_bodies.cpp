@@ -219,9 +219,16 @@ void World::Sync(const PhysicsWorld& scene, bool forStep) {
   std::erase_if(actors, [&](const std::unique_ptr<Actor>& a) { return a->epoch != epoch; });
 
   for (Actor* actor : order) {
-    BuildSignature(*actor, actor->kind == Kind::Body ? Kind::Body : (actor->colliders.front()->IsTrigger() ? Kind::Trigger : Kind::Static),
-                   scratch);
-    if (!actor->built || !(scratch == actor->signature) || scratch.kind != actor->kind) {
+    const Kind kind = actor->kind == Kind::Body ? Kind::Body : (actor->colliders.front()->IsTrigger() ? Kind::Trigger : Kind::Static);
+    // Only what changed is looked at again: most actors are as they were last step.
+    if (SignatureHolds(*actor, kind)) continue;
+    BuildSignature(*actor, kind, scratch);
+    const bool same = actor->built && scratch == actor->signature && scratch.kind == actor->kind;
+    if (same) {
+      NoteSignatureSources(*actor);
+      continue;
+    }
+    {
       const bool justCreated = !actor->built;
       if (scratch.kind != actor->kind) {
         RemoveFromWorld(*actor);
@@ -230,6 +237,7 @@ void World::Sync(const PhysicsWorld& scene, bool forStep) {
       }
       std::swap(actor->signature, scratch);
       Build(*actor, justCreated);
+      NoteSignatureSources(*actor);
     }
   }
 

@@ -121,6 +121,11 @@ struct Actor {
   std::uint64_t epoch = 0;
   Signature signature;
   bool built = false;
+  // What the signature's placements were taken from: the local revisions along each collider's
+  // chain up to the frame, and the frame's world scale. While they hold, so does the signature.
+  std::vector<std::uint64_t> chains;
+  const Transform* signedFrame = nullptr;
+  glm::vec3 frameScale{1.0f};
 
   std::vector<Part> parts;
   std::unique_ptr<btCompoundShape> compound;
@@ -163,6 +168,11 @@ struct Actor {
 
 // What the actor's Bullet object is built from now, as `kind`.
 void BuildSignature(const Actor& actor, Kind kind, Signature& out);
+// Whether the actor's signature, as `kind`, is what BuildSignature would make now, judged from
+// revisions without making it; false when unsure.
+bool SignatureHolds(const Actor& actor, Kind kind);
+// Notes what the actor's signature was just taken from, for SignatureHolds.
+void NoteSignatureSources(Actor& actor);
 // Remakes the actor's shape from its colliders and the placements in its signature.
 void BuildShape(Actor& actor);
 // The radius of the largest sphere inside every part of the actor's shape.
