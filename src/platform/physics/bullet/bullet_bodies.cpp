@@ -157,6 +157,7 @@ void World::Build(Actor& actor, bool justCreated) {
     actor.objectKey = KeyOf(collider->GetGameObject().Id());
     actor.object = std::make_unique<btCollisionObject>();
     actor.ignored = nullptr;
+    actor.ownIgnored.clear();
     actor.object->setCollisionShape(actor.shape);
     actor.object->setWorldTransform(Pose(position, rotation));
     actor.object->setFriction(kStaticFriction);
@@ -218,10 +219,14 @@ void World::Sync(const PhysicsWorld& scene, bool forStep) {
     if (actor->epoch != epoch) Destroy(*actor);
   std::erase_if(actors, [&](const std::unique_ptr<Actor>& a) { return a->epoch != epoch; });
 
+  bool resigned = false;
+  for (auto& actor : actors)
+    if (actor->epoch != epoch) resigned = true;
   for (Actor* actor : order) {
     const Kind kind = actor->kind == Kind::Body ? Kind::Body : (actor->colliders.front()->IsTrigger() ? Kind::Trigger : Kind::Static);
     // Only what changed is looked at again: most actors are as they were last step.
     if (SignatureHolds(*actor, kind)) continue;
+    resigned = true;
     BuildSignature(*actor, kind, scratch);
     const bool same = actor->built && scratch == actor->signature && scratch.kind == actor->kind;
     if (same) {
@@ -266,10 +271,32 @@ void World::Sync(const PhysicsWorld& scene, bool forStep) {
       if (actor->ignored != nullptr) actor->object->setIgnoreCollisionCheck(actor->ignored, false);
       if (rider != nullptr) actor->object->setIgnoreCollisionCheck(rider, true);
       actor->ignored = rider;
+      resigned = true;
     }
+    if (resigned) IgnoreOwnBodies(*actor);
   }
 
   for (Actor* actor : order) Place(*actor, forStep);
+}
+
+// A trigger riding on a body is not tested against the bodies below that body (a character's
+// limbs and hands): their pairs would never be reported, and each costs a narrow-phase test.
+void World::IgnoreOwnBodies(Actor& trigger) {
+  ownScratch.clear();
+  const RigidBody* body = trigger.body.Get();
+  if (body != nullptr) {
+    const Transform& root = body->GetTransform();
+    for (Actor* other : order)
+      if (other->kind == Kind::Body && other->object && other->object.get() != trigger.ignored && other->body &&
+          &other->body->GetTransform() != &root && other->body->GetTransform().IsChildOf(root))
+        ownScratch.push_back(other->object.get());
+  }
+  for (const btCollisionObject* was : trigger.ownIgnored)
+    if (std::find(ownScratch.begin(), ownScratch.end(), was) == ownScratch.end()) trigger.object->setIgnoreCollisionCheck(was, false);
+  for (const btCollisionObject* now : ownScratch)
+    if (std::find(trigger.ownIgnored.begin(), trigger.ownIgnored.end(), now) == trigger.ownIgnored.end())
+      trigger.object->setIgnoreCollisionCheck(now, true);
+  std::swap(trigger.ownIgnored, ownScratch);
 }
 
 void World::Place(Actor& actor, bool forStep) {

@@ -142,6 +142,8 @@ struct Actor {
   Actor* host = nullptr;
   // The body a trigger rides on: their pair is never reported, so Bullet is told to skip it.
   const btCollisionObject* ignored = nullptr;
+  // The other bodies of its own rig (below the body it rides on), which it is never tested against.
+  std::vector<const btCollisionObject*> ownIgnored;
   btTransform relative = btTransform::getIdentity();
   glm::vec3 fromPosition{0.0f}, toPosition{0.0f};
   glm::quat fromRotation{1.0f, 0.0f, 0.0f, 0.0f}, toRotation{1.0f, 0.0f, 0.0f, 0.0f};
@@ -267,6 +269,7 @@ struct World {
   std::vector<RopeState*> ropeStates;
 
   Signature scratch;
+  std::vector<const btCollisionObject*> ownScratch;
 
   // ---- step (bullet_step.cpp) ----
   void Step(PhysicsWorld& scene, float dt, std::vector<TriggerEntry>& entries);
@@ -282,6 +285,7 @@ struct World {
   // velocity changes and forces, which only a step may consume.
   void Sync(const PhysicsWorld& scene, bool forStep);
   void Place(Actor& actor, bool forStep);
+  void IgnoreOwnBodies(Actor& trigger);
   // Sets followers and riders to their placement for the coming substep.
   void PlaceFollowers();
   void EndStep();
