@@ -356,6 +356,22 @@ void World::Place(Actor& actor, bool forStep) {
     dynamics->updateSingleAabb(actor.object.get());
   }
   if (glm::dot(actor.fromRotation, actor.toRotation) < 0.0f) actor.fromRotation = -actor.fromRotation;
+  if (actor.kind == Kind::Body && forStep) RestIfStill(actor);
+}
+
+// A kinematic body that stands still (a board's ball) sleeps, as a static collider would: Bullet
+// then neither reads its placement nor updates its box in every substep. It has stood still for a
+// whole step first, so that the velocity Bullet last took from its moves is zero; it wakes as soon
+// as it moves.
+void World::RestIfStill(Actor& actor) {
+  btRigidBody* rigid = actor.Rigid();
+  const bool still = actor.toPosition == actor.fromPosition && actor.toRotation == actor.fromRotation;
+  if (!still) {
+    actor.stillSteps = 0;
+    if (rigid->getActivationState() == ISLAND_SLEEPING) rigid->forceActivationState(DISABLE_DEACTIVATION);
+    return;
+  }
+  if (++actor.stillSteps >= 2 && rigid->getActivationState() != ISLAND_SLEEPING) rigid->forceActivationState(ISLAND_SLEEPING);
 }
 
 void World::PlaceFollowers() {

@@ -151,6 +151,7 @@ struct Actor {
   glm::vec3 lastPosition{0.0f};
   glm::quat lastRotation{1.0f, 0.0f, 0.0f, 0.0f};
   bool placed = false;
+  int stillSteps = 0;  // steps a kinematic body has stood still
 
   // Game forces held for every substep of this step (Bullet clears forces after each).
   glm::vec3 force{0.0f};
@@ -286,6 +287,7 @@ struct World {
   void Sync(const PhysicsWorld& scene, bool forStep);
   void Place(Actor& actor, bool forStep);
   void IgnoreOwnBodies(Actor& trigger);
+  void RestIfStill(Actor& actor);
   // Sets followers and riders to their placement for the coming substep.
   void PlaceFollowers();
   void EndStep();

@@ -72,6 +72,37 @@ TEST_F(PhysicsBodyTest, KinematicBodyFollowsItsTransformAndSwitchesBothWays) {
   EXPECT_EQ(PositionOf(ball), glm::vec3(1.0f, 3.0f, 0.0f));
 }
 
+// A kinematic body that stands still costs what a static collider does: it sleeps. It still
+// stops what runs into it, and it wakes and sweeps again as soon as it moves.
+TEST_F(PhysicsBodyTest, AKinematicBodyStandingStillSleepsAndWakesWhenMoved) {
+  GameObject& post = Make("post");
+  post.GetTransform().SetPosition({0.0f, 0.5f, 0.0f});
+  post.AddComponent<RigidBody>()->SetKinematic(true);
+  post.AddComponent<Collider>()->SetShape(engine::BoxShape{{0.2f, 0.5f, 0.2f}});
+  Frames(3);
+  EXPECT_TRUE(bullet->IsSleeping(BodyOf(post)));
+
+  GameObject& ball = Ball({-1.0f, 0.5f, 0.0f});
+  BodyOf(ball).SetUseGravity(false);
+  BodyOf(ball).SetVelocity({3.0f, 0.0f, 0.0f});
+  Frames(30);
+  EXPECT_LT(PositionOf(ball).x, -0.25f) << "stopped by the sleeping post";
+  EXPECT_TRUE(bullet->IsSleeping(BodyOf(post))) << "a ball running into it does not wake it";
+
+  // Moved by the game: it sweeps from where it stood, pushing the ball on its way.
+  BodyOf(ball).SetVelocity(glm::vec3(0.0f));
+  Frames(1);
+  const float before = PositionOf(ball).x;
+  for (int i = 1; i <= 10; ++i) {
+    post.GetTransform().SetPosition({-0.05f * static_cast<float>(i), 0.5f, 0.0f});
+    Frames(1);
+  }
+  EXPECT_FALSE(bullet->IsSleeping(BodyOf(post)));
+  EXPECT_LT(PositionOf(ball).x, before - 0.3f) << "pushed along";
+  Frames(5);
+  EXPECT_TRUE(bullet->IsSleeping(BodyOf(post))) << "asleep again once still";
+}
+
 TEST_F(PhysicsBodyTest, KinematicBodyPushesADynamicOneAtItsOwnSpeed) {
   GameObject& paddle = Make("paddle");
   paddle.GetTransform().SetPosition({-1.0f, 0.0f, 0.0f});
