@@ -36,29 +36,46 @@ Actor& World::Gather(Kind kind, std::uint64_t key) {
   } else {
     actor = it->second;
   }
-  if (actor->epoch != epoch) {
-    actor->epoch = epoch;
-    actor->colliders.clear();
-    order.push_back(actor);
+  return Touch(*actor);
+}
+
+Actor& World::Touch(Actor& actor) {
+  if (actor.epoch != epoch) {
+    actor.epoch = epoch;
+    actor.colliders.clear();
+    order.push_back(&actor);
   }
-  return *actor;
+  return actor;
 }
 
 void World::GatherColliders(const PhysicsWorld& scene) {
   ++epoch;
   order.clear();
-  for (const auto& ref : scene.Colliders()) {
-    Collider* collider = ref.Get();
+  const std::vector<Ref<Collider>>& colliders = scene.Colliders();
+  if (gathered.size() < colliders.size()) gathered.resize(colliders.size());
+  for (std::size_t i = 0; i < colliders.size(); ++i) {
+    Collider* collider = colliders[i].Get();
     if (collider == nullptr || !collider->IsSimulated()) continue;
+    // The actors this collider went to last step, taken again without a lookup while the keys
+    // still match.
+    Gathered& slot = gathered[i];
     RigidBody* body = collider->AttachedRigidBody();
     if (body != nullptr) {
       // The body takes part even when it carries only triggers: they ride on it.
-      Actor& host = Gather(Kind::Body, KeyOf(body->Id()));
+      const std::uint64_t key = KeyOf(body->Id());
+      Actor& host = slot.host != nullptr && slot.body == key ? Touch(*slot.host) : Gather(Kind::Body, key);
+      slot.host = &host;
+      slot.body = key;
       host.body = Ref<RigidBody>(body);
       if (!collider->IsTrigger()) host.colliders.emplace_back(collider);
     }
     if (collider->IsTrigger() || body == nullptr) {
-      Actor& actor = Gather(collider->IsTrigger() ? Kind::Trigger : Kind::Static, KeyOf(collider->Id()));
+      const std::uint64_t key = KeyOf(collider->Id());
+      Actor& actor = slot.own != nullptr && slot.collider == key
+                         ? Touch(*slot.own)
+                         : Gather(collider->IsTrigger() ? Kind::Trigger : Kind::Static, key);
+      slot.own = &actor;
+      slot.collider = key;
       actor.body = Ref<RigidBody>(body);
       actor.colliders.emplace_back(collider);
     }
@@ -217,7 +234,8 @@ void World::Sync(const PhysicsWorld& scene, bool forStep) {
   // Gone actors leave first, in first-seen order, so the world's order is the same every run.
   for (auto& actor : actors)
     if (actor->epoch != epoch) Destroy(*actor);
-  std::erase_if(actors, [&](const std::unique_ptr<Actor>& a) { return a->epoch != epoch; });
+  if (std::erase_if(actors, [&](const std::unique_ptr<Actor>& a) { return a->epoch != epoch; }) > 0)
+    std::fill(gathered.begin(), gathered.end(), Gathered{});
 
   bool resigned = false;
   for (auto& actor : actors)

@@ -253,6 +253,14 @@ struct World {
   std::vector<std::unique_ptr<Actor>> actors;  // first-seen order
   std::unordered_map<std::uint64_t, Actor*> byKey;
   std::vector<Actor*> order;  // this sync's actors, in the world's collider order
+  // By the scene's collider index: the actors that collider was gathered into last time, and
+  // their keys. Cleared whenever an actor goes.
+  struct Gathered {
+    std::uint64_t collider = 0, body = 0;
+    Actor* host = nullptr;
+    Actor* own = nullptr;
+  };
+  std::vector<Gathered> gathered;
   std::vector<Actor*> dynamicOrder;
   std::uint64_t epoch = 0;
   float fraction = 1.0f;
@@ -278,6 +286,7 @@ struct World {
 
   // ---- bodies and colliders (bullet_bodies.cpp) ----
   Actor& Gather(Kind kind, std::uint64_t key);
+  Actor& Touch(Actor& actor);
   void GatherColliders(const PhysicsWorld& scene);
   void RemoveFromWorld(Actor& actor);
   void Build(Actor& actor, bool justCreated);
