@@ -378,6 +378,7 @@ int main(int argc, char** argv) {
   run.autoplay = options.autoplay;
   run.autoplayTaps = !options.noTaps;
   run.tapJitterMs = options.tapJitterMs.value_or(run.tapJitterMs);
+  run.maxGameSeconds = options.maxSeconds.value_or(0.0);
   const HeadlessRunSummary summary = RunHeadless(game, run, [&](const std::string& line) {
     std::printf("%s\n", line.c_str());
     recording.Line(line);
@@ -386,6 +387,12 @@ int main(int argc, char** argv) {
   const bool recorded = recording.Write();
   recording.recorder.reset();
   engine::Log::RemoveSink(errorSink);
+  if (summary.timedOut) {
+    std::fprintf(stderr, "cupmatch: the run reached its time limit of %g game seconds after %zu level%s\n",
+                 RunTimeLimit(run), summary.levels.size(),
+                 summary.levels.size() == 1 ? "" : "s");
+    return 1;
+  }
   if (!recorded) return 1;
   if (!summary.progressSaved) {
     std::fprintf(stderr, "cupmatch: the progress of this run was not saved\n");

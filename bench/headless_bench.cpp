@@ -19,6 +19,9 @@
 #include "platform/physics/bullet/bullet_physics.h"
 #include "platform/core/engine.h"
 #include "platform/io/preferences.h"
+#include "support/allocation_count.h"
+#include "flow/autoplay_bot.h"
+#include "ui/ui.h"
 #include "support/shipped_game.h"
 
 namespace {
@@ -164,5 +167,52 @@ void BM_HeadlessMemoryGrowth200Levels(benchmark::State& state) {
   }
 }
 BENCHMARK(BM_HeadlessMemoryGrowth200Levels)->Unit(benchmark::kMillisecond)->Iterations(1);
+
+// Heap allocations per frame of the whole headless game, the bot playing seed 1: counted over the
+// two minutes of game after the start, loads and panels included, and over the frames in play
+// only (the level's panel shown before and after the frame).
+void BM_HeadlessAllocationsPerFrame(benchmark::State& state) {
+  if (!Loaded().Ok()) {
+    state.SkipWithError("the shipped content does not load");
+    return;
+  }
+  for (auto _ : state) {
+    engine::EngineSettings settings;
+    settings.randomSeed = 1;
+    settings.logToStderr = false;
+    engine::Engine game(settings);
+    game.Physics().SetBackend(std::make_unique<engine::BulletPhysicsBackend>());
+    game.SetPreferences(std::make_unique<engine::MemoryPreferenceStore>());
+    if (!content::InstallContent(Loaded(), game.Scene(), {})) {
+      state.SkipWithError("the shipped content does not install");
+      return;
+    }
+    game.Scene().CreateObject("Autoplay").AddComponent<AutoplayBot>();
+    engine::SteppedClock clock(game);
+    // Past the start-up and the first level's loading.
+    clock.AdvanceFrames(600);
+    constexpr int kFrames = 60 * 120;
+    std::uint64_t all = 0, bytes = 0, inPlay = 0;
+    int playFrames = 0, playFramesAllocating = 0;
+    for (int f = 0; f < kFrames; ++f) {
+      const bool playing = UI::Panel().CurrentPanel() == ContentTypes::InGamePanel;
+      const allocation_count::Since counted;
+      clock.AdvanceFrames(1);
+      const allocation_count::Tally taken = counted.Taken();
+      all += taken.count;
+      bytes += taken.bytes;
+      if (playing && UI::Panel().CurrentPanel() == ContentTypes::InGamePanel) {
+        ++playFrames;
+        inPlay += taken.count;
+        if (taken.count > 0) ++playFramesAllocating;
+      }
+    }
+    state.counters["allocs_per_frame"] = static_cast<double>(all) / kFrames;
+    state.counters["bytes_per_frame"] = static_cast<double>(bytes) / kFrames;
+    state.counters["allocs_per_play_frame"] = playFrames > 0 ? static_cast<double>(inPlay) / playFrames : 0.0;
+    state.counters["play_frames_allocating_pct"] = playFrames > 0 ? 100.0 * playFramesAllocating / playFrames : 0.0;
+  }
+}
+BENCHMARK(BM_HeadlessAllocationsPerFrame)->Unit(benchmark::kMillisecond)->Iterations(1);
 
 }  // namespace

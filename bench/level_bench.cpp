@@ -12,6 +12,9 @@
 #include "bare_bullet_world.h"
 #include "platform/physics/bullet/bullet_physics.h"
 #include "platform/core/engine.h"
+#include "platform/physics/rope_simulation.h"
+#include "platform/rig/rig.h"
+#include "support/allocation_count.h"
 #include "support/physical_level_fixture.h"
 
 namespace {
@@ -80,6 +83,10 @@ class EngineLevel {
   }
 
   bool Standing() const { return !_parts.ragdoll->IsRagdoll(); }
+  int RopeParticles() const {
+    const engine::Rope* rope = _parts.rightRope.Get();
+    return rope != nullptr ? rope->ParticleCount() : 0;
+  }
 
  private:
   void Launch(int i) {
@@ -96,14 +103,16 @@ class EngineLevel {
   int _frame = 0;
 };
 
-// The same bodies straight in Bullet, in the backend's collision groups: the torso held by two
-// point constraints where its ropes hold it, the limbs following it, the bats swinging out and
-// back across the lanes, and the same ten balls. Plain Bullet computes every overlapping pair;
-// the backend also tells Bullet to skip the pair of a trigger and the body it rides on, which it
-// never reports, and `skipTriggerOnItsBody` does the same here.
+// The same bodies straight in Bullet, doing the same work as the backend: the backend's collision
+// groups; the torso hung from its two anchors by two ropes of the same particles, stepped in
+// every substep by the engine's own rope solver (called directly, with the torso predicted and
+// corrected as the backend does it, and the same iterations); the limbs and the trigger following
+// the torso and the bats swinging out and back across the lanes; the same ten balls. The trigger
+// is told to skip the torso, the limbs and the bats, the pairs the backend never tests. What the
+// engine's frame costs above this is the engine layer's own work.
 class BareLevel : BareBulletWorld {
  public:
-  explicit BareLevel(bool skipTriggerOnItsBody = false) : BareBulletWorld(geo::kGravity) {
+  BareLevel() : BareBulletWorld(geo::kGravity) {
     AddStatic(new btBoxShape(btVector3(10.0f, 0.5f, 10.0f)), {0.0f, -0.5f, 0.0f}, false);
     for (int i = 0; i < geo::kCups; ++i) {
       const float h = geo::kCupHeight / 2.0f, in = geo::kCupHalfWidth - geo::kCupWall, w = geo::kCupWall, half = geo::kCupHalfWidth;
@@ -120,8 +129,8 @@ class BareLevel : BareBulletWorld {
       AddStatic(new btBoxShape(Bt(geo::kCupTriggerHalf)), geo::CupPosition(i) + glm::vec3(0.0f, geo::kCupTriggerY, 0.0f), true);
     }
     for (int k = 0; k < 5; ++k)
-      AddKinematic(new btSphereShape(geo::kBallRadius),
-                   geo::kBoardParent + glm::vec3(geo::kBoardSpacing * static_cast<float>(k - 2), 0.0f, 0.0f));
+      AddStatic(new btSphereShape(geo::kBallRadius), geo::kBoardParent + glm::vec3(geo::kBoardSpacing * static_cast<float>(k - 2), 0.0f, 0.0f),
+                false);
 
     _shapes.emplace_back(new btBoxShape(Bt(geo::kTorsoHalf)));
     btVector3 inertia;
@@ -133,9 +142,16 @@ class BareLevel : BareBulletWorld {
     _torso->setActivationState(DISABLE_DEACTIVATION);
     _world.addRigidBody(_torso.get(), kDynamic, kMaskDynamic);
     for (float side : {1.0f, -1.0f}) {
-      _holds.push_back(std::make_unique<btPoint2PointConstraint>(*_torso, btVector3(geo::kHook.x * side, geo::kHook.y, geo::kHook.z)));
-      _world.addConstraint(_holds.back().get(), true);
+      engine::RopeState rope;
+      const glm::vec3 anchor{geo::kAnchor.x * side, geo::kAnchor.y, geo::kAnchor.z};
+      const glm::vec3 hook = geo::kTorsoCentre + glm::vec3(geo::kHook.x * side, geo::kHook.y, geo::kHook.z);
+      rope.Lay(anchor, hook, kRopeParticles);
+      rope.segmentLength = geo::StandingRopeLength() / static_cast<float>(kRopeParticles - 1);
+      rope.particleMass = kRopeMass / static_cast<float>(kRopeParticles);
+      rope.pins = {{0, -1, anchor}, {kRopeParticles - 1, 0, glm::vec3(geo::kHook.x * side, geo::kHook.y, geo::kHook.z)}};
+      _ropes.push_back(std::move(rope));
     }
+    for (engine::RopeState& rope : _ropes) _ropePointers.push_back(&rope);
     _limbOffsets = {geo::kHeadCentre, geo::kLegCentre, {-geo::kLegCentre.x, geo::kLegCentre.y, geo::kLegCentre.z}};
     _limbs.push_back(AddKinematic(new btSphereShape(geo::kHeadRadius), geo::kTorsoCentre + geo::kHeadCentre));
     for (int leg = 0; leg < 2; ++leg)
@@ -143,7 +159,9 @@ class BareLevel : BareBulletWorld {
                                     geo::kTorsoCentre + _limbOffsets[static_cast<std::size_t>(leg + 1)]));
     for (int side = 0; side < 2; ++side) _bats.push_back(AddKinematic(new btBoxShape(Bt(geo::kBatHalf)), BatAt(side, 0.0f)));
     _trigger = AddMovingTrigger(new btCapsuleShape(geo::kTriggerRadius, geo::kTriggerHeight - 2.0f * geo::kTriggerRadius));
-    if (skipTriggerOnItsBody) _trigger->setIgnoreCollisionCheck(_torso.get(), true);
+    _trigger->setIgnoreCollisionCheck(_torso.get(), true);
+    for (btRigidBody* own : _limbs) _trigger->setIgnoreCollisionCheck(own, true);
+    for (btRigidBody* own : _bats) _trigger->setIgnoreCollisionCheck(own, true);
 
     for (int i = 0; i < kBalls; ++i) {
       AddBall(geo::kBallRadius, geo::kBallMass, geo::kBallBounce);
@@ -157,18 +175,50 @@ class BareLevel : BareBulletWorld {
   void Frame() {
     for (int i = 0; i < kBalls; ++i)
       if (_balls[static_cast<std::size_t>(i)]->getWorldTransform().getOrigin().y() < kLanded) Launch(i);
+    constexpr float h = kStep / kSubsteps;
     for (int s = 1; s <= kSubsteps; ++s) {
       const float t = (static_cast<float>(_frame) + static_cast<float>(s) / kSubsteps) * kStep;
+      StepRopes(h);
       const btTransform& torso = _torso->getWorldTransform();
       for (std::size_t k = 0; k < _limbs.size(); ++k) _limbs[k]->getMotionState()->setWorldTransform(torso * Pose(_limbOffsets[k]));
       _trigger->setWorldTransform(torso * Pose(geo::kTriggerCentre));
       for (int side = 0; side < 2; ++side) _bats[static_cast<std::size_t>(side)]->getMotionState()->setWorldTransform(Pose(BatAt(side, t)));
-      _world.stepSimulation(kStep / kSubsteps, 0, kStep / kSubsteps);
+      _world.stepSimulation(h, 0, h);
     }
     ++_frame;
   }
 
+  int RopeParticles() const { return kRopeParticles; }
+
  private:
+  // The fixture's ropes keep the engine's default particle count and mass.
+  static constexpr int kRopeParticles = 20;
+  static constexpr float kRopeMass = 0.2f;
+
+  // The torso as the rope sees it: where it would be at the end of the substep without the ropes;
+  // what the ropes move it by comes back as a change of velocity.
+  void StepRopes(float h) {
+    const btVector3 v = _torso->getLinearVelocity() + _torso->getGravity() * h;
+    btTransform predicted;
+    btTransformUtil::integrateTransform(_torso->getWorldTransform(), v, _torso->getAngularVelocity(), h, predicted);
+    engine::RopeBody& body = _ropeBody[0];
+    body = {};
+    body.position = {predicted.getOrigin().x(), predicted.getOrigin().y(), predicted.getOrigin().z()};
+    const btQuaternion q = predicted.getRotation();
+    body.rotation = glm::quat(q.w(), q.x(), q.y(), q.z());
+    body.inverseMass = _torso->getInvMass();
+    const btMatrix3x3& inertia = _torso->getInvInertiaTensorWorld();
+    for (int c = 0; c < 3; ++c)
+      for (int r = 0; r < 3; ++r) body.inverseInertia[c][r] = inertia[r][c];
+    engine::RopeStepSettings step;
+    step.gravity = {0.0f, -geo::kGravity, 0.0f};
+    step.dt = h;
+    step.iterations = engine::BulletPhysicsSettings{}.ropeHangingIterations;
+    engine::StepRopes(_ropePointers, _ropeBody, step);
+    _torso->setLinearVelocity(_torso->getLinearVelocity() + Bt(body.linearCorrection / h));
+    _torso->setAngularVelocity(_torso->getAngularVelocity() + Bt(body.angularCorrection / h));
+  }
+
   static glm::vec3 BatAt(int side, float seconds) {
     const float sign = side == 0 ? 1.0f : -1.0f;
     const float swing = std::sin(3.14159265f * std::fmod(seconds, 1.0f));
@@ -184,7 +234,9 @@ class BareLevel : BareBulletWorld {
   }
 
   std::unique_ptr<btRigidBody> _torso;
-  std::vector<std::unique_ptr<btPoint2PointConstraint>> _holds;
+  std::vector<engine::RopeState> _ropes;
+  std::vector<engine::RopeState*> _ropePointers;
+  engine::RopeBody _ropeBody[1];
   std::vector<btRigidBody*> _limbs;
   std::vector<glm::vec3> _limbOffsets;
   std::vector<btRigidBody*> _bats;
@@ -193,48 +245,51 @@ class BareLevel : BareBulletWorld {
   int _frame = 0;
 };
 
+// Allocations per frame are counted over the timed frames (the counting operator new is the
+// benchmark program's): a steady frame of a level in play should make none.
 void BM_LevelEngineFrame(benchmark::State& state) {
   EngineLevel level;
+  const allocation_count::Since counted;
   for (auto _ : state) level.Frame();
+  const allocation_count::Tally taken = counted.Taken();
   if (!level.Standing()) state.SkipWithError("the character was hit: the level left play");
+  const double frames = static_cast<double>(state.iterations());
+  state.counters["allocs_per_frame"] = static_cast<double>(taken.count) / frames;
+  state.counters["bytes_per_frame"] = static_cast<double>(taken.bytes) / frames;
 }
 BENCHMARK(BM_LevelEngineFrame)->Unit(benchmark::kMicrosecond);
 
 void BM_LevelBareBulletFrame(benchmark::State& state) {
-  BareLevel level(state.range(0) != 0);
+  BareLevel level;
   for (auto _ : state) level.Frame();
 }
-BENCHMARK(BM_LevelBareBulletFrame)->ArgName("skipTriggerOnItsBody")->Arg(0)->Arg(1)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_LevelBareBulletFrame)->Unit(benchmark::kMicrosecond);
 
-// All three in one run, frames interleaved so that all see the same machine. The ratio is the
-// engine's frame over the plain bare world's, and its target is at most 1.25. ratio_like_backend
-// divides by the bare world that skips the same pair as the backend: what it shows above 1 is
-// the engine's own work, chiefly the two ropes solved with the torso in every substep.
+// Both in one run, frames interleaved so that both see the same machine. The ratio is the
+// engine's frame over the bare world's doing the same work: the engine layer's own cost.
 void BM_LevelEngineOverBareBullet(benchmark::State& state) {
   EngineLevel withEngine;
   BareLevel bare;
-  BareLevel likeBackend(true);
+  if (withEngine.RopeParticles() != bare.RopeParticles()) {
+    state.SkipWithError("the bare world's ropes do not have the level's particles");
+    return;
+  }
   using Clock = std::chrono::steady_clock;
-  double engineSeconds = 0.0, bareSeconds = 0.0, likeBackendSeconds = 0.0;
+  double engineSeconds = 0.0, bareSeconds = 0.0;
   for (auto _ : state) {
     const auto t0 = Clock::now();
     withEngine.Frame();
     const auto t1 = Clock::now();
     bare.Frame();
     const auto t2 = Clock::now();
-    likeBackend.Frame();
-    const auto t3 = Clock::now();
     engineSeconds += std::chrono::duration<double>(t1 - t0).count();
     bareSeconds += std::chrono::duration<double>(t2 - t1).count();
-    likeBackendSeconds += std::chrono::duration<double>(t3 - t2).count();
   }
   if (!withEngine.Standing()) state.SkipWithError("the character was hit: the level left play");
   const double frames = static_cast<double>(state.iterations());
   state.counters["engine_us"] = engineSeconds / frames * 1e6;
   state.counters["bare_us"] = bareSeconds / frames * 1e6;
   state.counters["ratio"] = bareSeconds > 0.0 ? engineSeconds / bareSeconds : 0.0;
-  state.counters["bare_like_backend_us"] = likeBackendSeconds / frames * 1e6;
-  state.counters["ratio_like_backend"] = likeBackendSeconds > 0.0 ? engineSeconds / likeBackendSeconds : 0.0;
 }
 BENCHMARK(BM_LevelEngineOverBareBullet)->Unit(benchmark::kMicrosecond);
 

@@ -3,6 +3,7 @@
 // --benchmark_filter=Physics; the comparison reports both figures and their ratio.
 #include <benchmark/benchmark.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cmath>
 #include <memory>
@@ -11,6 +12,7 @@
 #include "bare_bullet_world.h"
 #include "platform/physics/bullet/bullet_physics.h"
 #include "platform/core/engine.h"
+#include "platform/physics/rope_simulation.h"
 #include "platform/rig/rig.h"
 
 namespace {
@@ -41,6 +43,10 @@ const Limb kLimbs[] = {
     {{-0.1f, -0.95f, 0}, 0.07f, 0.45f}, {{0.1f, -0.95f, 0}, 0.07f, 0.45f},
 };
 const glm::vec3 kCharacter(0.0f, 2.5f, -1.0f);
+// Each rope hangs from an anchor above the character to a hand (limbs 3 and 4).
+constexpr int kHandLimbs[2] = {3, 4};
+constexpr float kRopeLength = 1.8f;
+glm::vec3 RopeAnchor(int side) { return kCharacter + glm::vec3(side == 0 ? -0.4f : 0.4f, 2.0f, 0); }
 
 glm::vec3 CupPosition(int i) { return {-2.0f + static_cast<float>(i), 0.0f, 1.0f}; }
 glm::vec3 BoardPosition(int i) { return {-1.0f + 0.5f * static_cast<float>(i), 4.0f, -2.0f}; }
@@ -99,16 +105,16 @@ class EngineScene {
     _root->AddComponent<engine::RagdollSwitcher>()->SetLimbs(limbs);
     for (int side = 0; side < 2; ++side) {
       GameObject& anchor = engine::CreateObject("anchor");
-      anchor.GetTransform().SetPosition(kCharacter + glm::vec3(side == 0 ? -0.4f : 0.4f, 2.0f, 0));
+      anchor.GetTransform().SetPosition(RopeAnchor(side));
       auto* rope = engine::CreateObject("rope").AddComponent<engine::Rope>();
-      rope->SetRestLength(1.8f);
+      rope->SetRestLength(kRopeLength);
       auto* top = rope->GetGameObject().AddComponent<engine::ParticleAttachment>();
       top->SetRope(rope);
       top->SetTarget(&anchor.GetTransform());
       top->SetParticles({0});
       auto* handle = engine::CreateObject("handle").AddComponent<engine::ParticleAttachment>();
       handle->SetRope(rope);
-      handle->SetTarget(&limbs[side == 0 ? 3 : 4]->GetTransform());
+      handle->SetTarget(&limbs[static_cast<std::size_t>(kHandLimbs[side])]->GetTransform());
     }
     for (int i = 0; i < kBalls; ++i) {
       GameObject& ball = engine::CreateObject("ball");
@@ -148,7 +154,11 @@ class EngineScene {
   int _frame = 0;
 };
 
-// The same bodies straight in Bullet, set up as the backend sets them up.
+// The same bodies straight in Bullet, set up as the backend sets them up and doing the same work:
+// the board's balls, which never move, static; the hit trigger told to skip the limb it rides on,
+// as the backend does; the two ropes, hanging between their anchors and the hands, stepped once a
+// frame on its last substep by the engine's own rope solver, called directly with the passes the
+// backend gives a hanging rope.
 class BareScene : BareBulletWorld {
  public:
   BareScene() : BareBulletWorld(9.81f) {
@@ -164,9 +174,20 @@ class BareScene : BareBulletWorld {
       AddStatic(new btBoxShape(btVector3(0.25f, 0.27f, 0.25f)), CupPosition(i) + glm::vec3(0, 0.33f, 0), true);
     }
     for (int i = 0; i < kLaunchers; ++i) AddStatic(new btBoxShape(btVector3(0.2f, 0.1f, 0.2f)), LauncherPosition(i) - glm::vec3(0, 0.3f, 0), false);
-    for (int i = 0; i < 5; ++i) AddKinematic(new btSphereShape(0.1f), BoardPosition(i));
+    for (int i = 0; i < 5; ++i) AddStatic(new btSphereShape(0.1f), BoardPosition(i), false);
     for (const Limb& limb : kLimbs) _limbs.push_back(AddKinematic(new btCapsuleShape(limb.radius, limb.height - 2 * limb.radius), kCharacter + limb.offset));
     _hitTrigger = AddMovingTrigger(new btBoxShape(btVector3(0.3f, 0.6f, 0.3f)));
+    _hitTrigger->setIgnoreCollisionCheck(_limbs[0], true);
+    for (int side = 0; side < 2; ++side) {
+      engine::RopeState rope;
+      const glm::vec3 anchor = RopeAnchor(side), hand = kCharacter + kLimbs[kHandLimbs[side]].offset;
+      rope.Lay(anchor, hand, kRopeParticles);
+      rope.segmentLength = std::max(kRopeLength, glm::length(hand - anchor)) / static_cast<float>(kRopeParticles - 1);
+      rope.particleMass = kRopeMass / static_cast<float>(kRopeParticles);
+      rope.pins = {{0, -1, anchor}, {kRopeParticles - 1, -1, hand}};
+      _ropes.push_back(std::move(rope));
+    }
+    for (engine::RopeState& rope : _ropes) _ropePointers.push_back(&rope);
     for (int i = 0; i < kBalls; ++i) {
       AddBall(0.1f, 1.0f, 0.3f);
       Launch(i, 0);
@@ -185,6 +206,13 @@ class BareScene : BareBulletWorld {
       const glm::vec3 root = glm::mix(from, to, static_cast<float>(s) / kSubsteps);
       for (std::size_t k = 0; k < _limbs.size(); ++k) _limbs[k]->getMotionState()->setWorldTransform(Pose(root + kLimbs[k].offset));
       _hitTrigger->setWorldTransform(Pose(root + kLimbs[0].offset));
+      if (s == kSubsteps) {
+        for (int side = 0; side < 2; ++side) _ropes[static_cast<std::size_t>(side)].pins[1].point = to + kLimbs[kHandLimbs[side]].offset;
+        engine::RopeStepSettings step;
+        step.dt = kStep;
+        step.iterations = engine::BulletPhysicsSettings{}.ropeHangingIterations;
+        engine::StepRopes(_ropePointers, {}, step);
+      }
       _world.stepSimulation(kStep / kSubsteps, 0, kStep / kSubsteps);
     }
   }
@@ -198,8 +226,14 @@ class BareScene : BareBulletWorld {
     ball.activate(true);
   }
 
+  // The engine scene's ropes keep the default particle count and mass.
+  static constexpr int kRopeParticles = 20;
+  static constexpr float kRopeMass = 0.2f;
+
   std::vector<btRigidBody*> _limbs;
   btCollisionObject* _hitTrigger = nullptr;
+  std::vector<engine::RopeState> _ropes;
+  std::vector<engine::RopeState*> _ropePointers;
   int _frame = 0;
 };
 

@@ -110,7 +110,11 @@ void AutoplayBot::PlayLevel(LevelBehaviour& level, double now, float frame) {
     Tap(now + frame);
     _tapAt.reset();
   }
-  for (BallBehaviour* ball : GetGameObject().Scene().FindObjectsOfType<BallBehaviour>()) {
+  // The balls in view, in the scene's order: the registry's, without a search of the scene.
+  const engine::Scene& scene = GetGameObject().Scene();
+  for (BallBehaviour* ball : BallBehaviour::All()) {
+    const engine::GameObject& object = ball->GetGameObject();
+    if (&object.Scene() != &scene || !object.ActiveInHierarchy() || object.IsTornDown()) continue;
     const engine::RigidBody* body = ball->GetRigidBody();
     if (body == nullptr || body->IsKinematic()) continue;
     const bool known = std::any_of(_seen.begin(), _seen.end(), [&](const Seen& s) { return s.ball.Get() == ball; });

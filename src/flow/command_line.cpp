@@ -72,6 +72,14 @@ CommandLineResult ParseCommandLine(const std::vector<std::string>& arguments) {
         return result;
       }
       o.levels = levels;
+    } else if (arg == "--max-seconds") {
+      double seconds = 0.0;
+      if (!value(text)) return result;
+      if (!ParseNumber(text, seconds) || !(seconds > 0.0 && seconds < 1e9)) {
+        result.error = "--max-seconds wants game seconds above 0, not '" + text + "'";
+        return result;
+      }
+      o.maxSeconds = seconds;
     } else if (arg == "--seed") {
       std::uint64_t seed = 0;
       if (!value(text)) return result;
@@ -123,7 +131,9 @@ CommandLineResult ParseCommandLine(const std::vector<std::string>& arguments) {
       return result;
     }
   }
-  if (o.headless && (o.windowWidth || o.fullscreen || o.screenshot || o.frameStats)) {
+  if (o.maxSeconds && !o.headless) {
+    result.error = "--max-seconds limits a --headless run; give --headless too";
+  } else if (o.headless && (o.windowWidth || o.fullscreen || o.screenshot || o.frameStats)) {
     result.error = "--headless has no window: --window, --fullscreen, --screenshot and --frame-stats need one";
   } else if (o.frames && !o.screenshot) {
     result.error = "--frames is the length of a --screenshot run; give --screenshot FILE too";
@@ -154,6 +164,8 @@ std::string CommandLineHelp(const std::string& program) {
          "  --headless            run without a window on the stepped clock, as fast as possible\n"
          "  --autoplay            a bot plays: it taps at balls and presses the game-over button\n"
          "  --levels N            stop once the N-th level's game-over panel has been left\n"
+         "  --max-seconds S       stop a headless run after S game seconds, with status 1 (without --levels,\n"
+         "                        a run stops after 3600 game seconds)\n"
          "  --seed S              fix every random draw, so that a run can be replayed\n"
          "  --tap-jitter MS       the bot's spread of tap moments (default 40; 0 is a perfect player)\n"
          "  --no-taps             the bot never taps (it still presses the panels' buttons)\n"

@@ -19,6 +19,8 @@ struct CommandLine {
   std::optional<float> tapJitterMs;
   std::optional<int> seeds;
   std::optional<int> levels;
+  // Headless: a time limit in game seconds; reaching it ends the run with an error status.
+  std::optional<double> maxSeconds;
   std::optional<std::uint64_t> seed;
   std::optional<std::string> saveDir;
   std::optional<std::string> analyticsFile;

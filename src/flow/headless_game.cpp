@@ -55,6 +55,11 @@ LevelTracker::LevelTracker(engine::Engine& engine, std::function<void(const Leve
   });
 }
 
+double RunTimeLimit(const HeadlessRunOptions& options) {
+  if (options.maxGameSeconds > 0.0) return options.maxGameSeconds;
+  return options.levels > 0 ? 0.0 : kOpenRunSeconds;
+}
+
 HeadlessRunSummary RunHeadless(engine::Engine& engine, const HeadlessRunOptions& options,
                                const std::function<void(const std::string&)>& onLine) {
   HeadlessRunSummary summary;
@@ -78,8 +83,9 @@ HeadlessRunSummary RunHeadless(engine::Engine& engine, const HeadlessRunOptions&
   const engine::SaveTally savesBefore = engine.Preferences().Saves();
   const auto wallStart = std::chrono::steady_clock::now();
   engine::SteppedClock clock(engine);
+  const double limit = RunTimeLimit(options);
   while (!stop) {
-    if (engine.Time().time - startedAt >= options.maxGameSeconds) {
+    if (limit > 0.0 && engine.Time().time - startedAt >= limit) {
       summary.timedOut = true;
       break;
     }

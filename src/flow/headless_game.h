@@ -8,6 +8,8 @@
 
 #include "platform/core/engine.h"
 
+inline constexpr double kOpenRunSeconds = 3600.0;
+
 struct HeadlessRunOptions {
   // Stop once this many game-over panels have been left (0: run until the time limit).
   int levels = 0;
@@ -15,8 +17,9 @@ struct HeadlessRunOptions {
   // Whether the bot taps during play; without, it only presses the panels' buttons.
   bool autoplayTaps = true;
   float tapJitterMs = 40.0f;
-  // A safety stop in game seconds, so that a run without a bot (or a stuck level) ends.
-  double maxGameSeconds = 3600.0;
+  // A time limit in game seconds; 0 for none. A run of no set number of levels has nothing else
+  // to end it, so without a limit it stops after kOpenRunSeconds.
+  double maxGameSeconds = 0.0;
   // Stop after this many frames (0: no such stop), or once `stopWhen` says so after a frame.
   std::uint64_t maxFrames = 0;
   std::function<bool()> stopWhen;
@@ -36,12 +39,15 @@ struct HeadlessRunSummary {
   int softCurrency = 0;
   double gameSeconds = 0.0;
   double wallSeconds = 0.0;
-  bool timedOut = false;
+  bool timedOut = false;  // the time limit ended the run
   // Saves of the progress during the run, and whether the last one reached the disk.
   int saves = 0;
   int failedSaves = 0;
   bool progressSaved = true;
 };
+
+// The game seconds a run with these options may take at most; 0 for no limit.
+double RunTimeLimit(const HeadlessRunOptions& options);
 
 // "level 3 regular won in 12.5 s"
 std::string FormatLevelLine(const LevelRecord& record);

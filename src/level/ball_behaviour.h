@@ -24,6 +24,10 @@ class BallBehaviour final : public engine::Component {
   // A velocity change along the ball's own forward vector, whatever its mass.
   void Shoot(float force);
 
+  // Every ball made and not yet destroyed, in the order they were made (the scene's order),
+  // active or not: for readers that would otherwise search the scene every frame.
+  static const std::vector<BallBehaviour*>& All();
+
   const engine::Collider* GetCollider() const { return _collider.Get(); }
   const engine::RigidBody* GetRigidBody() const { return _rigidbody.Get(); }
 
@@ -36,6 +40,7 @@ class BallBehaviour final : public engine::Component {
 
  protected:
   void OnCreate() override;
+  void OnDestroy() override;
   void OnPoolReuse(const engine::PoolRemap& remap) override;
 
  private:

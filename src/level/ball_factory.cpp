@@ -22,12 +22,11 @@ std::vector<engine::Ref<BallBehaviour>> BallFactory::GetBalls(const std::vector<
 }
 
 BallBehaviour* BallFactory::GetRandomBall() {
-  const std::vector<engine::Template<BallBehaviour>> templates = BallColorPairs.Values();
-  if (templates.empty()) {
+  if (BallColorPairs.Empty()) {
     engine::Log::Error("Cannot draw a random ball: BALL FACTORY DICTIONARY is empty.");
     return nullptr;
   }
-  return Spawn(ListExtensionHandler::GetRandomElements(templates, 1).front());
+  return Spawn(BallColorPairs.ValueAt(ListExtensionHandler::RandomIndex(BallColorPairs.Count())));
 }
 
 BallBehaviour* BallFactory::Spawn(const engine::Template<BallBehaviour>& ballTemplate) {

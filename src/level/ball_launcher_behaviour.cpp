@@ -13,11 +13,14 @@ constexpr float kShotForce = 5.0f;
 constexpr float kShrinkDelay = 1.0f;
 constexpr float kShrinkDuration = 0.75f;
 constexpr float kShrinkOvershoot = 2.5f;
+constexpr std::size_t kShotsReserved = 256;
 
 }  // namespace
 
 void BallLauncherBehaviour::Initialize() {
-  _launchedBalls = {};
+  // Room for a long level's shots from the start: a level in play then never grows the list.
+  _launchedBalls.clear();
+  _launchedBalls.reserve(kShotsReserved);
   LevelBehaviour::LevelCompleted.Subscribe<&BallLauncherBehaviour::OnLevelCompleted>(this);
 }
 

@@ -38,7 +38,7 @@ class HandMovementBehaviour final : public engine::Component {
 
  private:
   void OnLevelCompleted(bool isSuccess);
-  engine::TweenHandle Swing(engine::Transform& target, float x, bool right);
+  engine::TweenHandle Swing(engine::Transform& target, float x);
 
   // Held for the IK solver; this behaviour only moves the targets.
   engine::Ref<engine::IKChain> _rightHand;

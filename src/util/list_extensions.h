@@ -30,6 +30,26 @@ class ListExtensions {
     return shuffled;
   }
 
+  // Where in a list of `size` elements the first of GetRandomElements(list, 1) comes from, drawn
+  // alike, without copying the list; 0 for an empty list. For the catalogues' short lists.
+  static std::size_t RandomIndex(std::size_t size) {
+    constexpr std::size_t kInPlace = 64;
+    if (size > kInPlace) {
+      std::vector<std::size_t> order(size);
+      for (std::size_t i = 0; i < size; ++i) order[i] = i;
+      return ShuffleList(order).front();
+    }
+    std::size_t order[kInPlace];
+    for (std::size_t i = 0; i < size; ++i) order[i] = i;
+    std::size_t n = size;
+    while (n > 1) {
+      const std::size_t k = DrawAtMost(n - 1);
+      --n;
+      std::swap(order[k], order[n]);
+    }
+    return size > 0 ? order[0] : 0;
+  }
+
   // The first `count` elements of a shuffled copy: all of them, shuffled, when count exceeds the
   // length; none when count <= 0. The list is shuffled whatever the count, so the number of draws
   // used depends on the length only.
@@ -112,5 +132,6 @@ class ListExtensionHandler {
   static std::string LogList(const std::vector<T>& listToPrint) {
     return ListExtensions::LogList(listToPrint);
   }
+  static std::size_t RandomIndex(std::size_t size) { return ListExtensions::RandomIndex(size); }
   static void Seed(std::uint32_t seed) { ListExtensions::Seed(seed); }
 };

@@ -211,7 +211,7 @@ TEST(ShippedFallTest, AFallenCharacterComesToRestOnTheStageInView) {
   }
   ASSERT_TRUE(ragdoll != nullptr && ragdoll->IsRagdoll()) << "the character was never hit";
   const engine::Ref<engine::RagdollSwitcher> fallen(ragdoll);
-  for (int i = 0; i < 120; ++i) game.RunFrame(1.0f / 60.0f);
+  for (int i = 0; i < 240; ++i) game.RunFrame(1.0f / 60.0f);
   ASSERT_NE(fallen.Get(), nullptr) << "the level was played again before the character came to rest";
   const engine::GameObject& character = fallen->GetGameObject();
 

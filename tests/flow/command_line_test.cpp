@@ -16,6 +16,8 @@ TEST(CommandLineTest, GoodArgumentsAreRead) {
   EXPECT_EQ(r.options.saveDir, "/tmp/s");
   EXPECT_EQ(r.options.analyticsFile, "/tmp/a.jsonl");
   EXPECT_EQ(r.options.contentDir, "/tmp/c");
+  EXPECT_EQ(r.options.maxSeconds, std::nullopt) << "no time limit unless asked";
+  EXPECT_EQ(ParseCommandLine({"--headless", "--max-seconds", "90.5"}).options.maxSeconds, 90.5);
 }
 
 TEST(CommandLineTest, CheckContentTakesAnOptionalFolder) {
@@ -65,6 +67,10 @@ TEST(CommandLineTest, BadArgumentsGetOneLine) {
       {{"--tap-jitter", " 5"}, "--tap-jitter wants milliseconds from 0 to 1000, not ' 5'"},
       {{"--tap-jitter", "5 "}, "--tap-jitter wants milliseconds from 0 to 1000, not '5 '"},
       {{"--seeds", "0"}, "--seeds wants a whole number of seeds, 1 or more, not '0'"},
+      {{"--headless", "--max-seconds", "0"}, "--max-seconds wants game seconds above 0, not '0'"},
+      {{"--headless", "--max-seconds", "soon"}, "--max-seconds wants game seconds above 0, not 'soon'"},
+      {{"--headless", "--max-seconds"}, "option --max-seconds needs a value"},
+      {{"--max-seconds", "60"}, "--max-seconds limits a --headless run; give --headless too"},
   };
   for (const auto& c : cases) EXPECT_EQ(ParseCommandLine(c.args).error, c.error) << c.args[0];
 }

@@ -301,6 +301,39 @@ TEST_F(GameLoopTest, TheBotPressesTheShownPanelsButtonAfterAMoment) {
   EXPECT_EQ(bot->ButtonPresses(), 1) << "nothing to press while the level plays";
 }
 
+TEST_F(GameLoopTest, AHeadlessRunStoppedByItsTimeLimitSaysSo) {
+  // Nothing ends this fixture's levels but a scored ball: the limit ends the run first.
+  HeadlessRunOptions options;
+  options.levels = 2;
+  options.maxGameSeconds = 30.0;
+  options.autoplay = true;
+  options.autoplayTaps = false;
+  const HeadlessRunSummary summary = RunHeadless(*world, options, {});
+  EXPECT_TRUE(summary.timedOut);
+  EXPECT_TRUE(summary.levels.empty());
+  EXPECT_NEAR(summary.gameSeconds, 30.0, 0.05);
+  EXPECT_THAT(FormatSummary(summary), ::testing::EndsWith("(stopped at the time limit)"));
+}
+
+TEST(HeadlessRunTest, ATimeLimitOnlyWhenAskedOrWhenNothingElseEndsTheRun) {
+  const struct {
+    int levels;
+    double maxGameSeconds;
+    double limit;
+  } cases[] = {
+      {200, 0.0, 0.0},  // however long the levels take
+      {200, 90.0, 90.0},
+      {0, 90.0, 90.0},
+      {0, 0.0, kOpenRunSeconds},
+  };
+  for (const auto& c : cases) {
+    HeadlessRunOptions options;
+    options.levels = c.levels;
+    options.maxGameSeconds = c.maxGameSeconds;
+    EXPECT_EQ(RunTimeLimit(options), c.limit) << c.levels << " levels, " << c.maxGameSeconds << " s asked";
+  }
+}
+
 TEST(HeadlessLinesTest, LevelAndSummaryLinesReadAsDocumented) {
   EXPECT_EQ(FormatLevelLine({3, false, true, 12.5}), "level 3 regular won in 12.50 s");
   EXPECT_EQ(FormatLevelLine({1, true, false, 7.25}), "level 1 tutorial lost in 7.25 s");

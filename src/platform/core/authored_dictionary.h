@@ -56,6 +56,7 @@ class AuthoredDictionary {
     for (const auto& e : _entries) out.push_back(e.second);
     return out;
   }
+  const V& ValueAt(std::size_t index) const { return _entries.at(index).second; }
   std::size_t Count() const { return _entries.size(); }
   bool Empty() const { return _entries.empty(); }
   void Clear() { _entries.clear(); }

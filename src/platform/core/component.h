@@ -9,6 +9,17 @@
 
 namespace engine {
 
+namespace detail {
+// One address per component type, the identity type tests compare: a type_info comparison may
+// compare the types' names character by character.
+template <class T>
+inline constexpr char kTypeKey = 0;
+template <class T>
+constexpr const void* TypeKeyOf() {
+  return &kTypeKey<T>;
+}
+}  // namespace detail
+
 class Collider;
 class GameObject;
 class PoolRemap;
@@ -29,6 +40,8 @@ class Component : public Object {
   bool IsActiveAndEnabled() const;
   // OnCreate has run and OnDestroy has not: the only state in which callbacks are delivered.
   bool IsLive() const { return _created && !_destroyDelivered; }
+  // The identity of the component's own type, for type tests (GameObject::GetComponent).
+  const void* TypeKey() const { return _typeKey; }
 
  protected:
   Component() = default;
@@ -54,6 +67,8 @@ class Component : public Object {
   friend class ComponentCallbacks;
 
   GameObject* _gameObject = nullptr;  // The owner outlives its components.
+  // The component's own type (detail::TypeKeyOf), set when it is added.
+  const void* _typeKey = nullptr;
   // Carries the authored references of a reflected component over a pool reuse; set when the
   // component is added, for types that list their authored fields.
   void (*_remapAuthored)(Component&, const PoolRemap&) = nullptr;

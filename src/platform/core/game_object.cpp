@@ -7,6 +7,7 @@ namespace engine {
 GameObject::GameObject(engine::Scene& scene, std::string name) : _scene(&scene), _name(std::move(name)) {
   auto transform = std::unique_ptr<Transform>(new Transform());
   transform->_gameObject = this;
+  transform->_typeKey = detail::TypeKeyOf<Transform>();
   _transform = transform.get();
   _components.push_back(std::move(transform));
 }

@@ -6,6 +6,7 @@
 #include <string_view>
 #include <type_traits>
 #include <typeinfo>
+#include <utility>
 #include <vector>
 
 #include "platform/core/component.h"
@@ -103,19 +104,41 @@ T* GameObject::AddComponent(Args&&... args) {
   static_assert(!std::is_same_v<T, Transform>, "every object has its transform already");
   if (_destroyRequested || _tornDown) return nullptr;
   auto component = std::unique_ptr<Component>(new T(std::forward<Args>(args)...));
+  component->_typeKey = detail::TypeKeyOf<T>();
   if constexpr (detail::HasAuthoredFields<T>) component->_remapAuthored = &detail::RemapAuthoredRefs<T>;
   return static_cast<T*>(Attach(std::move(component)));
 }
 
 namespace detail {
-// A component as a T, or null. A final class has no subclasses, so its exact type decides, which
-// is much cheaper than a full cast; the physics backend asks for bodies and colliders every step.
+// Whether components of the type keyed `key` are Ts, found once per type by a full cast and kept
+// (per thread: content may load on another).
+template <class T>
+bool IsA(Component* component) {
+  thread_local std::vector<std::pair<const void*, bool>> known;
+  const void* key = component->TypeKey();
+  for (const auto& [k, is] : known)
+    if (k == key) return is;
+  const bool is = dynamic_cast<T*>(component) != nullptr;
+  if (key != nullptr) known.emplace_back(key, is);
+  return is;
+}
+
+// A component as a T, or null, by the identity of its type. A final class has no subclasses, so
+// its exact type decides; the physics backend asks for bodies and colliders every step.
 template <class T>
 T* As(Component* component) {
-  if constexpr (std::is_final_v<T>)
-    return typeid(*component) == typeid(T) ? static_cast<T*>(component) : nullptr;
-  else
+  if constexpr (std::is_base_of_v<Component, T>) {
+    if (component->TypeKey() == TypeKeyOf<T>()) return static_cast<T*>(component);
+    if constexpr (std::is_final_v<T>) {
+      // Only the transform is made without a key.
+      if (component->TypeKey() != nullptr) return nullptr;
+      return dynamic_cast<T*>(component);
+    } else {
+      return IsA<T>(component) ? static_cast<T*>(component) : nullptr;
+    }
+  } else {
     return dynamic_cast<T*>(component);
+  }
 }
 }  // namespace detail
 

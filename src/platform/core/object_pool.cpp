@@ -91,7 +91,8 @@ GameObject& ObjectPool::Spawn(const TemplatePtr& source, Transform* parent, cons
   if (instance == nullptr) {
     instance = &scene.Instantiate(*source, parent, position, rotation);
   } else {
-    PoolRemap remap;
+    PoolRemap& remap = _remap;
+    remap._ids.clear();
     ReissueTree(*instance, remap);
     OwnerIdHolder::RemapAll(remap);
     ReuseTree(*instance, remap);
@@ -101,15 +102,16 @@ GameObject& ObjectPool::Spawn(const TemplatePtr& source, Transform* parent, cons
     t.SetRotation(rotation);
     instance->SetActive(true);
   }
-  _handedOut[instance->Id()] = pool;
+  _handedOut.emplace_back(instance->Id(), pool);
   return *instance;
 }
 
 void ObjectPool::Recycle(GameObject& instance) {
-  auto it = _handedOut.find(instance.Id());
+  auto it = std::find_if(_handedOut.begin(), _handedOut.end(), [&](const auto& entry) { return entry.first == instance.Id(); });
   if (it != _handedOut.end()) {
     Pool* pool = it->second;
-    _handedOut.erase(it);
+    *it = _handedOut.back();
+    _handedOut.pop_back();
     instance.SetActive(false);
     instance.GetTransform().SetParent(&GetTransform(), true);
     pool->waiting.emplace_back(&instance);
@@ -130,6 +132,8 @@ int ObjectPool::WaitingCount(const ObjectTemplate& source) const {
   }));
 }
 
-bool ObjectPool::IsHandedOut(const GameObject& instance) const { return _handedOut.count(instance.Id()) > 0; }
+bool ObjectPool::IsHandedOut(const GameObject& instance) const {
+  return std::any_of(_handedOut.begin(), _handedOut.end(), [&](const auto& entry) { return entry.first == instance.Id(); });
+}
 
 }  // namespace engine

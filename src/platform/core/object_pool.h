@@ -12,7 +12,6 @@
 // comes with it: its components' authored references into the tree, and the event subscriptions
 // its own objects made. Its components' OnPoolReuse then bring it back to its template's state.
 #include <memory>
-#include <unordered_map>
 #include <vector>
 
 #include <glm/glm.hpp>
@@ -59,11 +58,6 @@ class ObjectPool final : public Component {
     bool prewarmed = false;
     std::vector<Ref<GameObject>> waiting;
   };
-  struct IdHash {
-    std::size_t operator()(const ObjectId& id) const {
-      return std::hash<std::uint64_t>()((static_cast<std::uint64_t>(id.slot) << 32) | id.generation);
-    }
-  };
   Pool* FindPool(const ObjectTemplate& source);
   const Pool* FindPool(const ObjectTemplate& source) const;
   void Prewarm(Pool& pool);
@@ -72,7 +66,10 @@ class ObjectPool final : public Component {
   GameObject& MakeWaiting(Pool& pool);
 
   std::vector<std::unique_ptr<Pool>> _pools;
-  std::unordered_map<ObjectId, Pool*, IdHash> _handedOut;
+  // Instances out of their pool, and the remap of the last one handed out again: kept, with
+  // their buffers, from spawn to spawn.
+  std::vector<std::pair<ObjectId, Pool*>> _handedOut;
+  PoolRemap _remap;
   bool _startedOnce = false;
 };
 

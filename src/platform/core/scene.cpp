@@ -101,8 +101,18 @@ void Scene::DeliverActivation(Component& component) {
 void Scene::RefreshActivation(GameObject& root) {
   // Settle the flags of the whole subtree first, then run callbacks, each of which re-checks the
   // current state: a callback may change activation again.
-  std::vector<GameObject*> changed;
-  std::vector<GameObject*> stack{&root};
+  // Callbacks may refresh again: each depth of that has its own lists, kept with their buffers.
+  if (_activationDepth == _activationScratch.size()) _activationScratch.push_back(std::make_unique<ActivationScratch>());
+  ActivationScratch& scratch = *_activationScratch[_activationDepth];
+  struct Depth {
+    std::size_t& depth;
+    explicit Depth(std::size_t& d) : depth(d) { ++depth; }
+    ~Depth() { --depth; }
+  } depth(_activationDepth);
+  std::vector<GameObject*>& changed = scratch.changed;
+  std::vector<GameObject*>& stack = scratch.stack;
+  changed.clear();
+  stack.assign(1, &root);
   while (!stack.empty()) {
     GameObject* object = stack.back();
     stack.pop_back();
@@ -114,7 +124,8 @@ void Scene::RefreshActivation(GameObject& root) {
     const auto& children = object->_transform->Children();
     for (auto it = children.rbegin(); it != children.rend(); ++it) stack.push_back(&(*it)->GetGameObject());
   }
-  std::vector<Ref<GameObject>> refs(changed.begin(), changed.end());
+  std::vector<Ref<GameObject>>& refs = scratch.refs;
+  refs.assign(changed.begin(), changed.end());
   for (auto& ref : refs) {
     GameObject* object = ref.Get();
     if (object == nullptr) continue;

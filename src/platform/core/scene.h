@@ -88,6 +88,13 @@ class Scene {
   std::vector<Ref<GameObject>> _destroyQueue;
   std::vector<Ref<Component>> _pendingCreation;
   int _batchDepth = 0;
+  struct ActivationScratch {
+    std::vector<GameObject*> stack;
+    std::vector<GameObject*> changed;
+    std::vector<Ref<GameObject>> refs;
+  };
+  std::vector<std::unique_ptr<ActivationScratch>> _activationScratch;
+  std::size_t _activationDepth = 0;
 };
 
 template <class T>

@@ -67,6 +67,7 @@ void Transform::SetParent(Transform* parent, bool worldPositionStays) {
     for (int i = 0; i < 3; ++i) local[i] = parentScale[i] != 0.0f ? worldScale[i] / parentScale[i] : worldScale[i];
     SetLocalScale(local);
   } else {
+    ++_localRevision;
     MarkDirty();
   }
   GetGameObject().Scene().RefreshActivation(GetGameObject());
@@ -77,20 +78,24 @@ void Transform::Detach() {
   auto& siblings = _parent->_children;
   siblings.erase(std::remove(siblings.begin(), siblings.end(), this), siblings.end());
   _parent = nullptr;
+  ++_localRevision;
 }
 
 void Transform::SetLocalPosition(const glm::vec3& position) {
   _localPosition = position;
+  ++_localRevision;
   MarkDirty();
 }
 
 void Transform::SetLocalRotation(const glm::quat& rotation) {
   _localRotation = rotation;
+  ++_localRevision;
   MarkDirty();
 }
 
 void Transform::SetLocalScale(const glm::vec3& scale) {
   _localScale = scale;
+  ++_localRevision;
   MarkDirty();
 }
 

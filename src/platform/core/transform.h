@@ -1,5 +1,6 @@
 #pragma once
 // Placement of a scene object: local values relative to the parent, world values derived.
+#include <cstdint>
 #include <string_view>
 #include <vector>
 
@@ -40,6 +41,10 @@ class Transform final : public Component {
   // Turns the object to face `forward`, keeping its up as close to world up as possible.
   void SetForward(const glm::vec3& forward);
 
+  // Counts changes of the local placement and of the parent: readers that keep something made
+  // from them (the physics backend's shapes) know when to make it again.
+  std::uint32_t LocalRevision() const { return _localRevision; }
+
   const glm::mat4& LocalToWorld() const;
   glm::mat4 WorldToLocal() const;
   glm::vec3 TransformPoint(const glm::vec3& local) const;
@@ -57,6 +62,7 @@ class Transform final : public Component {
   glm::vec3 _localPosition{0.0f};
   glm::quat _localRotation{1.0f, 0.0f, 0.0f, 0.0f};
   glm::vec3 _localScale{1.0f};
+  std::uint32_t _localRevision = 0;
   mutable glm::mat4 _localToWorld{1.0f};
   mutable bool _dirty = true;
   // World rotation and scale, cached like the matrix: physics reads them every step.

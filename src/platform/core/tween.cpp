@@ -60,16 +60,65 @@ void TweenHandle::Kill(bool complete) const {
   if (_id != 0 && Engine::HasCurrent()) Manager().Kill(_id, complete);
 }
 
-TweenHandle TweenManager::Add(Track track) {
-  auto tween = std::make_unique<Tween>();
+TweenManager::Tween& TweenManager::Make() {
+  std::unique_ptr<Tween> tween;
+  if (_spare.empty()) {
+    tween = std::make_unique<Tween>();
+  } else {
+    tween = std::move(_spare.back());
+    _spare.pop_back();
+    *tween = Tween{};
+  }
   tween->id = _nextId++;
-  tween->hasTarget = !track.target.IsNull();
-  tween->track = std::move(track);
   tween->ease = _defaultEase;
   tween->createdFrame = _frame;
-  const std::uint64_t id = tween->id;
   _tweens.push_back(std::move(tween));
-  return TweenHandle(id);
+  return *_tweens.back();
+}
+
+TweenHandle TweenManager::Add(Track track) {
+  Tween& tween = Make();
+  tween.hasTarget = !track.target.IsNull();
+  tween.track = std::move(track);
+  return TweenHandle(tween.id);
+}
+
+TweenHandle TweenManager::AddTransform(Transform& transform, Channel channel, const glm::vec3& end, float duration) {
+  Tween& tween = Make();
+  tween.hasTarget = true;
+  tween.track.target = transform.Id();
+  tween.track.duration = duration;
+  tween.channel = channel;
+  tween.transform = &transform;
+  tween.end = end;
+  return TweenHandle(tween.id);
+}
+
+void TweenManager::CaptureStart(Tween& t) {
+  switch (t.channel) {
+    case Channel::Callbacks:
+      if (t.track.captureStart) t.track.captureStart();
+      break;
+    case Channel::Position: t.start = t.transform->Position(); break;
+    case Channel::LocalX: t.start.x = t.transform->LocalPosition().x; break;
+    case Channel::LocalScale: t.start = t.transform->LocalScale(); break;
+  }
+}
+
+void TweenManager::Apply(Tween& t, float eased) {
+  switch (t.channel) {
+    case Channel::Callbacks:
+      if (t.track.apply) t.track.apply(eased);
+      break;
+    case Channel::Position: t.transform->SetPosition(Lerp(t.start, t.end, eased)); break;
+    case Channel::LocalX: {
+      glm::vec3 p = t.transform->LocalPosition();
+      p.x = Lerp(t.start.x, t.end.x, eased);
+      t.transform->SetLocalPosition(p);
+      break;
+    }
+    case Channel::LocalScale: t.transform->SetLocalScale(Lerp(t.start, t.end, eased)); break;
+  }
 }
 
 TweenManager::Tween* TweenManager::Find(std::uint64_t id) {
@@ -100,7 +149,7 @@ void TweenManager::Kill(std::uint64_t id, bool complete) {
   if (complete && (!t->hasTarget || ObjectRegistry::Resolve(t->track.target) != nullptr)) {
     if (!t->started) {
       t->started = true;
-      if (t->track.captureStart) t->track.captureStart();
+      CaptureStart(*t);
     }
     Finish(*t);
     return;
@@ -116,7 +165,7 @@ void TweenManager::KillAllOf(ObjectId target) {
 void TweenManager::Finish(Tween& t) {
   // The end of the last leg: a yoyo with an even count ends where it started.
   const bool backAtStart = t.loopType == LoopType::Yoyo && t.loops > 0 && t.loops % 2 == 0;
-  if (t.track.apply) t.track.apply(backAtStart ? 0.0f : 1.0f);
+  Apply(t, backAtStart ? 0.0f : 1.0f);
   t.dead = true;
   if (t.onUpdate) t.onUpdate();
   if (t.onComplete) t.onComplete();
@@ -127,7 +176,7 @@ bool TweenManager::Advance(Tween& t, double deltaTime) {
   if (!t.started) {
     if (t.elapsed + kTimeEpsilon < t.delay) return false;
     t.started = true;
-    if (t.track.captureStart) t.track.captureStart();
+    CaptureStart(t);
   }
   const double played = t.elapsed - t.delay;
   const double duration = t.track.duration;
@@ -138,7 +187,7 @@ bool TweenManager::Advance(Tween& t, double deltaTime) {
   const double loopIndex = std::floor(played / duration);
   float u = static_cast<float>((played - loopIndex * duration) / duration);
   if (t.loopType == LoopType::Yoyo && static_cast<std::int64_t>(loopIndex) % 2 == 1) u = 1.0f - u;
-  if (t.track.apply) t.track.apply(EvaluateEase(t.ease, u, t.overshoot));
+  Apply(t, EvaluateEase(t.ease, u, t.overshoot));
   if (t.onUpdate) t.onUpdate();
   return false;
 }
@@ -158,7 +207,20 @@ void TweenManager::Step(float deltaTime, std::uint64_t frame) {
     Advance(t, deltaTime);
   }
   --_stepDepth;
-  std::erase_if(_tweens, [](const std::unique_ptr<Tween>& t) { return t->dead; });
+  // The finished ones are kept for Make, their callbacks let go now.
+  std::size_t kept = 0;
+  for (std::size_t i = 0; i < _tweens.size(); ++i) {
+    if (_tweens[i]->dead) {
+      _tweens[i]->track = {};
+      _tweens[i]->onUpdate = nullptr;
+      _tweens[i]->onComplete = nullptr;
+      _spare.push_back(std::move(_tweens[i]));
+    } else {
+      if (kept != i) _tweens[kept] = std::move(_tweens[i]);
+      ++kept;
+    }
+  }
+  _tweens.resize(kept);
 }
 
 namespace {
@@ -207,24 +269,15 @@ TweenHandle Tweens::To(std::function<int()> get, std::function<void(int)> set, i
 }
 
 TweenHandle Tweens::Move(Transform& transform, const glm::vec3& worldEnd, float duration) {
-  Transform* t = &transform;  // valid while the tween lives: it is tied to the transform
-  return To([t] { return t->Position(); }, [t](const glm::vec3& v) { t->SetPosition(v); }, worldEnd, duration, t);
+  return Manager().AddTransform(transform, TweenManager::Channel::Position, worldEnd, duration);
 }
 
 TweenHandle Tweens::LocalMoveX(Transform& transform, float x, float duration) {
-  Transform* t = &transform;
-  return To([t] { return t->LocalPosition().x; },
-            [t](float v) {
-              glm::vec3 p = t->LocalPosition();
-              p.x = v;
-              t->SetLocalPosition(p);
-            },
-            x, duration, t);
+  return Manager().AddTransform(transform, TweenManager::Channel::LocalX, glm::vec3(x, 0.0f, 0.0f), duration);
 }
 
 TweenHandle Tweens::Scale(Transform& transform, const glm::vec3& end, float duration) {
-  Transform* t = &transform;
-  return To([t] { return t->LocalScale(); }, [t](const glm::vec3& v) { t->SetLocalScale(v); }, end, duration, t);
+  return Manager().AddTransform(transform, TweenManager::Channel::LocalScale, end, duration);
 }
 
 TweenHandle Tweens::Scale(Transform& transform, float end, float duration) {

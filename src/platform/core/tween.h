@@ -77,6 +77,10 @@ class TweenManager {
 
  private:
   friend class TweenHandle;
+  friend class Tweens;
+  // What a transform tween moves; these need no callbacks, so making one allocates nothing once
+  // the manager has spare tweens.
+  enum class Channel { Callbacks, Position, LocalX, LocalScale };
   struct Tween {
     std::uint64_t id;
     Track track;
@@ -88,11 +92,18 @@ class TweenManager {
     LoopType loopType = LoopType::Restart;
     std::function<void()> onUpdate;
     std::function<void()> onComplete;
+    Channel channel = Channel::Callbacks;
+    Transform* transform = nullptr;  // valid while the tween lives: it is tied to the transform
+    glm::vec3 start{0.0f}, end{0.0f};
     std::uint64_t createdFrame;
     double elapsed = 0.0;
     bool started = false;
     bool dead = false;
   };
+  Tween& Make();
+  TweenHandle AddTransform(Transform& transform, Channel channel, const glm::vec3& end, float duration);
+  void CaptureStart(Tween& tween);
+  void Apply(Tween& tween, float eased);
   Tween* Find(std::uint64_t id);
   const Tween* Find(std::uint64_t id) const;
   // Applies the value at the tween's time; returns true once it has completed.
@@ -100,6 +111,7 @@ class TweenManager {
   void Finish(Tween& tween);
 
   std::vector<std::unique_ptr<Tween>> _tweens;
+  std::vector<std::unique_ptr<Tween>> _spare;  // finished tweens, made again by Make
   std::uint64_t _nextId = 1;
   std::uint64_t _frame = 0;
   Ease _defaultEase = Ease::OutQuad;

@@ -158,7 +158,9 @@ void PhysicsWorld::DeliverPointerPress(Collider& collider) {
 
 void PhysicsWorld::FixedStep(float dt) {
   std::erase_if(_colliders, [](const Ref<Collider>& r) { return r.Get() == nullptr; });
-  std::vector<TriggerEntry> entries;
+  // The step's lists keep their buffers from step to step; taken out while in use.
+  std::vector<TriggerEntry> entries = std::move(_stepEntries);
+  entries.clear();
   if (_backend) _backend->Step(*this, dt, entries);
   entries.insert(entries.end(), _queuedEntries.begin(), _queuedEntries.end());
   _queuedEntries.clear();
@@ -168,20 +170,25 @@ void PhysicsWorld::FixedStep(float dt) {
     Collider* other = entry.other.Get();
     if (trigger != nullptr && other != nullptr) DeliverTriggerEnter(*trigger, *other);
   }
+  entries.clear();
+  _stepEntries = std::move(entries);
   ReportLeavers();
 }
 
 void PhysicsWorld::ReportLeavers() {
   std::erase_if(_playVolumes, [](const Ref<PlayVolume>& r) { return r.Get() == nullptr; });
-  std::vector<PlayVolume*> volumes;
+  std::vector<PlayVolume*>& volumes = _leaverScratch.volumes;
+  volumes.clear();
   for (const auto& ref : _playVolumes)
     if (ref->IsActiveAndEnabled()) volumes.push_back(ref.Get());
   if (volumes.empty()) {
     _outOfPlay.clear();
     return;
   }
-  std::vector<ObjectId> outside;
-  std::vector<Ref<RigidBody>> leavers;
+  std::vector<ObjectId>& outside = _leaverScratch.outside;
+  std::vector<Ref<RigidBody>>& leavers = _leaverScratch.leavers;
+  outside.clear();
+  leavers.clear();
   for (const auto& ref : _colliders) {
     const Collider* collider = ref.Get();
     if (collider == nullptr || collider->IsTrigger() || !collider->IsSimulated()) continue;
@@ -194,7 +201,7 @@ void PhysicsWorld::ReportLeavers() {
     outside.push_back(id);
     if (std::find(_outOfPlay.begin(), _outOfPlay.end(), id) == _outOfPlay.end()) leavers.emplace_back(body);
   }
-  _outOfPlay = std::move(outside);
+  std::swap(_outOfPlay, outside);
   for (const auto& ref : leavers)
     if (RigidBody* body = ref.Get()) BodyLeftPlay.Raise(*body);
 }

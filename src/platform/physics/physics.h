@@ -236,6 +236,12 @@ class PhysicsWorld {
   // Bodies found outside and reported, until they are back inside.
   std::vector<ObjectId> _outOfPlay;
   std::vector<TriggerEntry> _queuedEntries;
+  std::vector<TriggerEntry> _stepEntries;
+  struct LeaverScratch {
+    std::vector<PlayVolume*> volumes;
+    std::vector<ObjectId> outside;
+    std::vector<Ref<RigidBody>> leavers;
+  } _leaverScratch;
   std::vector<Ref<Collider>> _queuedPresses;
   std::unique_ptr<PhysicsBackend> _backend;
   std::unique_ptr<PointerRaycaster> _raycaster;

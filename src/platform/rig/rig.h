@@ -31,7 +31,8 @@ class Rope final : public Component {
   // Written by the simulation: the particles' world positions, first to last (empty until the
   // rope has been simulated), and the length the rope has reeled to so far.
   const std::vector<glm::vec3>& Particles() const { return _particles; }
-  void SetParticles(std::vector<glm::vec3> particles) { _particles = std::move(particles); }
+  // Written in place: the rope keeps its buffer from step to step.
+  void SetParticles(const std::vector<glm::vec3>& particles) { _particles.assign(particles.begin(), particles.end()); }
   float ReeledLength() const { return _reeledLength; }
   void SetReeledLength(float length) { _reeledLength = length; }
 

@@ -40,6 +40,8 @@ class Recorder : public engine::Component {
 };
 
 class DerivedRecorder final : public Recorder {};
+class OtherRecorder final : public Recorder {};
+class Plain final : public engine::Component {};
 
 class SceneTest : public EngineFixture {
  protected:
@@ -168,6 +170,30 @@ TEST_F(SceneTest, FindObjectOfTypeFindsDerivedActiveObjectsOnly) {
   GameObject& active = Make("active");
   auto* derived = active.AddComponent<DerivedRecorder>();
   EXPECT_EQ(scene().FindObjectOfType<Recorder>(), derived);
+}
+
+// Type tests go by the identity of a component's type, with what a base covers learnt once per
+// type: asked again and again, each answer stays what a full cast would say.
+TEST_F(SceneTest, ComponentsAreFoundByTheirTypeAndTheirBases) {
+  GameObject& object = Make("object");
+  auto* derived = object.AddComponent<DerivedRecorder>();
+  auto* other = object.AddComponent<OtherRecorder>();
+  auto* plain = object.AddComponent<Plain>();
+  GameObject& base = Make("base");
+  auto* recorder = base.AddComponent<Recorder>();
+  for (int pass = 0; pass < 2; ++pass) {
+    SCOPED_TRACE(pass == 0 ? "first asked" : "asked again");
+    EXPECT_EQ(object.GetComponent<engine::Transform>(), &object.GetTransform());
+    EXPECT_EQ(object.GetComponent<Recorder>(), derived);
+    EXPECT_EQ(object.GetComponent<DerivedRecorder>(), derived);
+    EXPECT_EQ(object.GetComponent<OtherRecorder>(), other);
+    EXPECT_EQ(object.GetComponent<Plain>(), plain);
+    EXPECT_THAT(object.GetComponents<Recorder>(), ElementsAre(derived, other));
+    EXPECT_THAT(object.GetComponents<engine::Component>().size(), 4u) << "the transform too";
+    EXPECT_EQ(base.GetComponent<Recorder>(), recorder);
+    EXPECT_EQ(base.GetComponent<DerivedRecorder>(), nullptr) << "a base is not its derived type";
+    EXPECT_EQ(base.GetComponent<Plain>(), nullptr);
+  }
 }
 
 TEST_F(SceneTest, ComponentLookupFallsBackToTheNearestAncestor) {

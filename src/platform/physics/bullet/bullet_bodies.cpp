@@ -36,29 +36,46 @@ Actor& World::Gather(Kind kind, std::uint64_t key) {
   } else {
     actor = it->second;
   }
-  if (actor->epoch != epoch) {
-    actor->epoch = epoch;
-    actor->colliders.clear();
-    order.push_back(actor);
+  return Touch(*actor);
+}
+
+Actor& World::Touch(Actor& actor) {
+  if (actor.epoch != epoch) {
+    actor.epoch = epoch;
+    actor.colliders.clear();
+    order.push_back(&actor);
   }
-  return *actor;
+  return actor;
 }
 
 void World::GatherColliders(const PhysicsWorld& scene) {
   ++epoch;
   order.clear();
-  for (const auto& ref : scene.Colliders()) {
-    Collider* collider = ref.Get();
+  const std::vector<Ref<Collider>>& colliders = scene.Colliders();
+  if (gathered.size() < colliders.size()) gathered.resize(colliders.size());
+  for (std::size_t i = 0; i < colliders.size(); ++i) {
+    Collider* collider = colliders[i].Get();
     if (collider == nullptr || !collider->IsSimulated()) continue;
+    // The actors this collider went to last step, taken again without a lookup while the keys
+    // still match.
+    Gathered& slot = gathered[i];
     RigidBody* body = collider->AttachedRigidBody();
     if (body != nullptr) {
       // The body takes part even when it carries only triggers: they ride on it.
-      Actor& host = Gather(Kind::Body, KeyOf(body->Id()));
+      const std::uint64_t key = KeyOf(body->Id());
+      Actor& host = slot.host != nullptr && slot.body == key ? Touch(*slot.host) : Gather(Kind::Body, key);
+      slot.host = &host;
+      slot.body = key;
       host.body = Ref<RigidBody>(body);
       if (!collider->IsTrigger()) host.colliders.emplace_back(collider);
     }
     if (collider->IsTrigger() || body == nullptr) {
-      Actor& actor = Gather(collider->IsTrigger() ? Kind::Trigger : Kind::Static, KeyOf(collider->Id()));
+      const std::uint64_t key = KeyOf(collider->Id());
+      Actor& actor = slot.own != nullptr && slot.collider == key
+                         ? Touch(*slot.own)
+                         : Gather(collider->IsTrigger() ? Kind::Trigger : Kind::Static, key);
+      slot.own = &actor;
+      slot.collider = key;
       actor.body = Ref<RigidBody>(body);
       actor.colliders.emplace_back(collider);
     }
@@ -157,6 +174,7 @@ void World::Build(Actor& actor, bool justCreated) {
     actor.objectKey = KeyOf(collider->GetGameObject().Id());
     actor.object = std::make_unique<btCollisionObject>();
     actor.ignored = nullptr;
+    actor.ownIgnored.clear();
     actor.object->setCollisionShape(actor.shape);
     actor.object->setWorldTransform(Pose(position, rotation));
     actor.object->setFriction(kStaticFriction);
@@ -216,12 +234,24 @@ void World::Sync(const PhysicsWorld& scene, bool forStep) {
   // Gone actors leave first, in first-seen order, so the world's order is the same every run.
   for (auto& actor : actors)
     if (actor->epoch != epoch) Destroy(*actor);
-  std::erase_if(actors, [&](const std::unique_ptr<Actor>& a) { return a->epoch != epoch; });
+  if (std::erase_if(actors, [&](const std::unique_ptr<Actor>& a) { return a->epoch != epoch; }) > 0)
+    std::fill(gathered.begin(), gathered.end(), Gathered{});
 
+  bool resigned = false;
+  for (auto& actor : actors)
+    if (actor->epoch != epoch) resigned = true;
   for (Actor* actor : order) {
-    BuildSignature(*actor, actor->kind == Kind::Body ? Kind::Body : (actor->colliders.front()->IsTrigger() ? Kind::Trigger : Kind::Static),
-                   scratch);
-    if (!actor->built || !(scratch == actor->signature) || scratch.kind != actor->kind) {
+    const Kind kind = actor->kind == Kind::Body ? Kind::Body : (actor->colliders.front()->IsTrigger() ? Kind::Trigger : Kind::Static);
+    // Only what changed is looked at again: most actors are as they were last step.
+    if (SignatureHolds(*actor, kind)) continue;
+    resigned = true;
+    BuildSignature(*actor, kind, scratch);
+    const bool same = actor->built && scratch == actor->signature && scratch.kind == actor->kind;
+    if (same) {
+      NoteSignatureSources(*actor);
+      continue;
+    }
+    {
       const bool justCreated = !actor->built;
       if (scratch.kind != actor->kind) {
         RemoveFromWorld(*actor);
@@ -230,6 +260,7 @@ void World::Sync(const PhysicsWorld& scene, bool forStep) {
       }
       std::swap(actor->signature, scratch);
       Build(*actor, justCreated);
+      NoteSignatureSources(*actor);
     }
   }
 
@@ -258,10 +289,32 @@ void World::Sync(const PhysicsWorld& scene, bool forStep) {
       if (actor->ignored != nullptr) actor->object->setIgnoreCollisionCheck(actor->ignored, false);
       if (rider != nullptr) actor->object->setIgnoreCollisionCheck(rider, true);
       actor->ignored = rider;
+      resigned = true;
     }
+    if (resigned) IgnoreOwnBodies(*actor);
   }
 
   for (Actor* actor : order) Place(*actor, forStep);
+}
+
+// A trigger riding on a body is not tested against the bodies below that body (a character's
+// limbs and hands): their pairs would never be reported, and each costs a narrow-phase test.
+void World::IgnoreOwnBodies(Actor& trigger) {
+  ownScratch.clear();
+  const RigidBody* body = trigger.body.Get();
+  if (body != nullptr) {
+    const Transform& root = body->GetTransform();
+    for (Actor* other : order)
+      if (other->kind == Kind::Body && other->object && other->object.get() != trigger.ignored && other->body &&
+          &other->body->GetTransform() != &root && other->body->GetTransform().IsChildOf(root))
+        ownScratch.push_back(other->object.get());
+  }
+  for (const btCollisionObject* was : trigger.ownIgnored)
+    if (std::find(ownScratch.begin(), ownScratch.end(), was) == ownScratch.end()) trigger.object->setIgnoreCollisionCheck(was, false);
+  for (const btCollisionObject* now : ownScratch)
+    if (std::find(trigger.ownIgnored.begin(), trigger.ownIgnored.end(), now) == trigger.ownIgnored.end())
+      trigger.object->setIgnoreCollisionCheck(now, true);
+  std::swap(trigger.ownIgnored, ownScratch);
 }
 
 void World::Place(Actor& actor, bool forStep) {
@@ -321,6 +374,22 @@ void World::Place(Actor& actor, bool forStep) {
     dynamics->updateSingleAabb(actor.object.get());
   }
   if (glm::dot(actor.fromRotation, actor.toRotation) < 0.0f) actor.fromRotation = -actor.fromRotation;
+  if (actor.kind == Kind::Body && forStep) RestIfStill(actor);
+}
+
+// A kinematic body that stands still (a board's ball) sleeps, as a static collider would: Bullet
+// then neither reads its placement nor updates its box in every substep. It has stood still for a
+// whole step first, so that the velocity Bullet last took from its moves is zero; it wakes as soon
+// as it moves.
+void World::RestIfStill(Actor& actor) {
+  btRigidBody* rigid = actor.Rigid();
+  const bool still = actor.toPosition == actor.fromPosition && actor.toRotation == actor.fromRotation;
+  if (!still) {
+    actor.stillSteps = 0;
+    if (rigid->getActivationState() == ISLAND_SLEEPING) rigid->forceActivationState(DISABLE_DEACTIVATION);
+    return;
+  }
+  if (++actor.stillSteps >= 2 && rigid->getActivationState() != ISLAND_SLEEPING) rigid->forceActivationState(ISLAND_SLEEPING);
 }
 
 void World::PlaceFollowers() {
@@ -347,7 +416,13 @@ void World::EndStep() {
     actor->depth = Depth(body->GetTransform());
     dynamicOrder.push_back(actor);
   }
-  std::stable_sort(dynamicOrder.begin(), dynamicOrder.end(), [](const Actor* a, const Actor* b) { return a->depth < b->depth; });
+  // Stable by depth; an insertion sort needs no buffer, and the order is nearly sorted already.
+  for (std::size_t i = 1; i < dynamicOrder.size(); ++i) {
+    Actor* actor = dynamicOrder[i];
+    std::size_t j = i;
+    for (; j > 0 && dynamicOrder[j - 1]->depth > actor->depth; --j) dynamicOrder[j] = dynamicOrder[j - 1];
+    dynamicOrder[j] = actor;
+  }
   for (Actor* actor : dynamicOrder) {
     btRigidBody* rigid = actor->Rigid();
     RigidBody* body = actor->body.Get();

@@ -42,10 +42,14 @@ struct BulletPhysicsSettings {
   // A ball of radius 0.05 at 10-60 u/s passed a 0.02 wall in 24, 16, 10 and 4 of 30 trials at
   // 1, 2, 4 and 8 substeps without CCD, and in none with it.
   int substeps = 4;
-  // Constraint passes of the rope solver per rope step. Tethers keep a 5 or 50 kg load hanging
-  // from two ropes within 1% of their length at any count; while the ropes reel it in at 5 u/s
-  // (4 substeps), 2 passes let them run 11% long, 12 passes 5%, 60 passes 2%.
+  // Constraint passes of the rope solver per rope step while a rope reels in or out (or is still
+  // stretched from it, half a percent over its length). While the
+  // ropes reel a load in at 5 u/s (4 substeps), 2 passes let them run 11% long, 12 passes 5%,
+  // 60 passes 2%.
   int ropeIterations = 12;
+  // Passes while no rope of a step reels: a hanging rope needs few, and one stretched past the
+  // slack by a shove gets all of them until it is back.
+  int ropeHangingIterations = 2;
 };
 
 class BulletPhysicsBackend final : public PhysicsBackend {

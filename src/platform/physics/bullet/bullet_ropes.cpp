@@ -48,6 +48,8 @@ RopeBody PredictBody(const Actor& actor, float h) {
   return body;
 }
 
+constexpr float kHangingSlack = 0.005f;
+
 bool Coupled(const RopeState& rope) {
   return std::any_of(rope.pins.begin(), rope.pins.end(), [](const RopePin& p) { return p.body >= 0; });
 }
@@ -95,6 +97,9 @@ void World::PrepareRopes(float dt) {
     // Reel towards the rest length at the rope's speed.
     const float rest = rope.RestLength();
     const float step = rope.ReelSpeed() * dt;
+    // A rope that has just reeled in is still pulling its load up: it counts as reeling until
+    // it is back within kHangingSlack of its length.
+    data.reeling = data.reeled != rest || data.sim.Length() > data.reeled * (1.0f + kHangingSlack);
     if (data.reeled < rest) data.reeled = std::min(rest, data.reeled + step);
     if (data.reeled > rest) data.reeled = std::max(rest, data.reeled - step);
     data.sim.segmentLength = data.reeled / static_cast<float>(count - 1);
@@ -189,13 +194,18 @@ void World::RopeSubstep(float h, float dt, bool last) {
       held->data.sim.pins.push_back(pin);
     }
   }
+  // Ropes stepped together share one count of passes: all of them while any of them reels.
   RopeStepSettings step;
   step.gravity = gravity;
-  step.iterations = settings.ropeIterations;
+  bool reeling = false;
   for (auto& record : ropes)
-    if (Coupled(record.data.sim)) ropeStates.push_back(&record.data.sim);
+    if (Coupled(record.data.sim)) {
+      ropeStates.push_back(&record.data.sim);
+      reeling = reeling || record.data.reeling;
+    }
   if (!ropeStates.empty()) {
     step.dt = h;
+    step.iterations = reeling ? settings.ropeIterations : settings.ropeHangingIterations;
     StepRopes(ropeStates, ropeBodies, step);
     for (std::size_t i = 0; i < ropeBodies.size(); ++i) {
       btRigidBody* rigid = ropeBodyActors[i]->Rigid();
@@ -206,10 +216,15 @@ void World::RopeSubstep(float h, float dt, bool last) {
   }
   if (!last) return;
   ropeStates.clear();
+  reeling = false;
   for (auto& record : ropes)
-    if (!Coupled(record.data.sim)) ropeStates.push_back(&record.data.sim);
+    if (!Coupled(record.data.sim)) {
+      ropeStates.push_back(&record.data.sim);
+      reeling = reeling || record.data.reeling;
+    }
   if (ropeStates.empty()) return;
   step.dt = dt;
+  step.iterations = reeling ? settings.ropeIterations : settings.ropeHangingIterations;
   StepRopes(ropeStates, {}, step);
 }
 

@@ -141,6 +141,46 @@ float InscribedRadius(const Actor& actor) {
   return r;
 }
 
+namespace {
+
+std::uint64_t ChainRevision(const Transform& t, const Transform& frame) {
+  std::uint64_t sum = 0;
+  for (const Transform* at = &t; at != nullptr && at != &frame; at = at->Parent()) sum += at->LocalRevision();
+  return sum;
+}
+
+}  // namespace
+
+bool SignatureHolds(const Actor& actor, Kind kind) {
+  const Signature& s = actor.signature;
+  if (!actor.built || s.kind != kind || s.parts.size() != actor.colliders.size() || actor.chains.size() != s.parts.size())
+    return false;
+  RigidBody* body = actor.body.Get();
+  if (s.body != (body != nullptr ? KeyOf(body->Id()) : 0)) return false;
+  if (s.bodyRevision != (body != nullptr && kind == Kind::Body ? RigidBodyAccess::Revision(*body) : 0)) return false;
+  if (s.kinematic != (body != nullptr && body->IsKinematic())) return false;
+  const Transform* frame = actor.Frame();
+  if (frame == nullptr || frame != actor.signedFrame || frame->LossyScale() != actor.frameScale) return false;
+  for (std::size_t i = 0; i < s.parts.size(); ++i) {
+    const Collider* c = actor.colliders[i].Get();
+    if (c == nullptr || s.parts[i].collider != KeyOf(c->Id()) || s.parts[i].revision != c->Revision() ||
+        actor.chains[i] != ChainRevision(c->GetTransform(), *frame))
+      return false;
+  }
+  return true;
+}
+
+void NoteSignatureSources(Actor& actor) {
+  const Transform* frame = actor.Frame();
+  actor.signedFrame = frame;
+  actor.frameScale = frame != nullptr ? frame->LossyScale() : glm::vec3(1.0f);
+  actor.chains.clear();
+  for (const auto& ref : actor.colliders) {
+    const Collider* c = ref.Get();
+    actor.chains.push_back(c != nullptr && frame != nullptr ? ChainRevision(c->GetTransform(), *frame) : 0);
+  }
+}
+
 void BuildSignature(const Actor& actor, Kind kind, Signature& out) {
   out.kind = kind;
   out.parts.clear();

@@ -121,6 +121,11 @@ struct Actor {
   std::uint64_t epoch = 0;
   Signature signature;
   bool built = false;
+  // What the signature's placements were taken from: the local revisions along each collider's
+  // chain up to the frame, and the frame's world scale. While they hold, so does the signature.
+  std::vector<std::uint64_t> chains;
+  const Transform* signedFrame = nullptr;
+  glm::vec3 frameScale{1.0f};
 
   std::vector<Part> parts;
   std::unique_ptr<btCompoundShape> compound;
@@ -137,6 +142,8 @@ struct Actor {
   Actor* host = nullptr;
   // The body a trigger rides on: their pair is never reported, so Bullet is told to skip it.
   const btCollisionObject* ignored = nullptr;
+  // The other bodies of its own rig (below the body it rides on), which it is never tested against.
+  std::vector<const btCollisionObject*> ownIgnored;
   btTransform relative = btTransform::getIdentity();
   glm::vec3 fromPosition{0.0f}, toPosition{0.0f};
   glm::quat fromRotation{1.0f, 0.0f, 0.0f, 0.0f}, toRotation{1.0f, 0.0f, 0.0f, 0.0f};
@@ -144,6 +151,7 @@ struct Actor {
   glm::vec3 lastPosition{0.0f};
   glm::quat lastRotation{1.0f, 0.0f, 0.0f, 0.0f};
   bool placed = false;
+  int stillSteps = 0;  // steps a kinematic body has stood still
 
   // Game forces held for every substep of this step (Bullet clears forces after each).
   glm::vec3 force{0.0f};
@@ -163,6 +171,11 @@ struct Actor {
 
 // What the actor's Bullet object is built from now, as `kind`.
 void BuildSignature(const Actor& actor, Kind kind, Signature& out);
+// Whether the actor's signature, as `kind`, is what BuildSignature would make now, judged from
+// revisions without making it; false when unsure.
+bool SignatureHolds(const Actor& actor, Kind kind);
+// Notes what the actor's signature was just taken from, for SignatureHolds.
+void NoteSignatureSources(Actor& actor);
 // Remakes the actor's shape from its colliders and the placements in its signature.
 void BuildShape(Actor& actor);
 // The radius of the largest sphere inside every part of the actor's shape.
@@ -219,6 +232,7 @@ struct AttachmentData {
 struct RopeData {
   RopeState sim;
   float reeled = 0.0f;
+  bool reeling = false;  // this step: its length is still on the way to its rest length
 };
 
 // The Bullet world and everything the backend keeps between steps.
@@ -239,6 +253,14 @@ struct World {
   std::vector<std::unique_ptr<Actor>> actors;  // first-seen order
   std::unordered_map<std::uint64_t, Actor*> byKey;
   std::vector<Actor*> order;  // this sync's actors, in the world's collider order
+  // By the scene's collider index: the actors that collider was gathered into last time, and
+  // their keys. Cleared whenever an actor goes.
+  struct Gathered {
+    std::uint64_t collider = 0, body = 0;
+    Actor* host = nullptr;
+    Actor* own = nullptr;
+  };
+  std::vector<Gathered> gathered;
   std::vector<Actor*> dynamicOrder;
   std::uint64_t epoch = 0;
   float fraction = 1.0f;
@@ -256,6 +278,7 @@ struct World {
   std::vector<RopeState*> ropeStates;
 
   Signature scratch;
+  std::vector<const btCollisionObject*> ownScratch;
 
   // ---- step (bullet_step.cpp) ----
   void Step(PhysicsWorld& scene, float dt, std::vector<TriggerEntry>& entries);
@@ -263,6 +286,7 @@ struct World {
 
   // ---- bodies and colliders (bullet_bodies.cpp) ----
   Actor& Gather(Kind kind, std::uint64_t key);
+  Actor& Touch(Actor& actor);
   void GatherColliders(const PhysicsWorld& scene);
   void RemoveFromWorld(Actor& actor);
   void Build(Actor& actor, bool justCreated);
@@ -271,6 +295,8 @@ struct World {
   // velocity changes and forces, which only a step may consume.
   void Sync(const PhysicsWorld& scene, bool forStep);
   void Place(Actor& actor, bool forStep);
+  void IgnoreOwnBodies(Actor& trigger);
+  void RestIfStill(Actor& actor);
   // Sets followers and riders to their placement for the coming substep.
   void PlaceFollowers();
   void EndStep();

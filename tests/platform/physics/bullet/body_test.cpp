@@ -72,6 +72,37 @@ TEST_F(PhysicsBodyTest, KinematicBodyFollowsItsTransformAndSwitchesBothWays) {
   EXPECT_EQ(PositionOf(ball), glm::vec3(1.0f, 3.0f, 0.0f));
 }
 
+// A kinematic body that stands still costs what a static collider does: it sleeps. It still
+// stops what runs into it, and it wakes and sweeps again as soon as it moves.
+TEST_F(PhysicsBodyTest, AKinematicBodyStandingStillSleepsAndWakesWhenMoved) {
+  GameObject& post = Make("post");
+  post.GetTransform().SetPosition({0.0f, 0.5f, 0.0f});
+  post.AddComponent<RigidBody>()->SetKinematic(true);
+  post.AddComponent<Collider>()->SetShape(engine::BoxShape{{0.2f, 0.5f, 0.2f}});
+  Frames(3);
+  EXPECT_TRUE(bullet->IsSleeping(BodyOf(post)));
+
+  GameObject& ball = Ball({-1.0f, 0.5f, 0.0f});
+  BodyOf(ball).SetUseGravity(false);
+  BodyOf(ball).SetVelocity({3.0f, 0.0f, 0.0f});
+  Frames(30);
+  EXPECT_LT(PositionOf(ball).x, -0.25f) << "stopped by the sleeping post";
+  EXPECT_TRUE(bullet->IsSleeping(BodyOf(post))) << "a ball running into it does not wake it";
+
+  // Moved by the game: it sweeps from where it stood, pushing the ball on its way.
+  BodyOf(ball).SetVelocity(glm::vec3(0.0f));
+  Frames(1);
+  const float before = PositionOf(ball).x;
+  for (int i = 1; i <= 10; ++i) {
+    post.GetTransform().SetPosition({-0.05f * static_cast<float>(i), 0.5f, 0.0f});
+    Frames(1);
+  }
+  EXPECT_FALSE(bullet->IsSleeping(BodyOf(post)));
+  EXPECT_LT(PositionOf(ball).x, before - 0.3f) << "pushed along";
+  Frames(5);
+  EXPECT_TRUE(bullet->IsSleeping(BodyOf(post))) << "asleep again once still";
+}
+
 TEST_F(PhysicsBodyTest, KinematicBodyPushesADynamicOneAtItsOwnSpeed) {
   GameObject& paddle = Make("paddle");
   paddle.GetTransform().SetPosition({-1.0f, 0.0f, 0.0f});
@@ -169,6 +200,53 @@ TEST_F(PhysicsBodyTest, ColliderOnAChildMovesWithItsBody) {
   Frames(90);
   EXPECT_NEAR(PositionOf(root).y, 0.6f, 0.01f) << "rests on its foot";
   EXPECT_NEAR(PositionOf(foot).y, 0.1f, 0.01f);
+}
+
+// The simulated shape of a body keeps up with every change of what it is built from, whichever
+// transform on the way made it: the collider's own, one between it and the body, the body's
+// parent's scale, a new parent.
+TEST_F(PhysicsBodyTest, ShapesFollowChangesOfTheTransformsTheyAreBuiltFrom) {
+  struct Parts {
+    GameObject* holder;
+    GameObject* body;
+    GameObject* arm;
+    GameObject* hand;
+    GameObject* other;
+  };
+  const struct {
+    const char* name;
+    void (*change)(Parts&);
+    float handX;  // where the hand's box is seen after the change
+  } cases[] = {
+      {"the collider's own position", [](Parts& s) { s.hand->GetTransform().SetLocalPosition({0.5f, 0.0f, 0.0f}); }, 1.5f},
+      {"a transform between it and the body", [](Parts& s) { s.arm->GetTransform().SetLocalPosition({2.0f, 0.0f, 0.0f}); }, 2.0f},
+      {"the body's parent's scale", [](Parts& s) { s.holder->GetTransform().SetLocalScale(glm::vec3(2.0f)); }, 2.0f},
+      {"a new parent", [](Parts& s) { s.hand->GetTransform().SetParent(&s.other->GetTransform(), false); }, 2.0f},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    Parts s{};
+    s.holder = &Make("holder");
+    s.body = &Make("body", &s.holder->GetTransform());
+    auto* body = s.body->AddComponent<RigidBody>();
+    body->SetKinematic(true);
+    s.arm = &Make("arm", &s.body->GetTransform());
+    s.arm->GetTransform().SetLocalPosition({1.0f, 0.0f, 0.0f});
+    s.other = &Make("other", &s.body->GetTransform());
+    s.other->GetTransform().SetLocalPosition({2.0f, 0.0f, 0.0f});
+    s.hand = &Make("hand", &s.arm->GetTransform());
+    s.hand->AddComponent<Collider>()->SetShape(engine::BoxShape{{0.1f, 0.1f, 0.1f}});
+    Frames(3);
+    c.change(s);
+    Frames(2);
+    // Rays down through where the box should be and where it was.
+    const auto hit = world->Physics().Raycast({{c.handX, 5.0f, 0.0f}, {0.0f, -1.0f, 0.0f}}, 10.0f, false);
+    ASSERT_TRUE(hit.has_value());
+    EXPECT_EQ(&hit->collider->GetGameObject(), s.hand);
+    EXPECT_FALSE(world->Physics().Raycast({{1.0f, 5.0f, 0.0f}, {0.0f, -1.0f, 0.0f}}, 10.0f, false).has_value());
+    s.holder->Scene().Destroy(*s.holder);
+    Frames(1);
+  }
 }
 
 TEST_F(PhysicsBodyTest, DynamicBodyMovedByTheGameGoesThereAndKeepsItsVelocity) {

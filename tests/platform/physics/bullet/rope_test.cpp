@@ -21,11 +21,11 @@ class PhysicsRopeTest : public PhysicsFixture {
 
   // A 5 kg box hanging from two anchors by ropes of `length`, fixed at their first particle and
   // holding the box by hooks at their last.
-  Hanging HangWeight(float length) {
+  Hanging HangWeight(float length, float mass = 5.0f) {
     Hanging h;
     h.weight = &Make("weight");
     h.weight->GetTransform().SetPosition({0.0f, 1.0f, 0.0f});
-    h.weight->AddComponent<engine::RigidBody>()->SetMass(5.0f);
+    h.weight->AddComponent<engine::RigidBody>()->SetMass(mass);
     h.weight->AddComponent<engine::Collider>()->SetShape(engine::BoxShape{{0.3f, 0.1f, 0.2f}});
     for (int side = 0; side < 2; ++side) {
       const float x = side == 0 ? -1.0f : 1.0f;
@@ -74,6 +74,43 @@ TEST_F(PhysicsRopeTest, WeightHangsFromTwoRopesWithinAFewPercentOfTheirLength) {
   for (int side = 0; side < 2; ++side) {
     const glm::vec3 hook = h.handles[side]->Target()->Position();
     EXPECT_LT(glm::length(h.ropes[side]->Particles().back() - hook), 0.02f);
+  }
+}
+
+// Hanging ropes are solved with few passes, reeling ones with all: either way they keep to their
+// length, hanging within 1% even under a heavy load swinging from a shove.
+TEST_F(PhysicsRopeTest, RopesKeepTheirLengthHangingAndWhileReeling) {
+  const struct {
+    const char* name;
+    float mass;
+    float reelTo;  // 0: it only hangs
+    float worstStretch;
+  } cases[] = {
+      {"5 kg hanging", 5.0f, 0.0f, 1.01f},
+      {"50 kg hanging", 50.0f, 0.0f, 1.01f},
+      {"5 kg reeled in", 5.0f, 1.5f, 1.06f},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    Hanging h = HangWeight(2.0f, c.mass);
+    Frames(120);  // settled
+    if (c.reelTo > 0.0f) {
+      for (Rope* rope : h.ropes) rope->SetRestLength(c.reelTo);
+    } else {
+      BodyOf(*h.weight).SetVelocity({1.5f, 0.0f, 0.5f});
+    }
+    float worst = 0.0f;
+    for (int frame = 0; frame < 300; ++frame) {
+      Frames(1);
+      // Against the length reeled to so far: where the rope is meant to be now.
+      for (Rope* rope : h.ropes) worst = std::max(worst, LengthOf(*rope) / rope->ReeledLength());
+    }
+    EXPECT_LT(worst, c.worstStretch);
+    if (c.reelTo > 0.0f) {
+      for (Rope* rope : h.ropes) EXPECT_FLOAT_EQ(rope->ReeledLength(), c.reelTo) << "reeled all the way";
+    }
+    h.weight->Scene().Destroy(*h.weight);
+    Frames(1);
   }
 }
 

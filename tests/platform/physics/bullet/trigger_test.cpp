@@ -24,6 +24,37 @@ TEST_F(PhysicsTriggerTest, BallDroppedIntoACupEntersOnceAndStaysEnteredWhileItRe
   EXPECT_EQ(cup.counter->entries, 1);
 }
 
+// A trigger riding on a body (a character's) sees what comes at it, never the bodies of its own
+// rig below that body, kinematic or dynamic, however deep they reach into it.
+TEST_F(PhysicsTriggerTest, TriggerOnABodyIgnoresTheBodiesBelowIt) {
+  GameObject& character = Make("character");
+  character.GetTransform().SetPosition({0.0f, 2.0f, 0.0f});
+  auto* torso = character.AddComponent<engine::RigidBody>();
+  torso->SetUseGravity(false);
+  auto* trigger = character.AddComponent<Collider>();
+  trigger->SetShape(engine::SphereShape{0.6f});
+  trigger->SetTrigger(true);
+  auto* counter = character.AddComponent<TriggerCounter>();
+  GameObject& chest = Make("chest", &character.GetTransform());
+  chest.AddComponent<Collider>()->SetShape(engine::BoxShape{{0.1f, 0.1f, 0.1f}});
+  GameObject& arm = Make("arm", &character.GetTransform());
+  arm.GetTransform().SetLocalPosition({0.3f, 0.0f, 0.0f});
+  arm.AddComponent<engine::RigidBody>()->SetKinematic(true);
+  arm.AddComponent<Collider>()->SetShape(engine::BoxShape{{0.2f, 0.05f, 0.05f}});
+  GameObject& hand = Make("hand", &arm.GetTransform());
+  hand.GetTransform().SetLocalPosition({0.0f, 0.0f, 0.3f});
+  hand.AddComponent<engine::RigidBody>()->SetKinematic(true);
+  hand.AddComponent<Collider>()->SetShape(engine::SphereShape{0.1f});
+  Frames(30);
+  EXPECT_EQ(counter->entries, 0) << "its own limbs inside it";
+  GameObject& ball = Ball({0.0f, 2.0f, 2.0f});
+  BodyOf(ball).SetUseGravity(false);
+  BodyOf(ball).SetVelocity({0.0f, 0.0f, -3.0f});
+  Frames(30);
+  ASSERT_EQ(counter->entries, 1) << "a ball from outside";
+  EXPECT_EQ(counter->others[0].Get(), ball.GetComponent<Collider>());
+}
+
 TEST_F(PhysicsTriggerTest, BallThatLeavesAndComesBackEntersAgain) {
   Floor();
   Cup cup = MakeCup({0.0f, 0.0f, 0.0f});

@@ -1,0 +1,104 @@
+// A level in play on real physics makes no heap allocation in a steady frame: not while balls fly
+// and bounce and are shot again, not on a tap that swings the hands, not on a launcher's shot
+// taken from the pool and put back. The counting operator new is the test program's.
+#include <vector>
+
+#include <gtest/gtest.h>
+
+#include "platform/core/engine.h"
+#include "support/allocation_count.h"
+#include "support/physical_level_fixture.h"
+#include "support/physics_fixture.h"
+
+namespace {
+
+namespace geo = physical_level;
+
+constexpr int kBalls = 10;
+constexpr int kTapEvery = 60;
+constexpr float kLanded = 0.3f;
+
+class SteadyFrameTest : public PhysicsFixture {
+ protected:
+  SteadyFrameTest() {
+    content = InstallPhysicalLevelContent(true);
+    LevelBehaviour& level = SpawnLevel(MakePhysicalLevelTemplate());
+    level.Initialize(MakeRecord(BallCountType::Quintuple,
+                                {BallColor::Blue, BallColor::Green, BallColor::Orange, BallColor::Purple, BallColor::Red},
+                                {true, true, true, true, true}));
+    parts = PhysicalPartsOf(level);
+    for (int i = 0; i < kBalls; ++i) {
+      balls.emplace_back(content.ballFactory->GetBall(AllBallColors()[static_cast<std::size_t>(i) % AllBallColors().size()]));
+      Launch(i);
+    }
+  }
+
+  // Balls come down outside the cups and the character, and are shot again when they land; the
+  // launchers' shots at the character go back to the pool as soon as they leave.
+  void PlayFrame() {
+    if (frame++ % kTapEvery == 0) {
+      world->Input().QueuePress({540.0f, 960.0f});
+      world->Input().QueueRelease();
+    }
+    for (int i = 0; i < kBalls; ++i)
+      if (balls[static_cast<std::size_t>(i)]->GetTransform().Position().y < kLanded) Launch(i);
+    Frames(1);
+    for (const auto& launcher : parts.launchers)
+      for (const auto& shot : launcher->LaunchedBalls())
+        if (BallBehaviour* ball = shot.Get(); ball != nullptr && ball->GetGameObject().ActiveSelf()) {
+          ball->Dispose();
+          ++shotsTaken;
+        }
+  }
+
+  void Launch(int i) {
+    BallBehaviour& ball = *balls[static_cast<std::size_t>(i)];
+    const float x = -2.25f + 0.5f * static_cast<float>(i);
+    ball.GetTransform().SetPosition({x, 3.0f, geo::kLauncherZ + 0.2f});
+    const int round = rounds[static_cast<std::size_t>(i)]++;
+    ball.GetComponent<engine::RigidBody>()->SetVelocity(
+        {0.3f * static_cast<float>((i + round) % 5 - 2), 3.0f, 2.0f + 0.1f * static_cast<float>(round % 3)});
+    ++relaunches;
+  }
+
+  LevelContent content;
+  PhysicalLevelParts parts;
+  std::vector<engine::Ref<BallBehaviour>> balls;
+  int rounds[kBalls] = {};
+  int frame = 0;
+  int shotsTaken = 0;
+  int relaunches = 0;
+};
+
+TEST_F(SteadyFrameTest, ALevelInPlayAllocatesNothingFrameToFrame) {
+  // A ball of each colour waits in the pool, as the game's pools start; then long enough for
+  // every buffer and cache to reach its size, with shots and many taps.
+  std::vector<BallBehaviour*> spares;
+  for (BallColor color : AllBallColors())
+    for (int k = 0; k < 2; ++k) spares.push_back(content.ballFactory->GetBall(color));
+  for (BallBehaviour* spare : spares)
+    if (spare != nullptr) spare->Dispose();
+  for (int i = 0; i < 20 * 60; ++i) PlayFrame();
+  ASSERT_FALSE(parts.ragdoll->IsRagdoll()) << "the level left play";
+
+  const int shotsBefore = shotsTaken, relaunchesBefore = relaunches;
+  const int tapsBefore = frame / kTapEvery;
+  int firstAllocating = -1;
+  allocation_count::Tally total;
+  for (int i = 0; i < 20 * 60; ++i) {
+    const allocation_count::Since counted;
+    PlayFrame();
+    const allocation_count::Tally taken = counted.Taken();
+    if (taken.count > 0 && firstAllocating < 0) firstAllocating = i;
+    total.count += taken.count;
+    total.bytes += taken.bytes;
+  }
+  ASSERT_FALSE(parts.ragdoll->IsRagdoll()) << "the level left play";
+  // The frames counted did what a level in play does.
+  EXPECT_GT(shotsTaken, shotsBefore);
+  EXPECT_GT(relaunches, relaunchesBefore);
+  EXPECT_GT(frame / kTapEvery, tapsBefore);
+  EXPECT_EQ(total.count, 0u) << total.bytes << " bytes in all; the first in counted frame " << firstAllocating;
+}
+
+}  // namespace
