@@ -7,6 +7,8 @@
 #include "platform/core/engine.h"
 #include "platform/core/input.h"
 #include "platform/render/scene_renderer.h"
+#include "platform/render/scene_settings.h"
+#include "platform/ui/ui_font.h"
 #include "platform/window/window.h"
 
 // Counts the presses the game sees, so a test can tell one tap from two.
@@ -24,6 +26,9 @@ struct WebGame {
   std::unique_ptr<engine::Engine> engine;
   std::unique_ptr<engine::Window> window;
   std::unique_ptr<engine::SceneRenderer> renderer;
+  engine::SceneSettings look;
+  // Before play: the game draws with it until it goes.
+  std::unique_ptr<engine::UiFont> font;
   std::unique_ptr<WindowGame> play;
   double lastFrameMs = 0.0;
   bool firstFrameShown = false;

@@ -12,6 +12,7 @@
 #include "platform/render/rendering.h"
 #include "platform/render/scene_settings.h"
 #include "platform/rig/rig.h"
+#include "platform/ui/ui_layout.h"
 #include "platform/ui/ui_widgets.h"
 #include "progress/player_data.h"
 #include "ui/game_over_panel.h"
@@ -111,23 +112,29 @@ extern "C" EMSCRIPTEN_KEEPALIVE const char* cupmatch_state() {
          ",\"saves\":" + std::to_string(saves.saves) + ",\"failedSaves\":" + std::to_string(saves.failed) +
          ",\"nickname\":" + Quoted(PlayerData::PlayerNickname()) +
          ",\"presses\":" + std::to_string(game->counter ? game->counter->presses : 0) +
-         ",\"background\":" + Triple(engine::SceneSettings{}.background) +
+         ",\"background\":" + Triple(game->look.background) + ",\"uiAtCenter\":" +
+         (engine::UiLayout::HitTest(game->engine->Scene(), glm::vec2(size) / 2.0f) != nullptr ? "true" : "false") +
          ",\"hand\":" + HandProbe(game->engine->Scene()) + ",\"cup\":" + CupProbe(game->engine->Scene()) +
          ",\"balls\":" + FlyingBalls(game->engine->Scene()) + "}";
   return text.c_str();
 }
 
-// The shown panel's first button a player could press, pressed as a tap on it would. Until the
-// UI answers taps itself, this is how a test reaches the game-over panel's button.
-extern "C" EMSCRIPTEN_KEEPALIVE int cupmatch_press_panel_button() {
-  if (game == nullptr || !game->play) return 0;
+// Where the shown panel's first button a player could press is drawn, in drawable pixels from the
+// bottom left like the probes; "null" when no such button shows. A test taps it there.
+extern "C" EMSCRIPTEN_KEEPALIVE const char* cupmatch_panel_button() {
+  static std::string text;
+  text = "null";
+  if (game == nullptr || !game->play) return text.c_str();
   const auto* content = UIController::Instance().PanelLists.TryGet(UI::Panel().CurrentPanel());
-  if (content == nullptr || content->Get() == nullptr) return 0;
+  if (content == nullptr || content->Get() == nullptr) return text.c_str();
   for (engine::Button* button : (*content)->GetGameObject().GetComponentsInChildren<engine::Button>()) {
     if (!button->GetGameObject().ActiveInHierarchy() || !button->Interactable()) continue;
-    if (button->Click()) return 1;
+    if (const auto at = engine::UiLayout::ScreenCenter(button->GetGameObject())) {
+      text = "{\"x\":" + std::to_string(at->x) + ",\"y\":" + std::to_string(at->y) + "}";
+      break;
+    }
   }
-  return 0;
+  return text.c_str();
 }
 
 // Stops the frame callback (1) or starts it again (0), so that a test can take a screenshot and

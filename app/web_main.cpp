@@ -142,7 +142,12 @@ int main() {
   if (query.autoplay) engine.Scene().CreateObject("Autoplay").AddComponent<AutoplayBot>();
   game->counter = engine.Scene().CreateObject("Press counter").AddComponent<PressCounter>();
 
-  game->play = std::make_unique<WindowGame>(engine, *game->window, *game->renderer);
+  game->look = content::Settings(*loaded.content).scene;
+  game->play = std::make_unique<WindowGame>(engine, *game->window, *game->renderer, game->look);
+  std::string fontError;
+  game->font = engine::UiFont::Load(engine::FindUiFont(kContentFolder), fontError);
+  if (game->font == nullptr) engine::Log::Error("cannot read the UI's font: " + fontError + "; texts are not drawn");
+  game->play->SetUiFont(game->font.get());
   game->lastFrameMs = emscripten_get_now();
   // The objects outlive main: the browser calls the frame callback from here on.
   emscripten_set_main_loop_arg(RunFrame, nullptr, 0, false);

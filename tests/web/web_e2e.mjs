@@ -83,6 +83,8 @@ async function picturesAndInput(page, url) {
   const firstFrame = await load(page, url);
   console.log(`first frame shown ${firstFrame.toFixed(0)} ms after the page was opened`);
   await waitForFrames(page, 3);
+  // The crossfade's cover takes presses and darkens the scene while it shows.
+  await page.waitFor("!JSON.parse(UTF8ToString(Module._cupmatch_state())).uiAtCenter", 10, "the crossfade to go");
   let [picture, s] = await still(page);
   check("the canvas has the device's pixels", s.width === kPhone.width * kPhone.deviceScaleFactor &&
         s.height === kPhone.height * kPhone.deviceScaleFactor, `${s.width} x ${s.height}`);
@@ -188,9 +190,12 @@ async function tutorialAndSaves(page, url) {
     result = await playToGameOver(page, 60);
     console.log(`tutorial attempt ${attempt}: ${result.success ? "won" : "lost"} at ${result.time.toFixed(2)} s`);
     check("the game-over panel is open", result.gameOver);
-    // The panel's button: once the UI answers taps itself, a tap on the button does this.
-    await sleep(600);
-    check("the panel's button can be pressed", (await page.evaluate("Module._cupmatch_press_panel_button()")) === 1);
+    // The panel's button, tapped by touch where it is drawn once the crossfade has gone.
+    await sleep(1200);
+    const button = JSON.parse(await page.evaluate("UTF8ToString(Module._cupmatch_panel_button())"));
+    if (!check("the panel shows a button to press", button !== null)) return;
+    const s = await state(page);
+    await page.tap(button.x / kPhone.deviceScaleFactor, (s.height - button.y) / kPhone.deviceScaleFactor, 30);
     await page.waitFor("!JSON.parse(UTF8ToString(Module._cupmatch_state())).gameOver", 30, "the panel to close");
   }
   if (!check("the tutorial is won by touch", result?.success === true)) return;

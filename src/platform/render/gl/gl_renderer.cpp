@@ -292,10 +292,10 @@ class GlRenderer final : public SceneRenderer {
     glGenBuffers(1, &_uiBuffer);
     glBindVertexArray(_uiVao);
     glBindBuffer(GL_ARRAY_BUFFER, _uiBuffer);
-    const auto stride = static_cast<GLsizei>(sizeof(UiVertex));
-    const auto attribute = [stride](GLuint index, GLint count, std::size_t offset) {
+    const auto attribute = [](GLuint index, GLint count, std::size_t offset) {
       glEnableVertexAttribArray(index);
-      glVertexAttribPointer(index, count, GL_FLOAT, GL_FALSE, stride, reinterpret_cast<void*>(offset));
+      glVertexAttribPointer(index, count, GL_FLOAT, GL_FALSE, static_cast<GLsizei>(sizeof(UiVertex)),
+                            reinterpret_cast<void*>(offset));
     };
     attribute(0, 2, offsetof(UiVertex, position));
     attribute(1, 2, offsetof(UiVertex, uv));
