@@ -23,18 +23,13 @@
 #include "ui/moving_coins_element.h"
 #include "ui/ui.h"
 #include "ui/ui_controller.h"
+#include "support/quantile.h"
 
 namespace {
 
 using Clock = std::chrono::steady_clock;
 
 std::filesystem::path Content() { return std::filesystem::path(CUPMATCH_SOURCE_DIR) / "content"; }
-
-double Quantile(std::vector<double> v, double q) {
-  if (v.empty()) return 0.0;
-  std::sort(v.begin(), v.end());
-  return v[std::min(v.size() - 1, static_cast<std::size_t>(q * static_cast<double>(v.size() - 1) + 0.5))];
-}
 
 // One iteration is one whole burst: the panel opened for a won level, its button pressed, and
 // every frame until the last coin has arrived. The time is the median frame's drawing (gathering

@@ -20,6 +20,7 @@
 #include "platform/window/sdl/sdl_window.h"
 #include "progress/player_data.h"
 #include "support/shipped_game.h"
+#include "support/quantile.h"
 
 namespace {
 
@@ -50,12 +51,6 @@ engine::SdlWindowResult OpenWindow(int width, int height) {
   options.height = height;
   options.vsync = false;
   return engine::OpenSdlWindow(options);
-}
-
-double Quantile(std::vector<double> v, double q) {
-  if (v.empty()) return 0.0;
-  std::sort(v.begin(), v.end());
-  return v[std::min(v.size() - 1, static_cast<std::size_t>(q * static_cast<double>(v.size() - 1) + 0.5))];
 }
 
 // One iteration is one frame of a level in play: the engine's update, then the picture with the

@@ -33,17 +33,6 @@ const content::ContentLoadResult& Shipped() {
   return loaded;
 }
 
-std::vector<std::string> PlayedLevels() {
-  std::ifstream in(ShippedContent() / "levels.json");
-  const nlohmann::json levels = nlohmann::json::parse(in);
-  std::vector<std::string> names;
-  std::set<std::string> seen;
-  for (const char* list : {"TutorialLevels", "Levels", "Minigames"})
-    for (const auto& name : levels[list])
-      if (seen.insert(name.get<std::string>()).second) names.push_back(name);
-  return names;
-}
-
 std::string Named(const engine::GameObject& object) {
   std::string path = object.Name();
   for (const engine::Transform* t = object.GetTransform().Parent(); t != nullptr; t = t->Parent())
@@ -159,7 +148,7 @@ TEST_P(ShippedLookTest, WhatAPlayerMustSeeIsDrawnAndInView) {
     ExpectInView(boardParent->TransformPoint(glm::vec3(x, 0.0f, 0.0f)), "the board's end at " + std::to_string(x));
 }
 
-INSTANTIATE_TEST_SUITE_P(EveryShippedLevel, ShippedLookTest, ::testing::ValuesIn(PlayedLevels()),
+INSTANTIATE_TEST_SUITE_P(EveryShippedLevel, ShippedLookTest, ::testing::ValuesIn(ShippedPlayedLevels()),
                          [](const ::testing::TestParamInfo<std::string>& paramInfo) {
                            std::string name = paramInfo.param;
                            for (char& c : name)

@@ -26,18 +26,6 @@ namespace fs = std::filesystem;
 
 fs::path DumpFolder() { return fs::path(CUPMATCH_SOURCE_DIR) / "tests" / "content" / "data" / "shipped_scenes"; }
 
-// Every template that levels.json plays, in its order.
-std::vector<std::string> ShippedLevels() {
-  std::ifstream in(ShippedContent() / "levels.json");
-  const nlohmann::json levels = nlohmann::json::parse(in);
-  std::vector<std::string> names;
-  std::set<std::string> seen;
-  for (const char* list : {"TutorialLevels", "Levels", "Minigames"})
-    for (const auto& name : levels[list])
-      if (seen.insert(name.get<std::string>()).second) names.push_back(name);
-  return names;
-}
-
 std::string FileName(std::string name) {
   for (char& c : name)
     if (c == ' ') c = '_';
@@ -67,7 +55,7 @@ TEST_P(ShippedSceneTest, BuildsTheRecordedTree) {
   EXPECT_EQ(dump, recorded.str());
 }
 
-INSTANTIATE_TEST_SUITE_P(EveryShippedLevel, ShippedSceneTest, ::testing::ValuesIn(ShippedLevels()),
+INSTANTIATE_TEST_SUITE_P(EveryShippedLevel, ShippedSceneTest, ::testing::ValuesIn(ShippedPlayedLevels()),
                          [](const ::testing::TestParamInfo<std::string>& paramInfo) {
                            const std::string file = FileName(paramInfo.param);
                            return file.substr(0, file.size() - 4);

@@ -1,5 +1,10 @@
 #include "support/shipped_game.h"
 
+#include <fstream>
+#include <set>
+
+#include <nlohmann/json.hpp>
+
 #include "content/content_loader.h"
 #include "flow/autoplay_bot.h"
 #include "platform/io/analytics.h"
@@ -8,6 +13,18 @@
 #include "progress/player_data.h"
 
 std::filesystem::path ShippedContent() { return std::filesystem::path(CUPMATCH_SOURCE_DIR) / "content"; }
+
+std::vector<std::string> ShippedPlayedLevels() {
+  std::ifstream in(ShippedContent() / "levels.json");
+  const nlohmann::json levels = nlohmann::json::parse(in, nullptr, false);
+  std::vector<std::string> names;
+  if (!levels.is_object()) return names;
+  std::set<std::string> seen;
+  for (const char* list : {"TutorialLevels", "Levels", "Minigames"})
+    for (const auto& name : levels.value(list, nlohmann::json::array()))
+      if (name.is_string() && seen.insert(name.get<std::string>()).second) names.push_back(name.get<std::string>());
+  return names;
+}
 
 bool MakeShippedGame(std::uint64_t seed, const std::function<void(engine::Engine&)>& play) {
   static const content::ContentLoadResult loaded = content::LoadContent(ShippedContent());

@@ -15,6 +15,9 @@
 
 std::filesystem::path ShippedContent();
 
+// Every template that levels.json plays (tutorial, levels, minigames), each once, in its order.
+std::vector<std::string> ShippedPlayedLevels();
+
 // A fresh game of the shipped content (loaded once) on Bullet for one sample, as
 // cupmatch --analyze makes them: `play` gets the installed game. False when it does not load.
 bool MakeShippedGame(std::uint64_t seed, const std::function<void(engine::Engine&)>& play);
