@@ -45,14 +45,7 @@ void BM_AnalysisSafePlayMinutes(benchmark::State& state) {
   int played = 0;
   for (auto _ : state) {
     MakeShippedGame(1, [&](engine::Engine& engine) {
-      auto* controller = engine.Scene().FindObjectOfType<BaseSceneController>();
-      if (controller == nullptr || controller->LevelDatas.empty()) return;
-      auto record = std::make_shared<LevelData>(*controller->LevelDatas[0]);
-      std::fill(record->CupIndices.begin(), record->CupIndices.end(), false);
-      controller->LevelDatas[0] = record;
-      PlayerData::IsTutorialCompleted(true);
-      PlayerData::PlayerLevel(1);
-      engine.Scene().CreateObject("Autoplay").AddComponent<AutoplayBot>()->TapJitterMs = 0.0f;
+      if (!SetUpSafePlay(engine)) return;
       engine::SteppedClock clock(engine);
       for (double& minute : minutes) {
         const auto start = std::chrono::steady_clock::now();

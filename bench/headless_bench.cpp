@@ -31,16 +31,23 @@ const content::ContentLoadResult& Loaded() {
   return loaded;
 }
 
-// The executable's setup, with the store in memory and no analytics file.
-HeadlessRunSummary Play(const HeadlessRunOptions& options, const std::function<void(const std::string&)>& onLine = {}) {
+// The executable's setup on seed 1, with the store in memory and no analytics file; null when
+// the content does not install.
+std::unique_ptr<engine::Engine> Installed() {
   engine::EngineSettings settings;
   settings.randomSeed = 1;
   settings.logToStderr = false;
-  engine::Engine game(settings);
-  game.Physics().SetBackend(std::make_unique<engine::BulletPhysicsBackend>());
-  game.SetPreferences(std::make_unique<engine::MemoryPreferenceStore>());
-  if (!content::InstallContent(Loaded(), game.Scene(), {})) return {};
-  return RunHeadless(game, options, onLine);
+  auto game = std::make_unique<engine::Engine>(settings);
+  game->Physics().SetBackend(std::make_unique<engine::BulletPhysicsBackend>());
+  game->SetPreferences(std::make_unique<engine::MemoryPreferenceStore>());
+  if (!content::InstallContent(Loaded(), game->Scene(), {})) return nullptr;
+  return game;
+}
+
+HeadlessRunSummary Play(const HeadlessRunOptions& options, const std::function<void(const std::string&)>& onLine = {}) {
+  const std::unique_ptr<engine::Engine> game = Installed();
+  if (game == nullptr) return {};
+  return RunHeadless(*game, options, onLine);
 }
 
 double PeakRssMegabytes() {
@@ -177,16 +184,12 @@ void BM_HeadlessAllocationsPerFrame(benchmark::State& state) {
     return;
   }
   for (auto _ : state) {
-    engine::EngineSettings settings;
-    settings.randomSeed = 1;
-    settings.logToStderr = false;
-    engine::Engine game(settings);
-    game.Physics().SetBackend(std::make_unique<engine::BulletPhysicsBackend>());
-    game.SetPreferences(std::make_unique<engine::MemoryPreferenceStore>());
-    if (!content::InstallContent(Loaded(), game.Scene(), {})) {
+    const std::unique_ptr<engine::Engine> installed = Installed();
+    if (installed == nullptr) {
       state.SkipWithError("the shipped content does not install");
       return;
     }
+    engine::Engine& game = *installed;
     game.Scene().CreateObject("Autoplay").AddComponent<AutoplayBot>();
     engine::SteppedClock clock(game);
     // Past the start-up and the first level's loading.

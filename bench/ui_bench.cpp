@@ -9,6 +9,7 @@
 #include <memory>
 #include <vector>
 
+#include "bench_window.h"
 #include "content/content_loader.h"
 #include "flow/window_game.h"
 #include "platform/core/engine.h"
@@ -22,38 +23,30 @@
 #include "ui/game_over_panel.h"
 #include "ui/moving_coins_element.h"
 #include "ui/ui.h"
-#include "ui/ui_controller.h"
 #include "support/quantile.h"
+#include "support/shipped_game.h"
+#include "ui/ui_controller.h"
 
 namespace {
 
 using Clock = std::chrono::steady_clock;
 
-std::filesystem::path Content() { return std::filesystem::path(CUPMATCH_SOURCE_DIR) / "content"; }
-
 // One iteration is one whole burst: the panel opened for a won level, its button pressed, and
 // every frame until the last coin has arrived. The time is the median frame's drawing (gathering
 // the scene and the UI, drawing both, waiting for the rasteriser).
 void BM_WindowUiGameOverCoinBurst(benchmark::State& state) {
-  static const content::ContentLoadResult loaded = content::LoadContent(Content());
+  static const content::ContentLoadResult loaded = content::LoadContent(ShippedContent());
   engine::EngineSettings settings;
   settings.randomSeed = 1;
   settings.logToStderr = false;
   engine::Engine game(settings);
   game.Physics().SetBackend(std::make_unique<engine::BulletPhysicsBackend>());
-  auto store = std::make_unique<engine::MemoryPreferenceStore>();
-  store->SetInt(PlayerData::kPlayerLevelKey, 5);
-  store->SetInt(PlayerData::kIsTutorialCompletedKey, 1);
-  game.SetPreferences(std::move(store));
+  game.SetPreferences(StoreAtRegularLevel(5));
   if (!content::InstallContent(loaded, game.Scene(), {})) {
     state.SkipWithError("the shipped content does not install");
     return;
   }
-  engine::SdlWindowOptions options;
-  options.width = 1080;
-  options.height = 1920;
-  options.vsync = false;
-  engine::SdlWindowResult opened = engine::OpenSdlWindow(options);
+  engine::SdlWindowResult opened = OpenBenchWindow(1080, 1920);
   if (opened.window == nullptr) {
     state.SkipWithError(("no window: " + opened.error).c_str());
     return;
@@ -64,8 +57,8 @@ void BM_WindowUiGameOverCoinBurst(benchmark::State& state) {
     return;
   }
   std::string error;
-  const std::unique_ptr<engine::UiFont> font = engine::UiFont::Load(engine::FindUiFont(Content()), error);
-  WindowGame play(game, *opened.window, *gl.renderer);
+  const std::unique_ptr<engine::UiFont> font = engine::UiFont::Load(engine::FindUiFont(ShippedContent()), error);
+  WindowGame play(game, *opened.window, *gl.renderer, content::Settings(*loaded.content).scene);
   play.SetUiFont(font.get());
   for (int i = 0; i < 60; ++i) play.Frame(1.0f / 60.0f);
 

@@ -10,6 +10,7 @@
 #include <memory>
 #include <vector>
 
+#include "bench_window.h"
 #include "content/content_loader.h"
 #include "flow/autoplay_bot.h"
 #include "flow/window_game.h"
@@ -45,14 +46,6 @@ std::unique_ptr<engine::Engine> MakeGame(const content::ContentLoadResult& loade
   return game;
 }
 
-engine::SdlWindowResult OpenWindow(int width, int height) {
-  engine::SdlWindowOptions options;
-  options.width = width;
-  options.height = height;
-  options.vsync = false;
-  return engine::OpenSdlWindow(options);
-}
-
 // One iteration is one frame of a level in play: the engine's update, then the picture with the
 // wait for the rasteriser to finish. Arguments: multisamples, shadow map size.
 void BM_WindowFrame(benchmark::State& state) {
@@ -62,7 +55,7 @@ void BM_WindowFrame(benchmark::State& state) {
     state.SkipWithError("the shipped content does not install");
     return;
   }
-  engine::SdlWindowResult opened = OpenWindow(1080, 1920);
+  engine::SdlWindowResult opened = OpenBenchWindow(1080, 1920);
   if (opened.window == nullptr) {
     state.SkipWithError(("no window: " + opened.error).c_str());
     return;
@@ -103,7 +96,7 @@ void BM_WindowTimeToFirstFrame(benchmark::State& state) {
       return;
     }
     const Clock::time_point installed = Clock::now();
-    engine::SdlWindowResult opened = OpenWindow(540, 960);
+    engine::SdlWindowResult opened = OpenBenchWindow(540, 960);
     if (opened.window == nullptr) {
       state.SkipWithError(("no window: " + opened.error).c_str());
       return;

@@ -138,15 +138,7 @@ INSTANTIATE_TEST_SUITE_P(RegularLevels, ShippedStepTest, ::testing::Range(1, Reg
 TEST(ShippedLongPlayTest, BallsLeaveTheSimulationOrSleepAndTheWorldStaysTheSameSize) {
   bool played = false;
   MakeShippedGame(1, [&](engine::Engine& engine) {
-    auto* controller = engine.Scene().FindObjectOfType<BaseSceneController>();
-    ASSERT_NE(controller, nullptr);
-    ASSERT_FALSE(controller->LevelDatas.empty());
-    auto record = std::make_shared<LevelData>(*controller->LevelDatas[0]);
-    std::fill(record->CupIndices.begin(), record->CupIndices.end(), false);
-    controller->LevelDatas[0] = record;
-    PlayerData::IsTutorialCompleted(true);
-    PlayerData::PlayerLevel(1);
-    engine.Scene().CreateObject("Autoplay").AddComponent<AutoplayBot>()->TapJitterMs = 0.0f;
+    ASSERT_TRUE(SetUpSafePlay(engine)) << "the shipped game has no level records";
     int hits = 0;
     const auto died = PlayerBehaviour::PlayerDied.SubscribeScoped([&] { ++hits; });
     auto* bullet = dynamic_cast<engine::BulletPhysicsBackend*>(engine.Physics().Backend());

@@ -7,6 +7,8 @@
 
 #include "content/content_loader.h"
 #include "flow/autoplay_bot.h"
+#include "flow/base_scene_controller.h"
+#include "level/level_data.h"
 #include "platform/io/analytics.h"
 #include "platform/physics/bullet/bullet_physics.h"
 #include "platform/core/engine.h"
@@ -64,4 +66,16 @@ std::unique_ptr<engine::PreferenceStore> StoreAtRegularLevel(int level) {
   store->SetInt(PlayerData::kPlayerLevelKey, level);
   store->SetInt(PlayerData::kIsTutorialCompletedKey, 1);
   return store;
+}
+
+bool SetUpSafePlay(engine::Engine& engine) {
+  auto* controller = engine.Scene().FindObjectOfType<BaseSceneController>();
+  if (controller == nullptr || controller->LevelDatas.empty()) return false;
+  auto record = std::make_shared<LevelData>(*controller->LevelDatas[0]);
+  std::fill(record->CupIndices.begin(), record->CupIndices.end(), false);
+  controller->LevelDatas[0] = record;
+  PlayerData::IsTutorialCompleted(true);
+  PlayerData::PlayerLevel(1);
+  engine.Scene().CreateObject("Autoplay").AddComponent<AutoplayBot>()->TapJitterMs = 0.0f;
+  return true;
 }

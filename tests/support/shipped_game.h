@@ -41,5 +41,9 @@ struct ShippedResult {
 
 ShippedResult PlayShipped(ShippedRun run);
 
+// Makes the installed shipped game one in which every tap is safe and none scores: the first
+// regular level with no cup marked, played by a perfect bot. False when it has no level records.
+bool SetUpSafePlay(engine::Engine& engine);
+
 // A memory store in which the tutorial is done and the stored level is `level`.
 std::unique_ptr<engine::PreferenceStore> StoreAtRegularLevel(int level);
