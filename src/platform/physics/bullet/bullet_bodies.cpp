@@ -115,6 +115,7 @@ void World::Build(Actor& actor, bool justCreated) {
       btRigidBody::btRigidBodyConstructionInfo info(mass, nullptr, actor.shape, inertia);
       info.m_startWorldTransform = Pose(position, rotation);
       actor.object = std::make_unique<btRigidBody>(info);
+      actor.carrier = nullptr;
       rigid = actor.Rigid();
       rigid->setLinearVelocity(ToBt(body->Velocity()));
       rigid->setAngularVelocity(ToBt(body->AngularVelocity()));
@@ -234,12 +235,9 @@ void World::Sync(const PhysicsWorld& scene, bool forStep) {
   // Gone actors leave first, in first-seen order, so the world's order is the same every run.
   for (auto& actor : actors)
     if (actor->epoch != epoch) Destroy(*actor);
-  if (std::erase_if(actors, [&](const std::unique_ptr<Actor>& a) { return a->epoch != epoch; }) > 0)
-    std::fill(gathered.begin(), gathered.end(), Gathered{});
-
-  bool resigned = false;
-  for (auto& actor : actors)
-    if (actor->epoch != epoch) resigned = true;
+  // An actor gone may have been another's carrier or host: their skipped pairs are looked at again.
+  bool resigned = std::erase_if(actors, [&](const std::unique_ptr<Actor>& a) { return a->epoch != epoch; }) > 0;
+  if (resigned) std::fill(gathered.begin(), gathered.end(), Gathered{});
   for (Actor* actor : order) {
     const Kind kind = actor->kind == Kind::Body ? Kind::Body : (actor->colliders.front()->IsTrigger() ? Kind::Trigger : Kind::Static);
     // Only what changed is looked at again: most actors are as they were last step.
@@ -266,7 +264,11 @@ void World::Sync(const PhysicsWorld& scene, bool forStep) {
 
   // Triggers on dynamic bodies ride on them; the rest follow their own transforms.
   for (Actor* actor : order) {
-    if (actor->kind == Kind::Body) actor->following = actor->kinematic;
+    if (actor->kind == Kind::Body) {
+      actor->following = actor->kinematic;
+      if (resigned) SkipCarrier(*actor);
+      continue;
+    }
     if (actor->kind != Kind::Trigger) continue;
     actor->host = nullptr;
     actor->followsBody = false;
@@ -286,8 +288,8 @@ void World::Sync(const PhysicsWorld& scene, bool forStep) {
       if (it != byKey.end() && it->second->kind == Kind::Body) rider = it->second->object.get();
     }
     if (actor->ignored != rider) {
-      if (actor->ignored != nullptr) actor->object->setIgnoreCollisionCheck(actor->ignored, false);
-      if (rider != nullptr) actor->object->setIgnoreCollisionCheck(rider, true);
+      if (actor->ignored != nullptr) SkipPair(*actor->object, actor->ignored, false);
+      if (rider != nullptr) SkipPair(*actor->object, rider, true);
       actor->ignored = rider;
       resigned = true;
     }
@@ -310,11 +312,47 @@ void World::IgnoreOwnBodies(Actor& trigger) {
         ownScratch.push_back(other->object.get());
   }
   for (const btCollisionObject* was : trigger.ownIgnored)
-    if (std::find(ownScratch.begin(), ownScratch.end(), was) == ownScratch.end()) trigger.object->setIgnoreCollisionCheck(was, false);
+    if (std::find(ownScratch.begin(), ownScratch.end(), was) == ownScratch.end()) SkipPair(*trigger.object, was, false);
   for (const btCollisionObject* now : ownScratch)
     if (std::find(trigger.ownIgnored.begin(), trigger.ownIgnored.end(), now) == trigger.ownIgnored.end())
-      trigger.object->setIgnoreCollisionCheck(now, true);
+      SkipPair(*trigger.object, now, true);
   std::swap(trigger.ownIgnored, ownScratch);
+}
+
+// A kinematic body below a dynamic one (a standing limb, a hand's bat) is carried by it: their
+// contact could only push the body with its own parts, so the pair is never tested.
+void World::SkipCarrier(Actor& rider) {
+  const btCollisionObject* carrier = nullptr;
+  if (rider.kinematic && rider.body)
+    for (const Transform* t = rider.body->GetTransform().Parent(); t != nullptr; t = t->Parent())
+      if (const RigidBody* above = t->GetGameObject().GetComponent<RigidBody>()) {
+        auto it = byKey.find(KeyOf(above->Id()));
+        if (it != byKey.end() && it->second->kind == Kind::Body && !it->second->kinematic && it->second->inWorld)
+          carrier = it->second->object.get();
+        break;
+      }
+  if (carrier == rider.carrier) return;
+  if (rider.carrier != nullptr) SkipPair(*rider.object, rider.carrier, false);
+  if (carrier != nullptr) SkipPair(*rider.object, carrier, true);
+  rider.carrier = carrier;
+}
+
+// Bullet skips a pair in the narrow phase only; the pair filter keeps it out of the pair cache
+// too, and a pair skipped from now on leaves the cache at once. `other` may be gone already: it
+// is only compared, never read.
+void World::SkipPair(btCollisionObject& object, const btCollisionObject* other, bool skip) {
+  object.setIgnoreCollisionCheck(other, skip);
+  btBroadphaseProxy* proxy = object.getBroadphaseHandle();
+  if (proxy == nullptr) return;
+  if (skip) {
+    // Bullet's pair cache takes its proxies mutable; the other object itself is not changed.
+    if (auto* otherProxy = const_cast<btBroadphaseProxy*>(other->getBroadphaseHandle()))
+      broadphase->getOverlappingPairCache()->removeOverlappingPair(proxy, otherProxy, dispatcher.get());
+  } else {
+    // The broad phase reports an overlap it already knows only when a proxy moves: made anew,
+    // the object's proxy finds every overlap again.
+    dynamics->refreshBroadphaseProxy(&object);
+  }
 }
 
 void World::Place(Actor& actor, bool forStep) {

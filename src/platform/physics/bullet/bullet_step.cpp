@@ -42,8 +42,9 @@ struct ClosestHit final : btCollisionWorld::RayResultCallback {
 World::World(const BulletPhysicsSettings& chosen) : settings(chosen) {
   gContactAddedCallback = &CombineMaterials;
   configuration = std::make_unique<btDefaultCollisionConfiguration>();
-  dispatcher = std::make_unique<btCollisionDispatcher>(configuration.get());
+  dispatcher = std::make_unique<Dispatcher>(configuration.get(), *this);
   broadphase = std::make_unique<btDbvtBroadphase>();
+  broadphase->getOverlappingPairCache()->setOverlapFilterCallback(&pairFilter);
   solver = std::make_unique<btSequentialImpulseConstraintSolver>();
   dynamics = std::make_unique<btDiscreteDynamicsWorld>(dispatcher.get(), broadphase.get(), solver.get(), configuration.get());
   dynamics->setForceUpdateAllAabbs(false);

@@ -2,6 +2,7 @@
 // something else; a pair counts from real penetration on and is reported once, when it begins.
 // Game code hears of it only after the step, from the engine.
 #include <algorithm>
+#include <cmath>
 
 #include "platform/physics/bullet/bullet_world.h"
 
@@ -13,6 +14,44 @@ Collider* ColliderOf(const Actor& actor, int childIndex) {
     index = actor.parts[static_cast<std::size_t>(childIndex)].collider;
   if (static_cast<std::size_t>(index) >= actor.colliders.size()) return nullptr;
   return actor.colliders[static_cast<std::size_t>(index)].Get();
+}
+
+Dispatcher::Dispatcher(btCollisionConfiguration* configuration, World& owner) : btCollisionDispatcher(configuration), world(owner) {
+  setNearCallback(&World::NearCallback);
+}
+
+void World::NearCallback(btBroadphasePair& pair, btCollisionDispatcher& dispatcher, const btDispatcherInfo& info) {
+  const auto* a = static_cast<const btCollisionObject*>(pair.m_pProxy0->m_clientObject);
+  const auto* b = static_cast<const btCollisionObject*>(pair.m_pProxy1->m_clientObject);
+  // Its manifold keeps the points that put it inside, so the scan after the substep still finds
+  // it there, as Bullet's own test would. A pair made anew has no manifold yet: Bullet tests it.
+  if (pair.m_algorithm != nullptr && static_cast<Dispatcher&>(dispatcher).world.StillDeepInside(*a, *b)) return;
+  btCollisionDispatcher::defaultNearCallback(pair, dispatcher, info);
+}
+
+bool World::StillDeepInside(const btCollisionObject& a, const btCollisionObject& b) const {
+  const auto* actorA = static_cast<const Actor*>(a.getUserPointer());
+  const auto* actorB = static_cast<const Actor*>(b.getUserPointer());
+  if (actorA == nullptr || actorB == nullptr) return false;
+  const bool aTrigger = actorA->kind == Kind::Trigger;
+  if (aTrigger == (actorB->kind == Kind::Trigger)) return false;
+  const Actor& trigger = aTrigger ? *actorA : *actorB;
+  const btCollisionObject& ball = aTrigger ? b : a;
+  if (ball.getCollisionShape()->getShapeType() != SPHERE_SHAPE_PROXYTYPE) return false;
+  if (!WasPresent({trigger.objectKey, (aTrigger ? actorB : actorA)->objectKey})) return false;
+  const btVector3 centre = ball.getWorldTransform().getOrigin();
+  const btTransform& frame = trigger.object->getWorldTransform();
+  for (const Part& part : trigger.parts) {
+    if (part.shape->getShapeType() != BOX_SHAPE_PROXYTYPE) continue;
+    const btVector3 local = (frame * part.local).invXform(centre);
+    const btVector3 half = static_cast<const btBoxShape*>(part.shape.get())->getHalfExtentsWithMargin();
+    // Well inside the box, the sphere overlaps it by more than its radius.
+    constexpr btScalar kSlack = 1e-3f;
+    if (std::abs(local.x()) < half.x() - kSlack && std::abs(local.y()) < half.y() - kSlack &&
+        std::abs(local.z()) < half.z() - kSlack)
+      return true;
+  }
+  return false;
 }
 
 void World::AfterSubstep(btDynamicsWorld* dynamicsWorld, btScalar) {

@@ -144,6 +144,8 @@ struct Actor {
   const btCollisionObject* ignored = nullptr;
   // The other bodies of its own rig (below the body it rides on), which it is never tested against.
   std::vector<const btCollisionObject*> ownIgnored;
+  // The dynamic body a kinematic one rides below, which it is never tested against.
+  const btCollisionObject* carrier = nullptr;
   btTransform relative = btTransform::getIdentity();
   glm::vec3 fromPosition{0.0f}, toPosition{0.0f};
   glm::quat fromRotation{1.0f, 0.0f, 0.0f, 0.0f}, toRotation{1.0f, 0.0f, 0.0f, 0.0f};
@@ -235,6 +237,26 @@ struct RopeData {
   bool reeling = false;  // this step: its length is still on the way to its rest length
 };
 
+// Keeps pairs Bullet would skip in the narrow phase (an object told to ignore another, a joint's
+// linked bodies) out of the pair cache, besides the usual groups and masks.
+struct SkippedPairFilter final : btOverlapFilterCallback {
+  bool needBroadphaseCollision(btBroadphaseProxy* a, btBroadphaseProxy* b) const override {
+    if ((a->m_collisionFilterGroup & b->m_collisionFilterMask) == 0 || (b->m_collisionFilterGroup & a->m_collisionFilterMask) == 0)
+      return false;
+    const auto* objectA = static_cast<const btCollisionObject*>(a->m_clientObject);
+    const auto* objectB = static_cast<const btCollisionObject*>(b->m_clientObject);
+    return objectA->checkCollideWith(objectB) && objectB->checkCollideWith(objectA);
+  }
+};
+
+struct World;
+
+// Bullet's dispatcher, knowing its world: the narrow phase asks the world's triggers first.
+struct Dispatcher final : btCollisionDispatcher {
+  Dispatcher(btCollisionConfiguration* configuration, World& owner);
+  World& world;
+};
+
 // The Bullet world and everything the backend keeps between steps.
 struct World {
   explicit World(const BulletPhysicsSettings& chosen);
@@ -244,8 +266,9 @@ struct World {
 
   BulletPhysicsSettings settings;
   std::unique_ptr<btDefaultCollisionConfiguration> configuration;
-  std::unique_ptr<btCollisionDispatcher> dispatcher;
+  std::unique_ptr<Dispatcher> dispatcher;
   std::unique_ptr<btDbvtBroadphase> broadphase;
+  SkippedPairFilter pairFilter;
   std::unique_ptr<btSequentialImpulseConstraintSolver> solver;
   std::unique_ptr<btDiscreteDynamicsWorld> dynamics;
   glm::vec3 gravity{0.0f, -9.81f, 0.0f};
@@ -296,6 +319,8 @@ struct World {
   void Sync(const PhysicsWorld& scene, bool forStep);
   void Place(Actor& actor, bool forStep);
   void IgnoreOwnBodies(Actor& trigger);
+  void SkipCarrier(Actor& rider);
+  void SkipPair(btCollisionObject& object, const btCollisionObject* other, bool skip);
   void RestIfStill(Actor& actor);
   // Sets followers and riders to their placement for the coming substep.
   void PlaceFollowers();
@@ -303,6 +328,10 @@ struct World {
 
   // ---- triggers (bullet_triggers.cpp) ----
   static void AfterSubstep(btDynamicsWorld* dynamicsWorld, btScalar);
+  static void NearCallback(btBroadphasePair& pair, btCollisionDispatcher& dispatcher, const btDispatcherInfo& info);
+  // A ball that was in a trigger and whose centre is still inside one of its boxes: in beyond
+  // doubt, with no need of Bullet's penetration depth, which is costly that deep.
+  bool StillDeepInside(const btCollisionObject& a, const btCollisionObject& b) const;
   bool WasPresent(const PairKey& key) const;
   void ScanTriggers();
 

@@ -119,6 +119,40 @@ TEST_F(PhysicsBodyTest, KinematicBodyPushesADynamicOneAtItsOwnSpeed) {
   EXPECT_GE(BodyOf(ball).Velocity().x, 2.9f);
 }
 
+// A kinematic body below a dynamic one (a standing limb, a bat in a hand) is carried by it and
+// never pushes it, however deep it reaches in; the same body outside the rig does, and so does a
+// limb let go as a dynamic body.
+TEST_F(PhysicsBodyTest, AKinematicBodyNeverPushesTheBodyThatCarriesIt) {
+  struct Case {
+    const char* what;
+    bool below;
+    bool kinematic;
+    bool pushes;
+  };
+  const Case cases[] = {
+      {"a kinematic limb of the body", true, true, false},
+      {"a kinematic body beside it", false, true, true},
+      {"a dynamic limb of the body", true, false, true},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    GameObject& torso = Make("torso");
+    torso.AddComponent<RigidBody>()->SetUseGravity(false);
+    torso.AddComponent<Collider>()->SetShape(engine::BoxShape{{0.3f, 0.3f, 0.3f}});
+    GameObject& limb = Make("limb", c.below ? &torso.GetTransform() : nullptr);
+    limb.GetTransform().SetPosition({0.4f, 0.0f, 0.0f});
+    auto* limbBody = limb.AddComponent<RigidBody>();
+    limbBody->SetKinematic(c.kinematic);
+    limbBody->SetUseGravity(false);
+    limb.AddComponent<Collider>()->SetShape(engine::BoxShape{{0.2f, 0.2f, 0.2f}});
+    Frames(30);
+    EXPECT_EQ(std::abs(PositionOf(torso).x) > 0.02f, c.pushes) << "the torso is at " << PositionOf(torso).x;
+    engine::Destroy(torso);
+    engine::Destroy(limb);
+    Frames(1);
+  }
+}
+
 // A kinematic body put somewhere far (a ball placed in a slot) jumps there: it does not sweep
 // through what lies between, while a move within reach does.
 TEST_F(PhysicsBodyTest, KinematicJumpPushesNothingOnTheWay) {

@@ -55,6 +55,33 @@ TEST_F(PhysicsTriggerTest, TriggerOnABodyIgnoresTheBodiesBelowIt) {
   EXPECT_EQ(counter->others[0].Get(), ball.GetComponent<Collider>());
 }
 
+// A ball held deep inside a trigger stays entered while the trigger around it is remade (its size
+// changed) and while it moves about inside; once out and back in, it enters again.
+TEST_F(PhysicsTriggerTest, BallDeepInsideStaysEnteredWhileTheTriggerIsRemade) {
+  Collider& trigger = Box({0.0f, 0.0f, 0.0f}, glm::vec3(1.0f), glm::quat(1.0f, 0.0f, 0.0f, 0.0f), true);
+  auto* counter = trigger.GetGameObject().AddComponent<TriggerCounter>();
+  GameObject& ball = Ball({0.0f, 0.0f, 0.0f}, 0.1f);
+  BodyOf(ball).SetUseGravity(false);
+  Frames(10);
+  ASSERT_EQ(counter->entries, 1);
+  trigger.SetShape(engine::BoxShape{glm::vec3(1.2f)});
+  Frames(10);
+  EXPECT_EQ(counter->entries, 1) << "after the trigger was remade";
+  // Until its centre is past the face, the ball still reaching in.
+  BodyOf(ball).SetVelocity({1.25f, 0.0f, 0.0f});
+  Frames(60);
+  EXPECT_GT(PositionOf(ball).x, 1.2f);
+  EXPECT_LT(PositionOf(ball).x, 1.3f);
+  EXPECT_EQ(counter->entries, 1) << "moving inside and out through its face";
+  BodyOf(ball).SetVelocity({3.0f, 0.0f, 0.0f});
+  Frames(30);
+  EXPECT_GT(PositionOf(ball).x, 2.5f);
+  BodyOf(ball).SetVelocity({-3.0f, 0.0f, 0.0f});
+  Frames(40);
+  EXPECT_LT(PositionOf(ball).x, 1.0f);
+  EXPECT_EQ(counter->entries, 2) << "out and in again";
+}
+
 TEST_F(PhysicsTriggerTest, BallThatLeavesAndComesBackEntersAgain) {
   Floor();
   Cup cup = MakeCup({0.0f, 0.0f, 0.0f});
