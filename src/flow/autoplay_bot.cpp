@@ -138,8 +138,7 @@ void AutoplayBot::PlayLevel(LevelBehaviour& level, double now, float frame) {
 }
 
 std::optional<double> AutoplayBot::Decide(LevelBehaviour& level, const BallBehaviour& ball, double now, float frame) {
-  const std::optional<forecast::Scene> scene = forecast::Observe(level, _targetRests, ball);
-  if (!scene) return std::nullopt;
+  if (!forecast::Observe(level, _targetRests, ball, _look)) return std::nullopt;
   forecast::Ball state;
   state.position = ball.GetTransform().Position();
   state.velocity = ball.GetRigidBody()->Velocity();
@@ -147,37 +146,37 @@ std::optional<double> AutoplayBot::Decide(LevelBehaviour& level, const BallBehav
     state.radius = sphere->radius;
 
   // The goal as the board and the cups show it: the k-th shown cup wants the k-th board ball.
-  std::vector<BallColor> goal(kCupSlots, BallColor::None);
-  std::vector<BallColor> shown(kCupSlots, BallColor::None);
+  _goal.assign(kCupSlots, BallColor::None);
+  _shown.assign(kCupSlots, BallColor::None);
   if (const CupController* row = level.Cups()) {
-    std::vector<BallColor> board;
+    _board.clear();
     if (const BallBoardBehaviour* b = level.Board())
-      for (const auto& onBoard : b->Balls()) board.push_back(onBoard ? onBoard->BallColor : BallColor::None);
+      for (const auto& onBoard : b->Balls()) _board.push_back(onBoard ? onBoard->BallColor : BallColor::None);
     std::size_t k = 0;
-    for (std::size_t i = 0; i < row->Cups().size() && i < goal.size(); ++i) {
+    for (std::size_t i = 0; i < row->Cups().size() && i < _goal.size(); ++i) {
       const CupBehaviour* cup = row->Cups()[i].Get();
       if (cup == nullptr || !cup->GetGameObject().ActiveInHierarchy()) continue;
-      goal[i] = k < board.size() ? board[k] : BallColor::None;
+      _goal[i] = k < _board.size() ? _board[k] : BallColor::None;
       ++k;
     }
-    for (std::size_t i = 0; i < row->CupColors().size() && i < shown.size(); ++i) shown[i] = row->CupColors()[i];
+    for (std::size_t i = 0; i < row->CupColors().size() && i < _shown.size(); ++i) _shown[i] = row->CupColors()[i];
   }
 
   // A swing under way, and the first moment a new tap would start another.
-  std::vector<float> running;
+  _running.clear();
   const double swingEnds = _swingStartedAt + kSwingTime + frame;
-  if (now < swingEnds) running.push_back(static_cast<float>(_swingStartedAt - now) + kHandsLagFrames * frame);
-  const double idle = Worth(forecast::Follow(*scene, state, running), ball.BallColor, goal, shown);
-
+  if (now < swingEnds) _running.push_back(static_cast<float>(_swingStartedAt - now) + kHandsLagFrames * frame);
   const int first = std::max(1, static_cast<int>(std::ceil((swingEnds - now) / frame - 1e-6)));
   const int last = static_cast<int>(kLookAhead / frame);
+  _starts.clear();
+  for (int k = first; k <= last; ++k) _starts.push_back(static_cast<float>(k + kHandsLagFrames) * frame);
+  // The first result lets the ball be; the others tap at each coming frame.
+  _forecaster.FollowEach(_look, state, _running, _starts, _results);
+  const double idle = Worth(_results.front(), ball.BallColor, _goal, _shown);
   if (first > last) return std::nullopt;
-  std::vector<double> worth;
-  for (int k = first; k <= last; ++k) {
-    std::vector<float> starts = running;
-    starts.push_back(static_cast<float>(k + kHandsLagFrames) * frame);
-    worth.push_back(Worth(forecast::Follow(*scene, state, starts), ball.BallColor, goal, shown));
-  }
+  _worth.clear();
+  for (std::size_t k = 1; k < _results.size(); ++k) _worth.push_back(Worth(_results[k], ball.BallColor, _goal, _shown));
+  const std::vector<double>& worth = _worth;
 
   // The moment with the most worth to expect, given how far the tap may stray from it.
   const double spread = std::max<double>(TapJitterMs, kAimSpreadMs) / 1000.0 / frame;

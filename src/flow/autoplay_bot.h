@@ -12,6 +12,8 @@
 
 #include <glm/glm.hpp>
 
+#include "flow/shot_forecast.h"
+#include "level/level_data.h"
 #include "platform/core/component.h"
 #include "platform/core/random.h"
 #include "platform/core/transform.h"
@@ -77,6 +79,13 @@ class AutoplayBot final : public engine::Component {
   std::optional<double> _tapAt;   // the frame time the planned tap counts at
   double _swingStartedAt = -10.0;  // the frame time the last swing began
   engine::RandomGenerator _random;
+  // What a decision works with, kept so that deciding allocates nothing once warm.
+  forecast::Scene _look;
+  forecast::Forecaster _forecaster;
+  std::vector<forecast::Result> _results;
+  std::vector<float> _running, _starts;
+  std::vector<double> _worth;
+  std::vector<BallColor> _goal, _shown, _board;
 
   int _taps = 0;
   int _presses = 0;

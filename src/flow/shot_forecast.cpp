@@ -90,10 +90,24 @@ Box BoxOf(const engine::ColliderShape& shape, const glm::vec3& scale) {
   return box;
 }
 
+// What a look at the level gathers, kept so that a look allocates nothing once warm; one set
+// for each thread, as seeds are played side by side.
+struct Scratch {
+  std::vector<engine::Collider*> colliders;
+  std::vector<engine::RigidBody*> bodies;
+  std::vector<Box> boxes;
+};
+Scratch& LookScratch() {
+  static thread_local Scratch scratch;
+  return scratch;
+}
+
 // Every solid box under `root`, in `frame`'s space (position and rotation only).
 void CollectBoxes(const engine::GameObject& root, const engine::Transform& frame, std::vector<Box>& out) {
   const glm::quat toFrame = glm::conjugate(frame.Rotation());
-  for (const engine::Collider* collider : root.GetComponentsInChildren<engine::Collider>()) {
+  std::vector<engine::Collider*>& colliders = LookScratch().colliders;
+  root.GetComponentsInChildren(colliders);
+  for (const engine::Collider* collider : colliders) {
     if (collider->IsTrigger() || !collider->IsSimulated()) continue;
     const engine::Transform& t = collider->GetTransform();
     const glm::vec3 scale = t.LossyScale();
@@ -117,7 +131,8 @@ void CollectBoxes(const engine::GameObject& root, const engine::Transform& frame
 // The lowest rim of the walls under `root` that stand above `floor`: a ball that falls past it
 // within the cup's footprint has cleared every wall.
 std::optional<float> RimOf(const engine::GameObject& root, float floor) {
-  std::vector<Box> boxes;
+  std::vector<Box>& boxes = LookScratch().boxes;
+  boxes.clear();
   const engine::Transform& frame = root.GetTransform();
   CollectBoxes(root, frame, boxes);
   std::optional<float> rim;
@@ -167,70 +182,121 @@ glm::vec3 Hand::PathAt(float phase) const {
   return _path[static_cast<std::size_t>(i)];
 }
 
+namespace {
+
+// One step of the flight: true when it settles the ball's fate, written to `result`.
+bool Advance(const Scene& scene, float r, int step, const std::vector<float>& swingStarts, Flight& f, Result& result) {
+  const float t = static_cast<float>(step) * kStep;
+  glm::vec3& p = f.position;
+  glm::vec3& v = f.velocity;
+  v += scene.gravity * kStep;
+  const glm::vec3 before = p;
+  p += v * kStep;
+
+  float phase = 0.0f;
+  const bool swinging = Swinging(swingStarts, t, phase);
+  for (const Hand& hand : scene.hands) {
+    const glm::vec3 at = hand.PathAt(swinging ? phase : -1.0f);
+    const glm::vec3 was = hand.PathAt(swinging ? phase - kStep : -1.0f);
+    const glm::vec3 batVelocity = (at - was) / kStep;
+    for (const Box& bat : hand.bats) {
+      const std::optional<Contact> contact = Touch(p, r, at + hand.rotation * bat.centre, hand.rotation * bat.rotation, bat.half);
+      if (!contact) continue;
+      f.touched = true;
+      p += contact->normal * contact->depth;
+      const glm::vec3 relative = v - batVelocity;
+      const float closing = glm::dot(relative, contact->normal);
+      if (closing >= 0.0f) continue;
+      // Friction stops the ball's surface sliding on the bat; a rolling sphere's centre keeps
+      // 5/7 of the slip, the rest goes into its spin.
+      glm::vec3 tangent = relative - closing * contact->normal;
+      const float slip = glm::length(tangent);
+      const float grip = std::min(scene.friction * (1.0f + scene.bounce) * -closing, kRollingShare * slip);
+      if (slip > 0.0f) tangent *= (slip - grip) / slip;
+      v = batVelocity + tangent - scene.bounce * closing * contact->normal;
+    }
+  }
+
+  result.touched = f.touched;
+  if (scene.body) {
+    const glm::vec3 nearest = ClosestOnSegment(p, scene.body->a, scene.body->b);
+    if (glm::length(p - nearest) < scene.body->radius + r) {
+      result.outcome = Outcome::Hit;
+      return true;
+    }
+  }
+  for (const Cup& cup : scene.cups) {
+    if (!(before.y >= cup.centre.y && p.y < cup.centre.y)) continue;
+    const glm::vec3 local = glm::conjugate(cup.rotation) * (p - cup.centre);
+    // Its centre well inside the rim: a ball that meets the rim may go either way.
+    if (std::abs(local.x) <= cup.half.x - 0.5f * r && std::abs(local.z) <= cup.half.y - 0.5f * r) {
+      result.outcome = Outcome::Cup;
+      result.cup = cup.slot;
+      return true;
+    }
+  }
+  return p.y < scene.lowest;
+}
+
+bool WithinHorizon(int step, float horizon) { return static_cast<float>(step) * kStep <= horizon; }
+
+}  // namespace
+
 Result Follow(const Scene& scene, const Ball& start, const std::vector<float>& swingStarts, float horizon) {
   Result result;
-  glm::vec3 p = start.position;
-  glm::vec3 v = start.velocity;
-  const float r = start.radius;
-  for (int step = 1; static_cast<float>(step) * kStep <= horizon; ++step) {
-    const float t = static_cast<float>(step) * kStep;
-    v += scene.gravity * kStep;
-    const glm::vec3 before = p;
-    p += v * kStep;
-
-    float phase = 0.0f;
-    const bool swinging = Swinging(swingStarts, t, phase);
-    for (const Hand& hand : scene.hands) {
-      const glm::vec3 at = hand.PathAt(swinging ? phase : -1.0f);
-      const glm::vec3 was = hand.PathAt(swinging ? phase - kStep : -1.0f);
-      const glm::vec3 batVelocity = (at - was) / kStep;
-      for (const Box& bat : hand.bats) {
-        const std::optional<Contact> contact = Touch(p, r, at + hand.rotation * bat.centre, hand.rotation * bat.rotation, bat.half);
-        if (!contact) continue;
-        result.touched = true;
-        p += contact->normal * contact->depth;
-        const glm::vec3 relative = v - batVelocity;
-        const float closing = glm::dot(relative, contact->normal);
-        if (closing >= 0.0f) continue;
-        // Friction stops the ball's surface sliding on the bat; a rolling sphere's centre keeps
-        // 5/7 of the slip, the rest goes into its spin.
-        glm::vec3 tangent = relative - closing * contact->normal;
-        const float slip = glm::length(tangent);
-        const float grip = std::min(scene.friction * (1.0f + scene.bounce) * -closing, kRollingShare * slip);
-        if (slip > 0.0f) tangent *= (slip - grip) / slip;
-        v = batVelocity + tangent - scene.bounce * closing * contact->normal;
-      }
-    }
-
-    if (scene.body) {
-      const glm::vec3 nearest = ClosestOnSegment(p, scene.body->a, scene.body->b);
-      if (glm::length(p - nearest) < scene.body->radius + r) {
-        result.outcome = Outcome::Hit;
-        return result;
-      }
-    }
-    for (const Cup& cup : scene.cups) {
-      if (!(before.y >= cup.centre.y && p.y < cup.centre.y)) continue;
-      const glm::vec3 local = glm::conjugate(cup.rotation) * (p - cup.centre);
-      // Its centre well inside the rim: a ball that meets the rim may go either way.
-      if (std::abs(local.x) <= cup.half.x - 0.5f * r && std::abs(local.z) <= cup.half.y - 0.5f * r) {
-        result.outcome = Outcome::Cup;
-        result.cup = cup.slot;
-        return result;
-      }
-    }
-    if (p.y < scene.lowest) return result;
-  }
+  Flight f{start.position, start.velocity, false};
+  for (int step = 1; WithinHorizon(step, horizon); ++step)
+    if (Advance(scene, start.radius, step, swingStarts, f, result)) return result;
   return result;
 }
 
-std::optional<Scene> Observe(const LevelBehaviour& level, const std::vector<glm::vec3>& targetRests,
-                             const BallBehaviour& ball) {
+void Forecaster::FollowEach(const Scene& scene, const Ball& start, const std::vector<float>& running,
+                            const std::vector<float>& extraStarts, std::vector<Result>& out, float horizon) {
+  out.clear();
+  // Without an extra swing, keeping the flight before each step: until a swing of its own
+  // begins, a ball with one follows exactly this path.
+  _path.clear();
+  Result idle;
+  Flight f{start.position, start.velocity, false};
+  for (int step = 1; WithinHorizon(step, horizon); ++step) {
+    _path.push_back(f);
+    if (Advance(scene, start.radius, step, running, f, idle)) break;
+  }
+  out.push_back(idle);
+
+  for (float extra : extraStarts) {
+    _starts.assign(running.begin(), running.end());
+    _starts.push_back(extra);
+    // The first step whose time reaches the extra swing's start; the steps before it are the
+    // path's, step for step, and the fate is the same if they settle it already.
+    int first = 1;
+    while (WithinHorizon(first, horizon) && static_cast<float>(first) * kStep < extra) ++first;
+    const int pathSteps = static_cast<int>(_path.size());
+    if (first > pathSteps) {
+      out.push_back(idle);
+      continue;
+    }
+    Result result;
+    Flight g = _path[static_cast<std::size_t>(first - 1)];
+    result.touched = g.touched;
+    for (int step = first; WithinHorizon(step, horizon); ++step)
+      if (Advance(scene, start.radius, step, _starts, g, result)) break;
+    out.push_back(result);
+  }
+}
+
+bool Observe(const LevelBehaviour& level, const std::vector<glm::vec3>& targetRests, const BallBehaviour& ball,
+             Scene& scene) {
   const PlayerBehaviour* player = level.Player();
   const HandMovementBehaviour* hands = player != nullptr ? player->Hands() : nullptr;
-  if (hands == nullptr || targetRests.size() != 2) return std::nullopt;
-  Scene scene;
+  if (hands == nullptr || targetRests.size() != 2) return false;
+  // Filled in place: the hands, their bats and paths and the cups keep their room.
   scene.gravity = engine::Engine::Current().Physics().Gravity();
+  scene.body.reset();
+  scene.cups.clear();
+  scene.bounce = 0.0f;
+  scene.friction = 0.6f;
+  std::size_t handCount = 0;
 
   const engine::RigidBody* ballBody = ball.GetRigidBody();
   float batBounce = 0.0f, batFriction = 0.6f;
@@ -246,7 +312,10 @@ std::optional<Scene> Observe(const LevelBehaviour& level, const std::vector<glm:
     if (side.chain == nullptr || side.target == nullptr) continue;
     const auto& joints = side.chain->Joints();
     if (joints.size() < 2) continue;
-    Hand hand;
+    if (handCount == scene.hands.size()) scene.hands.emplace_back();
+    Hand& hand = scene.hands[handCount];
+    hand.reach = 0.0f;
+    hand.bats.clear();
     bool complete = true;
     for (std::size_t j = 0; j + 1 < joints.size(); ++j) {
       if (!joints[j] || !joints[j + 1]) complete = false;
@@ -261,18 +330,23 @@ std::optional<Scene> Observe(const LevelBehaviour& level, const std::vector<glm:
     hand.endX = side.endX;
     CollectBoxes(end.GetGameObject(), end, hand.bats);
     hand.Prepare();
-    for (const engine::RigidBody* body : end.GetGameObject().GetComponentsInChildren<engine::RigidBody>()) {
+    std::vector<engine::RigidBody*>& bodies = LookScratch().bodies;
+    end.GetGameObject().GetComponentsInChildren(bodies);
+    for (const engine::RigidBody* body : bodies) {
       batBounce = body->Bounciness();
       batFriction = body->Friction();
     }
-    scene.hands.push_back(std::move(hand));
+    ++handCount;
   }
+  scene.hands.resize(handCount);
   if (ballBody != nullptr) {
     scene.bounce = 0.5f * (ballBody->Bounciness() + batBounce);
     scene.friction = 0.5f * (ballBody->Friction() + batFriction);
   }
 
-  for (const engine::Collider* collider : player->GetGameObject().GetComponents<engine::Collider>()) {
+  std::vector<engine::Collider*>& colliders = LookScratch().colliders;
+  player->GetGameObject().GetComponents(colliders);
+  for (const engine::Collider* collider : colliders) {
     const auto* capsule = std::get_if<engine::CapsuleShape>(&collider->Shape());
     if (!collider->IsTrigger() || !collider->IsSimulated() || capsule == nullptr) continue;
     const engine::Transform& t = collider->GetTransform();
@@ -304,7 +378,7 @@ std::optional<Scene> Observe(const LevelBehaviour& level, const std::vector<glm:
     }
   }
   scene.lowest = lowest - 3.0f;
-  return scene;
+  return true;
 }
 
 }  // namespace forecast

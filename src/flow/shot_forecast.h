@@ -85,9 +85,30 @@ struct Result {
 // start is a swing already under way), followed for at most `horizon` seconds.
 Result Follow(const Scene& scene, const Ball& ball, const std::vector<float>& swingStarts, float horizon = 2.5f);
 
+// A ball's place and motion at one step of a forecast, and whether a bat has met it yet.
+struct Flight {
+  glm::vec3 position{0.0f};
+  glm::vec3 velocity{0.0f};
+  bool touched = false;
+};
+
+// Weighs many tap moments for one ball at the cost of little more than one flight.
+class Forecaster {
+ public:
+  // Into `out`: first Follow with the `running` swings, then, for each of `extraStarts`, Follow
+  // with that swing added; the same results, sharing the flight before each extra swing begins.
+  void FollowEach(const Scene& scene, const Ball& ball, const std::vector<float>& running,
+                  const std::vector<float>& extraStarts, std::vector<Result>& out, float horizon = 2.5f);
+
+ private:
+  std::vector<Flight> _path;
+  std::vector<float> _starts;
+};
+
 // The scene model of the level in play, as its objects stand now; `targetRests` are the hand
 // targets' local positions at rest (right, left), since a running swing has moved them.
-std::optional<Scene> Observe(const LevelBehaviour& level, const std::vector<glm::vec3>& targetRests,
-                             const BallBehaviour& ball);
+// Written into `scene`, reusing its room; false when the level shows no hands to model.
+bool Observe(const LevelBehaviour& level, const std::vector<glm::vec3>& targetRests, const BallBehaviour& ball,
+             Scene& scene);
 
 }  // namespace forecast

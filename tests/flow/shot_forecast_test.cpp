@@ -1,5 +1,8 @@
 // The bot's sense of a shot: the swing of a hand, a ball's fate against the body, the bats and
 // the cups' mouths, and the model read off a level on screen.
+#include <string>
+#include <vector>
+
 #include <gtest/gtest.h>
 
 #include "flow/shot_forecast.h"
@@ -95,6 +98,53 @@ TEST(ShotForecastTest, ABatHeldOutStopsTheBallAndAFastOneThrowsItOut) {
   EXPECT_EQ(forecast::Follow(scene, ball, {-0.95f}).outcome, Outcome::Hit) << "a swing that is over by then";
 }
 
+// Weighing every tap moment at once must give exactly what following each one alone gives: the
+// bot's choices, and so every seed's game, rest on it.
+TEST(ShotForecastTest, WeighingManyTapMomentsAtOnceGivesEachMomentsOwnFate) {
+  forecast::Scene scene = SceneWithBody();
+  scene.hands.push_back(RightHand());
+  scene.cups.push_back(CupAt(0, {1.5f, 0.7f, 0.0f}, 0.4f));
+  scene.cups.push_back(CupAt(1, {4.0f, 0.7f, 0.0f}, 0.8f));
+  struct Case {
+    const char* name;
+    forecast::Ball ball;
+    std::vector<float> running;
+    float horizon;
+  };
+  const Case cases[] = {
+      {"coming at the held-out hand", {{3.3f, 3.38f, 0.0f}, {-5.0f, 0.0f, 0.0f}, 0.15f}, {}, 2.5f},
+      {"with a swing under way", {{3.3f, 3.38f, 0.0f}, {-5.0f, 0.0f, 0.0f}, 0.15f}, {-0.2f}, 2.5f},
+      {"dropping into a cup before most swings", {{1.5f, 1.2f, 0.0f}, {0.0f, 0.0f, 0.0f}, 0.15f}, {}, 2.5f},
+      {"high and slow, the horizon first", {{6.0f, 9.0f, 0.0f}, {-1.0f, 4.0f, 0.0f}, 0.15f}, {}, 0.8f},
+  };
+  std::vector<float> moments;
+  for (int k = 0; k <= 100; ++k) moments.push_back(-0.1f + 0.017f * static_cast<float>(k));
+  moments.push_back(5.0f);  // past the horizon
+  forecast::Forecaster forecaster;
+  std::vector<forecast::Result> results;
+  for (const Case& c : cases) {
+    forecaster.FollowEach(scene, c.ball, c.running, moments, results, c.horizon);
+    ASSERT_EQ(results.size(), moments.size() + 1) << c.name;
+    auto same = [&](const forecast::Result& got, const std::vector<float>& starts, const std::string& what) {
+      const forecast::Result alone = forecast::Follow(scene, c.ball, starts, c.horizon);
+      EXPECT_EQ(got.outcome, alone.outcome) << c.name << ", " << what;
+      EXPECT_EQ(got.cup, alone.cup) << c.name << ", " << what;
+      EXPECT_EQ(got.touched, alone.touched) << c.name << ", " << what;
+    };
+    same(results[0], c.running, "no tap");
+    int touched = 0;
+    for (std::size_t k = 0; k < moments.size(); ++k) {
+      std::vector<float> starts = c.running;
+      starts.push_back(moments[k]);
+      same(results[k + 1], starts, "a tap at " + std::to_string(moments[k]));
+      touched += results[k + 1].touched ? 1 : 0;
+    }
+    if (c.horizon > 1.0f && c.ball.position.x > 3.0f) {
+      EXPECT_GT(touched, 0) << c.name << ": some taps meet the ball";
+    }
+  }
+}
+
 class ObserveTest : public PhysicsFixture {
  protected:
   ObserveTest() { content = InstallPhysicalLevelContent(); }
@@ -110,8 +160,13 @@ TEST_F(ObserveTest, TheModelIsReadOffTheLevelAsItStands) {
   ASSERT_NE(ball, nullptr);
   const std::vector<glm::vec3> rests{parts.rightHandTarget->LocalPosition(), parts.leftHandTarget->LocalPosition()};
 
-  const std::optional<forecast::Scene> scene = forecast::Observe(level, rests, *ball);
-  ASSERT_TRUE(scene.has_value());
+  // Into a model left from another look, with more hands and cups than this level shows: the
+  // look starts afresh.
+  forecast::Scene look = SceneWithBody();
+  for (int i = 0; i < 3; ++i) look.hands.push_back(RightHand());
+  for (int i = 0; i < 6; ++i) look.cups.push_back(CupAt(i, glm::vec3(0.0f), 1.0f));
+  ASSERT_TRUE(forecast::Observe(level, rests, *ball, look));
+  const forecast::Scene* scene = &look;
   ASSERT_EQ(scene->hands.size(), 2u);
   const glm::vec3 hand = parts.rightArm->Joints().back()->Position();
   EXPECT_NEAR(glm::length(scene->hands[0].PositionAt(-1.0f) - hand), 0.0f, 1e-3f) << "the right hand where it rests";

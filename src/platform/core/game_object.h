@@ -37,6 +37,9 @@ class GameObject final : public Object {
   T* GetComponent() const;
   template <class T>
   std::vector<T*> GetComponents() const;
+  // The same into `out`, which is cleared first: a caller that keeps it allocates nothing.
+  template <class T>
+  void GetComponents(std::vector<T*>& out) const;
   // This object's T, else the nearest ancestor's.
   template <class T>
   T* GetComponentInParent() const;
@@ -46,6 +49,8 @@ class GameObject final : public Object {
   // Every T on this object and its descendants, depth first.
   template <class T>
   std::vector<T*> GetComponentsInChildren(bool includeInactive = false) const;
+  template <class T>
+  void GetComponentsInChildren(std::vector<T*>& out, bool includeInactive = false) const;
   const std::vector<std::unique_ptr<Component>>& Components() const { return _components; }
 
   bool IsDestroyRequested() const { return _destroyRequested; }
@@ -58,6 +63,8 @@ class GameObject final : public Object {
 
  private:
   friend class engine::Scene;
+  template <class T>
+  void AppendComponentsInChildren(std::vector<T*>& out, bool includeInactive) const;
   friend class Transform;
   GameObject(engine::Scene& scene, std::string name);
   Component* Attach(std::unique_ptr<Component> component);
@@ -152,9 +159,15 @@ T* GameObject::GetComponent() const {
 template <class T>
 std::vector<T*> GameObject::GetComponents() const {
   std::vector<T*> out;
+  GetComponents(out);
+  return out;
+}
+
+template <class T>
+void GameObject::GetComponents(std::vector<T*>& out) const {
+  out.clear();
   for (const auto& c : _components)
     if (T* t = detail::As<T>(c.get())) out.push_back(t);
-  return out;
 }
 
 template <class T>
@@ -176,11 +189,22 @@ T* GameObject::GetComponentInChildren(bool includeInactive) const {
 template <class T>
 std::vector<T*> GameObject::GetComponentsInChildren(bool includeInactive) const {
   std::vector<T*> found;
-  if (!includeInactive && !_activeInHierarchy) return found;
-  for (T* t : GetComponents<T>()) found.push_back(t);
-  for (const Transform* child : _transform->Children())
-    for (T* t : child->GetGameObject().GetComponentsInChildren<T>(includeInactive)) found.push_back(t);
+  GetComponentsInChildren(found, includeInactive);
   return found;
+}
+
+template <class T>
+void GameObject::GetComponentsInChildren(std::vector<T*>& out, bool includeInactive) const {
+  out.clear();
+  AppendComponentsInChildren(out, includeInactive);
+}
+
+template <class T>
+void GameObject::AppendComponentsInChildren(std::vector<T*>& out, bool includeInactive) const {
+  if (!includeInactive && !_activeInHierarchy) return;
+  for (const auto& c : _components)
+    if (T* t = detail::As<T>(c.get())) out.push_back(t);
+  for (const Transform* child : _transform->Children()) child->GetGameObject().AppendComponentsInChildren(out, includeInactive);
 }
 
 template <class T>
