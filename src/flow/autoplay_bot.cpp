@@ -222,8 +222,10 @@ bool AutoplayBot::PressClickTarget() {
   // A player presses the target that looks like the way on: the greenest one shown.
   ClickObject* chosen = nullptr;
   float greenest = -2.0f;
-  for (ClickObject* target : GetGameObject().Scene().FindObjectsOfType<ClickObject>()) {
+  const engine::Scene& scene = GetGameObject().Scene();
+  for (ClickObject* target : ClickObject::All()) {
     const engine::GameObject& object = target->GetGameObject();
+    if (&object.Scene() != &scene || object.IsTornDown()) continue;
     const auto* collider = object.GetComponent<engine::Collider>();
     if (!object.ActiveInHierarchy() || collider == nullptr || !collider->Enabled()) continue;
     const auto* renderer = object.GetComponent<engine::Renderer>();

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstring>
 #include <limits>
 #include <variant>
 
@@ -91,7 +92,7 @@ Box BoxOf(const engine::ColliderShape& shape, const glm::vec3& scale) {
 }
 
 // What a look at the level gathers, kept so that a look allocates nothing once warm; one set
-// for each thread, as seeds are played side by side.
+// for each thread that runs a game.
 struct Scratch {
   std::vector<engine::Collider*> colliders;
   std::vector<engine::RigidBody*> bodies;
@@ -173,6 +174,8 @@ void Hand::Prepare() {
   _path.resize(static_cast<std::size_t>(steps) + 1);
   for (int i = 0; i <= steps; ++i) _path[static_cast<std::size_t>(i)] = PositionAt(static_cast<float>(i) * kStep);
   _rest = PositionAt(-1.0f);
+  _placed.clear();
+  for (std::size_t k = 0; k < bats.size(); ++k) _placed.push_back(Placed(k));
 }
 
 glm::vec3 Hand::PathAt(float phase) const {
@@ -199,8 +202,14 @@ bool Advance(const Scene& scene, float r, int step, const std::vector<float>& sw
     const glm::vec3 at = hand.PathAt(swinging ? phase : -1.0f);
     const glm::vec3 was = hand.PathAt(swinging ? phase - kStep : -1.0f);
     const glm::vec3 batVelocity = (at - was) / kStep;
-    for (const Box& bat : hand.bats) {
-      const std::optional<Contact> contact = Touch(p, r, at + hand.rotation * bat.centre, hand.rotation * bat.rotation, bat.half);
+    for (std::size_t k = 0; k < hand.bats.size(); ++k) {
+      const Hand::PlacedBat bat = hand.Placed(k);
+      const glm::vec3 centre = at + bat.offset;
+      // Beyond the bat's corners it cannot touch; the slack covers rounding.
+      const float apart = bat.reach + r + 1e-3f;
+      const glm::vec3 gap = p - centre;
+      if (glm::dot(gap, gap) > apart * apart) continue;
+      const std::optional<Contact> contact = Touch(p, r, centre, bat.rotation, bat.half);
       if (!contact) continue;
       f.touched = true;
       p += contact->normal * contact->depth;
@@ -236,6 +245,12 @@ bool Advance(const Scene& scene, float r, int step, const std::vector<float>& sw
     }
   }
   return p.y < scene.lowest;
+}
+
+// To the bit: the same bits give the same flight from here on.
+bool SameFlight(const Flight& a, const Flight& b) {
+  return a.touched == b.touched && std::memcmp(&a.position, &b.position, sizeof a.position) == 0 &&
+         std::memcmp(&a.velocity, &b.velocity, sizeof a.velocity) == 0;
 }
 
 bool WithinHorizon(int step, float horizon) { return static_cast<float>(step) * kStep <= horizon; }
@@ -279,8 +294,17 @@ void Forecaster::FollowEach(const Scene& scene, const Ball& start, const std::ve
     Result result;
     Flight g = _path[static_cast<std::size_t>(first - 1)];
     result.touched = g.touched;
-    for (int step = first; WithinHorizon(step, horizon); ++step)
+    for (int step = first; WithinHorizon(step, horizon); ++step) {
       if (Advance(scene, start.radius, step, _starts, g, result)) break;
+      // Once its swing is over the hands move as on the path; a swing that never met the ball
+      // leaves it exactly on the path, and so to the path's fate.
+      const float next = static_cast<float>(step + 1) * kStep;
+      if (next - extra > 2.0f * HandMovementBehaviour::kLegDuration && static_cast<std::size_t>(step) < _path.size() &&
+          SameFlight(g, _path[static_cast<std::size_t>(step)])) {
+        result = idle;
+        break;
+      }
+    }
     out.push_back(result);
   }
 }

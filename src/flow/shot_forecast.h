@@ -37,10 +37,24 @@ class Hand {
   // Lays out the swing at the forecast's time step, so that following a ball looks it up.
   void Prepare();
   glm::vec3 PathAt(float phase) const;
+  // A bat as Prepare placed it in the world's axes, around the hand's position.
+  struct PlacedBat {
+    glm::vec3 offset{0.0f};
+    glm::quat rotation{1.0f, 0.0f, 0.0f, 0.0f};
+    glm::vec3 half{0.0f};
+    float reach = 0.0f;  // from its centre to its farthest corner
+  };
+  // The k-th bat placed: laid out by Prepare, or worked out now for a hand not prepared since.
+  PlacedBat Placed(std::size_t k) const {
+    if (k < _placed.size()) return _placed[k];
+    const Box& bat = bats[k];
+    return {rotation * bat.centre, rotation * bat.rotation, bat.half, glm::length(bat.half)};
+  }
 
  private:
   std::vector<glm::vec3> _path;
   glm::vec3 _rest{0.0f};
+  std::vector<PlacedBat> _placed;
 };
 
 struct Capsule {

@@ -74,7 +74,7 @@ void WindowGame::UpdateAndDraw(int frames) {
 
   engine::CollectDrawList(_engine.Scene(), _settings, _engine.Time().time, _list);
   // As the frame left it: what the logic moved, at the window's size now.
-  engine::UiLayout::Apply(_engine.Scene());
+  engine::UiLayout::ApplyShown(_engine.Scene());
   engine::CollectUiDrawList(_engine.Scene(), _font, _list.ui);
   _renderer.Draw(_list, _settings, size, size);
   if (_measuring || !_firstShown) _renderer.Finish();

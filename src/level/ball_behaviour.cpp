@@ -4,18 +4,12 @@
 
 #include "platform/core/game_object.h"
 #include "platform/core/object_pool.h"
+#include "platform/core/registry.h"
 #include "platform/core/transform.h"
 
-namespace {
-std::vector<BallBehaviour*>& Registry() {
-  static std::vector<BallBehaviour*> balls;
-  return balls;
-}
-}  // namespace
+const std::vector<BallBehaviour*>& BallBehaviour::All() { return engine::Registry<BallBehaviour>::All(); }
 
-const std::vector<BallBehaviour*>& BallBehaviour::All() { return Registry(); }
-
-void BallBehaviour::OnDestroy() { std::erase(Registry(), this); }
+void BallBehaviour::OnDestroy() { engine::Registry<BallBehaviour>::Remove(this); }
 
 void BallBehaviour::Dispose() { engine::ObjectPool::Instance().Recycle(GetGameObject()); }
 
@@ -34,7 +28,7 @@ void BallBehaviour::Shoot(float force) {
 }
 
 void BallBehaviour::OnCreate() {
-  Registry().push_back(this);
+  engine::Registry<BallBehaviour>::Add(this);
   if (const engine::RigidBody* body = _rigidbody.Get()) _templateKinematic = body->IsKinematic();
   if (const engine::Collider* collider = _collider.Get()) _templateColliderEnabled = collider->Enabled();
   _templateScale = GetTransform().LocalScale();

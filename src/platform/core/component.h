@@ -48,7 +48,9 @@ class Component : public Object {
 
   virtual void OnCreate() {}
   virtual void OnStart() {}
-  virtual void OnUpdate() {}
+  // Not overridden, it notes that the component has nothing to do each frame, and the scene
+  // stops calling it.
+  virtual void OnUpdate() { _updates = false; }
   virtual void OnEnable() {}
   virtual void OnDisable() {}
   virtual void OnDestroy() {}
@@ -75,6 +77,7 @@ class Component : public Object {
   bool _created = false;
   bool _enableDelivered = false;
   bool _started = false;
+  bool _updates = true;  // until its OnUpdate shows it has none
   bool _destroyDelivered = false;
 };
 

@@ -75,7 +75,10 @@ void Scene::CloseBatch() {
 }
 
 void Scene::OnComponentAttached(Component& component) {
-  if (dynamic_cast<Transform*>(&component) == nullptr) _behaviours.push_back(&component);
+  if (dynamic_cast<Transform*>(&component) == nullptr) {
+    _unstarted.push_back(&component);
+    _updating.push_back(&component);
+  }
   if (_batchDepth > 0) {
     _pendingCreation.emplace_back(&component);
     return;
@@ -134,25 +137,31 @@ void Scene::RefreshActivation(GameObject& root) {
   }
 }
 
+// Both passes keep their list's order and drop what no longer needs them as they go. What is
+// added meanwhile waits for the next pass, past the `count` they began with.
 void Scene::RunStarts() {
-  const std::size_t count = _behaviours.size();
+  const std::size_t count = _unstarted.size();
+  std::size_t kept = 0;
   for (std::size_t i = 0; i < count; ++i) {
-    Component* c = _behaviours[i];
-    if (c->_started || !c->IsLive()) continue;
-    if (!c->_gameObject->_activeInHierarchy || c->_gameObject->_tornDown) continue;
-    c->_started = true;
-    c->OnStart();
+    Component* c = _unstarted[i];
+    if (!c->_started && c->IsLive() && c->_gameObject->_activeInHierarchy && !c->_gameObject->_tornDown) {
+      c->_started = true;
+      c->OnStart();
+    }
+    if (!c->_started) _unstarted[kept++] = c;
   }
+  _unstarted.erase(_unstarted.begin() + static_cast<std::ptrdiff_t>(kept), _unstarted.begin() + static_cast<std::ptrdiff_t>(count));
 }
 
 void Scene::RunUpdates() {
-  const std::size_t count = _behaviours.size();
+  const std::size_t count = _updating.size();
+  std::size_t kept = 0;
   for (std::size_t i = 0; i < count; ++i) {
-    Component* c = _behaviours[i];
-    if (!c->_started || !c->IsLive()) continue;
-    if (!c->_gameObject->_activeInHierarchy || c->_gameObject->_tornDown) continue;
-    c->OnUpdate();
+    Component* c = _updating[i];
+    if (c->_started && c->IsLive() && c->_gameObject->_activeInHierarchy && !c->_gameObject->_tornDown) c->OnUpdate();
+    if (c->_updates) _updating[kept++] = c;
   }
+  _updating.erase(_updating.begin() + static_cast<std::ptrdiff_t>(kept), _updating.begin() + static_cast<std::ptrdiff_t>(count));
 }
 
 void Scene::TearDown(GameObject& root, std::vector<GameObject*>& torn) {
@@ -212,7 +221,8 @@ void Scene::ProcessDestroyQueue() {
     Transform* parent = object->_transform->Parent();
     if (parent != nullptr && !parent->GetGameObject()._tornDown) object->_transform->Detach();
   }
-  std::erase_if(_behaviours, [](Component* c) { return c->_gameObject->_tornDown; });
+  std::erase_if(_unstarted, [](Component* c) { return c->_gameObject->_tornDown; });
+  std::erase_if(_updating, [](Component* c) { return c->_gameObject->_tornDown; });
   std::erase_if(_pendingCreation, [](const Ref<Component>& r) { return r.Get() == nullptr || r->_gameObject->_tornDown; });
   std::erase_if(_objects, [](const std::unique_ptr<GameObject>& o) { return o->_tornDown; });
 }

@@ -84,7 +84,10 @@ class Scene {
 
   Engine& _engine;
   std::vector<std::unique_ptr<GameObject>> _objects;  // creation order
-  std::vector<Component*> _behaviours;               // every component but transforms, creation order
+  // Components but transforms, in creation order: those not started yet, and those that may
+  // have something to do each frame.
+  std::vector<Component*> _unstarted;
+  std::vector<Component*> _updating;
   std::vector<Ref<GameObject>> _destroyQueue;
   std::vector<Ref<Component>> _pendingCreation;
   int _batchDepth = 0;
@@ -124,7 +127,8 @@ std::vector<T*> Scene::FindObjectsOfType() const {
   std::vector<T*> found;
   for (const auto& object : _objects) {
     if (!object->ActiveInHierarchy() || object->IsTornDown()) continue;
-    for (T* t : object->GetComponents<T>()) found.push_back(t);
+    for (const auto& component : object->Components())
+      if (T* t = detail::As<T>(component.get())) found.push_back(t);
   }
   return found;
 }

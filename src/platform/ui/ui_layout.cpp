@@ -28,14 +28,22 @@ Placement Place(const GameObject& object, const UiRect& parent) {
 
 UiRect CanvasRect(const Canvas& canvas) { return {glm::vec2(0.0f), canvas.Size()}; }
 
-void LayOutChildren(const Transform& parent, const UiRect& parentRect) {
+void LayOutChildren(const Transform& parent, const UiRect& parentRect, bool shownOnly) {
   for (Transform* child : parent.Children()) {
     GameObject& object = child->GetGameObject();
+    if (shownOnly && !object.ActiveInHierarchy()) continue;
     if (object.GetComponent<Canvas>() != nullptr) continue;  // a canvas of its own
     const Placement p = Place(object, parentRect);
     if (auto* r = object.GetComponent<RectTransform>()) r->FollowAnchor(p.anchor);
-    LayOutChildren(*child, p.rect);
+    LayOutChildren(*child, p.rect, shownOnly);
   }
+}
+
+void LayOut(Canvas& canvas, bool shownOnly) {
+  Transform& t = canvas.GetTransform();
+  const float s = canvas.ScaleFactor();
+  if (t.LocalScale() != glm::vec3(s, s, 1.0f)) t.SetLocalScale(glm::vec3(s, s, 1.0f));
+  LayOutChildren(t, CanvasRect(canvas), shownOnly);
 }
 
 const Canvas* CanvasOf(const GameObject& object) {
@@ -63,11 +71,14 @@ void UiLayout::Apply(Scene& scene) {
   for (Canvas* canvas : scene.FindObjectsOfType<Canvas>()) Apply(*canvas);
 }
 
-void UiLayout::Apply(Canvas& canvas) {
-  Transform& t = canvas.GetTransform();
-  const float s = canvas.ScaleFactor();
-  if (t.LocalScale() != glm::vec3(s, s, 1.0f)) t.SetLocalScale(glm::vec3(s, s, 1.0f));
-  LayOutChildren(t, CanvasRect(canvas));
+void UiLayout::Apply(Canvas& canvas) { LayOut(canvas, false); }
+
+void UiLayout::ApplyShown(Scene& scene) {
+  // From the registry, without a search of the scene; each canvas is laid out on its own.
+  for (Canvas* canvas : Canvas::All()) {
+    const GameObject& object = canvas->GetGameObject();
+    if (&object.Scene() == &scene && object.ActiveInHierarchy() && !object.IsTornDown()) LayOut(*canvas, true);
+  }
 }
 
 std::optional<UiRect> UiLayout::LocalRect(const GameObject& object) {
@@ -136,7 +147,7 @@ Button* UiLayout::ButtonOf(GameObject& object) {
 
 void UiInput::Handle(InputState& input) {
   Scene& scene = Engine::Current().Scene();
-  UiLayout::Apply(scene);
+  UiLayout::ApplyShown(scene);
   Ref<Button>& held = _held;
   const glm::vec2 point = input.PointerPosition();
   if (input.PrimaryPressedThisFrame()) {

@@ -31,6 +31,9 @@ class UiLayout {
   // Scales every canvas to the screen and keeps each widget at its anchors.
   static void Apply(Scene& scene);
   static void Apply(Canvas& canvas);
+  // The same for what is shown only, as every frame needs: a widget hidden now is laid out when
+  // it shows, to the same place.
+  static void ApplyShown(Scene& scene);
   // The object's rectangle as last laid out; none for an object under no canvas.
   static std::optional<UiRect> LocalRect(const GameObject& object);
   // Its corners on the screen, in pixels: bottom left, bottom right, top right, top left.

@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include "platform/core/input.h"
+#include "platform/core/registry.h"
 #include "platform/core/transform.h"
 
 namespace engine {
@@ -18,6 +19,10 @@ float Canvas::ScaleFactor() const {
 }
 
 glm::vec2 Canvas::Size() const { return glm::vec2(Width(), Height()) / ScaleFactor(); }
+
+const std::vector<Canvas*>& Canvas::All() { return Registry<Canvas>::All(); }
+void Canvas::OnCreate() { Registry<Canvas>::Add(this); }
+void Canvas::OnDestroy() { Registry<Canvas>::Remove(this); }
 
 void RectTransform::FollowAnchor(const glm::vec2& anchor) {
   const glm::vec2 shift = _laidOut ? anchor - _appliedAnchor : anchor;

@@ -4,6 +4,7 @@
 // pixels (origin bottom left), as the coin burst and the bot read it.
 #include <memory>
 #include <string>
+#include <vector>
 
 #include <glm/glm.hpp>
 
@@ -35,6 +36,12 @@ class Canvas final : public Component {
   float ScaleFactor() const;
   // The canvas in reference pixels: the screen divided by the scale factor.
   glm::vec2 Size() const;
+  // Every canvas created and not yet destroyed, shown or not.
+  static const std::vector<Canvas*>& All();
+
+ protected:
+  void OnCreate() override;
+  void OnDestroy() override;
 
  private:
   glm::vec2 _reference{1080.0f, 1920.0f};

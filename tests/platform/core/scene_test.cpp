@@ -102,6 +102,44 @@ TEST_F(SceneTest, ComponentStartedLateStartsNextFrameBeforeItsFirstUpdate) {
   EXPECT_THAT(calls, ElementsAre("late:start", "late:update"));
 }
 
+// Adds a recorder to its object in its first update: one made while the frame's updates run.
+class Spawner final : public engine::Component {
+ protected:
+  void OnUpdate() override {
+    if (!_spawned) GetGameObject().AddComponent<Recorder>()->tag = "spawned";
+    _spawned = true;
+  }
+
+ private:
+  bool _spawned = false;
+};
+
+// Whenever each becomes active, components start and update in the order they were made, among
+// components with nothing to do each frame; one made during the updates waits for the next frame.
+TEST_F(SceneTest, StartsAndUpdatesKeepCreationOrderWhicheverFrameEachShows) {
+  GameObject& a = Make("a");
+  a.AddComponent<Plain>();
+  a.AddComponent<Recorder>()->tag = "a";
+  GameObject& b = Make("b");
+  b.SetActive(false);
+  b.AddComponent<Recorder>()->tag = "b";
+  GameObject& c = Make("c");
+  c.AddComponent<Plain>();
+  c.AddComponent<Recorder>()->tag = "c";
+  calls.clear();
+  Frames(2);
+  EXPECT_THAT(calls, ElementsAre("a:start", "c:start", "a:update", "c:update", "a:update", "c:update"));
+  calls.clear();
+
+  b.SetActive(true);
+  b.AddComponent<Spawner>();
+  calls.clear();
+  Frames(2);
+  // The spawner's recorder is made (still untagged) after the others' first update.
+  EXPECT_THAT(calls, ElementsAre("b:start", "a:update", "b:update", "c:update", "r:create", "r:enable", "spawned:start",
+                                 "a:update", "b:update", "c:update", "spawned:update"));
+}
+
 TEST_F(SceneTest, DestructionIsOnceAndTakesChildren) {
   GameObject& parent = Make("parent");
   GameObject& child = Make("child", &parent.GetTransform());

@@ -126,6 +126,24 @@ TEST_F(UiLayoutTest, WidgetsStayAtTheirAnchorsOnEveryScreen) {
   }
 }
 
+// The frame's layout passes over what is hidden; shown again, a widget lands where a layout of
+// everything would have put it, after screens it missed.
+TEST_F(UiLayoutTest, AWidgetHiddenWhileTheScreenChangedShowsAtItsAnchors) {
+  GameObject& panel = Widget("panel", nullptr, {0, 0}, {1, 1}, {0.5f, 0.5f}, {0, 0});
+  GameObject& corner = Widget("corner", &panel, {1, 1}, {1, 1}, {1, 1}, {120, 120}, {-40, -60});
+  UiLayout::ApplyShown(scene());
+  panel.SetActive(false);
+  for (const glm::vec2 screen : {glm::vec2(360, 640), glm::vec2(540, 1200)}) {
+    Screen(screen.x, screen.y);
+    UiLayout::ApplyShown(scene());
+  }
+  panel.SetActive(true);
+  UiLayout::ApplyShown(scene());
+  const float s = 540.0f / 1080.0f;
+  EXPECT_NEAR(Corner(corner, 2).x, 540 - 40 * s, 1e-2f);
+  EXPECT_NEAR(Corner(corner, 2).y, 1200 - 60 * s, 1e-2f);
+}
+
 TEST_F(UiLayoutTest, ChildrenFollowTheirParentsMovesAndScales) {
   GameObject& card = Widget("card", nullptr, {0.5f, 0.5f}, {0.5f, 0.5f}, {0.5f, 0.5f}, {400, 400});
   // A handle slid by the logic: its local x is the offset from the card's centre.
