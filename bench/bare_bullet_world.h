@@ -12,6 +12,18 @@
 
 class BareBulletWorld {
  protected:
+  // As the backend's: a pair either side skips (an object told to ignore the other) is kept out
+  // of the pair cache, besides the groups and masks.
+  struct SkippedPairFilter final : btOverlapFilterCallback {
+    bool needBroadphaseCollision(btBroadphaseProxy* a, btBroadphaseProxy* b) const override {
+      if ((a->m_collisionFilterGroup & b->m_collisionFilterMask) == 0 || (b->m_collisionFilterGroup & a->m_collisionFilterMask) == 0)
+        return false;
+      const auto* objectA = static_cast<const btCollisionObject*>(a->m_clientObject);
+      const auto* objectB = static_cast<const btCollisionObject*>(b->m_clientObject);
+      return objectA->checkCollideWith(objectB) && objectB->checkCollideWith(objectA);
+    }
+  };
+
   static constexpr int kStatic = 1 << 6, kKinematic = 1 << 7, kDynamic = 1 << 8, kStaticTrigger = 1 << 9,
                        kMovingTrigger = 1 << 10;
   static constexpr int kMaskDynamic = kStatic | kKinematic | kDynamic | kStaticTrigger | kMovingTrigger;
@@ -20,6 +32,7 @@ class BareBulletWorld {
       : _dispatcher(&_configuration), _world(&_dispatcher, &_broadphase, &_solver, &_configuration) {
     _world.setForceUpdateAllAabbs(false);
     _world.setGravity(btVector3(0.0f, -gravity, 0.0f));
+    _broadphase.getOverlappingPairCache()->setOverlapFilterCallback(&_pairFilter);
   }
   ~BareBulletWorld() { RemoveAll(); }
   BareBulletWorld(const BareBulletWorld&) = delete;
@@ -90,6 +103,7 @@ class BareBulletWorld {
       _world.removeCollisionObject(_world.getCollisionObjectArray()[i]);
   }
 
+  SkippedPairFilter _pairFilter;
   btDefaultCollisionConfiguration _configuration;
   btCollisionDispatcher _dispatcher;
   btDbvtBroadphase _broadphase;

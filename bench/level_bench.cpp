@@ -107,9 +107,10 @@ class EngineLevel {
 // groups; the torso hung from its two anchors by two ropes of the same particles, stepped in
 // every substep by the engine's own rope solver (called directly, with the torso predicted and
 // corrected as the backend does it, and the same iterations); the limbs and the trigger following
-// the torso and the bats swinging out and back across the lanes; the same ten balls. The trigger
-// is told to skip the torso, the limbs and the bats, the pairs the backend never tests. What the
-// engine's frame costs above this is the engine layer's own work.
+// the torso and the bats swinging out and back across the lanes; the same ten balls. The pairs
+// the backend never tests are skipped here too, and kept out of the pair cache the same way: the
+// trigger against the torso, the limbs and the bats; the limbs and bats against the torso that
+// carries them. What the engine's frame costs above this is the engine layer's own work.
 class BareLevel : BareBulletWorld {
  public:
   BareLevel() : BareBulletWorld(geo::kGravity) {
@@ -162,6 +163,9 @@ class BareLevel : BareBulletWorld {
     _trigger->setIgnoreCollisionCheck(_torso.get(), true);
     for (btRigidBody* own : _limbs) _trigger->setIgnoreCollisionCheck(own, true);
     for (btRigidBody* own : _bats) _trigger->setIgnoreCollisionCheck(own, true);
+    // The limbs and bats are carried by the torso: never tested against it.
+    for (btRigidBody* own : _limbs) own->setIgnoreCollisionCheck(_torso.get(), true);
+    for (btRigidBody* own : _bats) own->setIgnoreCollisionCheck(_torso.get(), true);
 
     for (int i = 0; i < kBalls; ++i) {
       AddBall(geo::kBallRadius, geo::kBallMass, geo::kBallBounce);
