@@ -1,11 +1,13 @@
 // A level in play on real physics makes no heap allocation in a steady frame: not while balls fly
-// and bounce and are shot again, not on a tap that swings the hands, not on a launcher's shot
-// taken from the pool and put back. The counting operator new is the test program's.
+// and bounce and are shot again, not on a tap that swings the hands (cast from the camera, past
+// the UI) or one that clicks a button, not on a launcher's shot taken from the pool and put back. The counting operator new is the test program's.
 #include <vector>
 
 #include <gtest/gtest.h>
 
 #include "platform/core/engine.h"
+#include "platform/render/rendering.h"
+#include "platform/ui/ui_widgets.h"
 #include "support/allocation_count.h"
 #include "support/physical_level_fixture.h"
 #include "support/physics_fixture.h"
@@ -13,6 +15,7 @@
 namespace {
 
 namespace geo = physical_level;
+using engine::GameObject;
 
 constexpr int kBalls = 10;
 constexpr int kTapEvery = 60;
@@ -27,6 +30,22 @@ class SteadyFrameTest : public PhysicsFixture {
                                 {BallColor::Blue, BallColor::Green, BallColor::Orange, BallColor::Purple, BallColor::Red},
                                 {true, true, true, true, true}));
     parts = PhysicalPartsOf(level);
+    // A camera that the taps are cast from, and a UI with a button they may land on.
+    GameObject& eye = Make("camera");
+    eye.GetTransform().SetPosition({0.0f, 6.0f, -12.0f});
+    eye.AddComponent<engine::Camera>();
+    GameObject& rig = Make("virtual camera");
+    rig.GetTransform().SetPosition({0.0f, 6.0f, -12.0f});
+    rig.AddComponent<engine::VirtualCamera>();
+    GameObject& ui = Make("canvas");
+    ui.AddComponent<engine::Canvas>();
+    GameObject& button = Make("button", &ui.GetTransform());
+    auto* rect = button.AddComponent<engine::RectTransform>();
+    rect->anchorMin = rect->anchorMax = rect->pivot = glm::vec2(0.0f);
+    rect->size = {200.0f, 100.0f};
+    button.GetTransform().SetLocalPosition({100.0f, 100.0f, 0.0f});
+    button.AddComponent<engine::Image>();
+    button.AddComponent<engine::Button>()->onClick.AddListener([this] { ++clicks; });
     for (int i = 0; i < kBalls; ++i) {
       balls.emplace_back(content.ballFactory->GetBall(AllBallColors()[static_cast<std::size_t>(i) % AllBallColors().size()]));
       Launch(i);
@@ -36,10 +55,13 @@ class SteadyFrameTest : public PhysicsFixture {
   // Balls come down outside the cups and the character, and are shot again when they land; the
   // launchers' shots at the character go back to the pool as soon as they leave.
   void PlayFrame() {
-    if (frame++ % kTapEvery == 0) {
-      world->Input().QueuePress({540.0f, 960.0f});
+    // Taps at the scene, every other one on the button instead.
+    if (frame % kTapEvery == 0) {
+      const bool onButton = (frame / kTapEvery) % 2 == 1;
+      world->Input().QueuePress(onButton ? glm::vec2(200.0f, 150.0f) : glm::vec2(540.0f, 960.0f));
       world->Input().QueueRelease();
     }
+    ++frame;
     for (int i = 0; i < kBalls; ++i)
       if (balls[static_cast<std::size_t>(i)]->GetTransform().Position().y < kLanded) Launch(i);
     Frames(1);
@@ -68,6 +90,7 @@ class SteadyFrameTest : public PhysicsFixture {
   int frame = 0;
   int shotsTaken = 0;
   int relaunches = 0;
+  int clicks = 0;
 };
 
 TEST_F(SteadyFrameTest, ALevelInPlayAllocatesNothingFrameToFrame) {
@@ -83,6 +106,7 @@ TEST_F(SteadyFrameTest, ALevelInPlayAllocatesNothingFrameToFrame) {
 
   const int shotsBefore = shotsTaken, relaunchesBefore = relaunches;
   const int tapsBefore = frame / kTapEvery;
+  const int clicksBefore = clicks;
   int firstAllocating = -1;
   allocation_count::Tally total;
   for (int i = 0; i < 20 * 60; ++i) {
@@ -98,6 +122,7 @@ TEST_F(SteadyFrameTest, ALevelInPlayAllocatesNothingFrameToFrame) {
   EXPECT_GT(shotsTaken, shotsBefore);
   EXPECT_GT(relaunches, relaunchesBefore);
   EXPECT_GT(frame / kTapEvery, tapsBefore);
+  EXPECT_GT(clicks, clicksBefore) << "taps on the button clicked it";
   EXPECT_EQ(total.count, 0u) << total.bytes << " bytes in all; the first in counted frame " << firstAllocating;
 }
 

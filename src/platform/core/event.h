@@ -293,14 +293,17 @@ class BoundEvent : private OwnerIdHolder {
       l.target = target->Id();
       l.hasTarget = true;
     }
-    _listeners.push_back(std::move(l));
+    Own().push_back(std::move(l));
   }
-  void RemoveAllListeners() { _listeners.clear(); }
-  std::size_t ListenerCount() const { return _listeners.size(); }
+  void RemoveAllListeners() { _listeners.reset(); }
+  std::size_t ListenerCount() const { return _listeners ? _listeners->size() : 0; }
 
   void Invoke(Args... args) {
-    auto listeners = _listeners;  // a listener may rebind while we call
-    for (auto& l : listeners) {
+    // A listener may rebind while we call: the list called is the one held now, which a change
+    // replaces instead of altering, so a call allocates nothing.
+    const std::shared_ptr<List> listeners = _listeners;
+    if (!listeners) return;
+    for (const Listener& l : *listeners) {
       if (l.hasTarget && ObjectRegistry::Resolve(l.target) == nullptr) continue;
       if (l.fn) l.fn(args...);
     }
@@ -308,8 +311,20 @@ class BoundEvent : private OwnerIdHolder {
 
  private:
   void RemapOwners(const PoolRemap& remap) override {
-    for (Listener& l : _listeners)
+    if (!_listeners) return;
+    for (Listener& l : Own())
       if (l.hasTarget) l.target = remap.Map(l.target);
+  }
+
+  struct Listener;
+  using List = std::vector<Listener>;
+  // The list to change: this event's alone, copied first if a call or a copy of the event holds it.
+  List& Own() {
+    if (!_listeners)
+      _listeners = std::make_shared<List>();
+    else if (_listeners.use_count() > 1)
+      _listeners = std::make_shared<List>(*_listeners);
+    return *_listeners;
   }
 
   struct Listener {
@@ -317,7 +332,7 @@ class BoundEvent : private OwnerIdHolder {
     ObjectId target;
     bool hasTarget;
   };
-  std::vector<Listener> _listeners;
+  std::shared_ptr<List> _listeners;
 };
 
 }  // namespace engine

@@ -49,6 +49,9 @@ class Scene {
   // Every active component that is a T, in creation order.
   template <class T>
   std::vector<T*> FindObjectsOfType() const;
+  // Calls `visit` with each of them, in the same order, gathering nothing.
+  template <class T, class Visit>
+  void ForEachObjectOfType(Visit&& visit) const;
   GameObject* FindActiveObject(std::string_view name) const;
   std::vector<GameObject*> RootObjects() const;
   std::size_t ObjectCount() const { return _objects.size(); }
@@ -125,12 +128,17 @@ T* Scene::FindObjectOfType() const {
 template <class T>
 std::vector<T*> Scene::FindObjectsOfType() const {
   std::vector<T*> found;
+  ForEachObjectOfType<T>([&](T& t) { found.push_back(&t); });
+  return found;
+}
+
+template <class T, class Visit>
+void Scene::ForEachObjectOfType(Visit&& visit) const {
   for (const auto& object : _objects) {
     if (!object->ActiveInHierarchy() || object->IsTornDown()) continue;
     for (const auto& component : object->Components())
-      if (T* t = detail::As<T>(component.get())) found.push_back(t);
+      if (T* t = detail::As<T>(component.get())) visit(*t);
   }
-  return found;
 }
 
 }  // namespace engine

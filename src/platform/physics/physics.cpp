@@ -207,8 +207,11 @@ void PhysicsWorld::ReportLeavers() {
 }
 
 void PhysicsWorld::PointerPhase(bool primaryPressed, const glm::vec2& pointer) {
-  std::vector<Ref<Collider>> presses = std::move(_queuedPresses);
-  _queuedPresses.clear();
+  // Taken out, so that a press queued while these are delivered waits for the next frame; the
+  // two lists keep their room, and a tap allocates nothing.
+  std::vector<Ref<Collider>>& presses = _pressesNow;
+  presses.clear();
+  std::swap(presses, _queuedPresses);
   const bool onUi = primaryPressed && _uiHitTest && _uiHitTest(pointer);
   if (primaryPressed && !onUi && _raycaster && _backend) {
     if (auto ray = _raycaster->ScreenPointToRay(pointer)) {
@@ -217,6 +220,7 @@ void PhysicsWorld::PointerPhase(bool primaryPressed, const glm::vec2& pointer) {
   }
   for (auto& ref : presses)
     if (Collider* c = ref.Get()) DeliverPointerPress(*c);
+  presses.clear();
 }
 
 }  // namespace engine

@@ -243,6 +243,7 @@ class PhysicsWorld {
     std::vector<Ref<RigidBody>> leavers;
   } _leaverScratch;
   std::vector<Ref<Collider>> _queuedPresses;
+  std::vector<Ref<Collider>> _pressesNow;
   std::unique_ptr<PhysicsBackend> _backend;
   std::unique_ptr<PointerRaycaster> _raycaster;
   UiHitTest _uiHitTest;

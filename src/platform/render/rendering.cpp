@@ -40,8 +40,9 @@ namespace {
 
 const VirtualCamera* LiveVirtualCamera(const Scene& scene) {
   const VirtualCamera* best = nullptr;
-  for (const VirtualCamera* candidate : scene.FindObjectsOfType<VirtualCamera>())
-    if (best == nullptr || candidate->Priority() > best->Priority()) best = candidate;
+  scene.ForEachObjectOfType<VirtualCamera>([&](const VirtualCamera& candidate) {
+    if (best == nullptr || candidate.Priority() > best->Priority()) best = &candidate;
+  });
   return best;
 }
 

@@ -52,11 +52,19 @@ const Canvas* CanvasOf(const GameObject& object) {
   return nullptr;
 }
 
-void Collect(GameObject& object, std::vector<GameObject*>& out) {
+// Each object shown below `object` and itself, in drawing order, but for canvases of their own.
+template <class Visit>
+void VisitShown(GameObject& object, Visit& visit) {
   if (!object.ActiveInHierarchy()) return;
-  out.push_back(&object);
+  visit(object);
   for (Transform* child : object.GetTransform().Children())
-    if (child->GetGameObject().GetComponent<Canvas>() == nullptr) Collect(child->GetGameObject(), out);
+    if (child->GetGameObject().GetComponent<Canvas>() == nullptr) VisitShown(child->GetGameObject(), visit);
+}
+
+// Every object shown under every canvas, in drawing order.
+template <class Visit>
+void VisitDrawOrder(const Scene& scene, Visit visit) {
+  scene.ForEachObjectOfType<Canvas>([&](Canvas& canvas) { VisitShown(canvas.GetGameObject(), visit); });
 }
 
 bool TakesPresses(const GameObject& object) {
@@ -120,21 +128,17 @@ bool UiLayout::Contains(const GameObject& object, const glm::vec2& screenPoint) 
 
 std::vector<GameObject*> UiLayout::DrawOrder(const Scene& scene) {
   std::vector<GameObject*> order;
-  for (Canvas* canvas : scene.FindObjectsOfType<Canvas>()) {
-    GameObject& root = canvas->GetGameObject();
-    if (!root.ActiveInHierarchy()) continue;
-    order.push_back(&root);
-    for (Transform* child : root.GetTransform().Children())
-      if (child->GetGameObject().GetComponent<Canvas>() == nullptr) Collect(child->GetGameObject(), order);
-  }
+  VisitDrawOrder(scene, [&](GameObject& object) { order.push_back(&object); });
   return order;
 }
 
 GameObject* UiLayout::HitTest(const Scene& scene, const glm::vec2& screenPoint) {
-  const std::vector<GameObject*> order = DrawOrder(scene);
-  for (auto it = order.rbegin(); it != order.rend(); ++it)
-    if (CanvasOf(**it) != nullptr && TakesPresses(**it) && Contains(**it, screenPoint)) return *it;
-  return nullptr;
+  // The last in drawing order is the topmost; found in one pass, gathering nothing.
+  GameObject* top = nullptr;
+  VisitDrawOrder(scene, [&](GameObject& object) {
+    if (CanvasOf(object) != nullptr && TakesPresses(object) && Contains(object, screenPoint)) top = &object;
+  });
+  return top;
 }
 
 Button* UiLayout::ButtonOf(GameObject& object) {

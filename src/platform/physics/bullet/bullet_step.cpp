@@ -41,7 +41,13 @@ struct ClosestHit final : btCollisionWorld::RayResultCallback {
 
 World::World(const BulletPhysicsSettings& chosen) : settings(chosen) {
   gContactAddedCallback = &CombineMaterials;
-  configuration = std::make_unique<btDefaultCollisionConfiguration>();
+  // Bullet's default pools hold 4096 manifolds and as many pair algorithms, some megabytes
+  // written through whenever a world is made, as at every level's start. A level holds well under
+  // a tenth of that; past a pool's end Bullet takes memory from the heap instead.
+  btDefaultCollisionConstructionInfo pools;
+  pools.m_defaultMaxPersistentManifoldPoolSize = kManifoldPoolSize;
+  pools.m_defaultMaxCollisionAlgorithmPoolSize = kAlgorithmPoolSize;
+  configuration = std::make_unique<btDefaultCollisionConfiguration>(pools);
   dispatcher = std::make_unique<Dispatcher>(configuration.get(), *this);
   broadphase = std::make_unique<btDbvtBroadphase>();
   broadphase->getOverlappingPairCache()->setOverlapFilterCallback(&pairFilter);

@@ -42,6 +42,9 @@ constexpr float kTriggerExitDistance = 0.005f;
 constexpr float kMinimumExtent = 1e-4f;
 // Swept-sphere CCD radius as a fraction of a body's smallest half size.
 constexpr float kCcdRadiusFraction = 0.8f;
+// Room in Bullet's pools for contact manifolds and pair algorithms.
+constexpr int kManifoldPoolSize = 512;
+constexpr int kAlgorithmPoolSize = 512;
 // Materials of colliders without a body, as a body's defaults.
 constexpr float kStaticFriction = 0.6f;
 constexpr float kStaticBounciness = 0.0f;
