@@ -176,6 +176,34 @@ void Hand::Prepare() {
   _rest = PositionAt(-1.0f);
   _placed.clear();
   for (std::size_t k = 0; k < bats.size(); ++k) _placed.push_back(Placed(k));
+  // Around every place a bat's centre takes, from rest through the swing: the middle of their box,
+  // and the farthest of them from it plus the bat's own reach.
+  _reachRadius = -1.0f;
+  if (_placed.empty()) return;
+  glm::vec3 low(std::numeric_limits<float>::max()), high(-std::numeric_limits<float>::max());
+  auto each = [&](auto&& visit) {
+    for (const PlacedBat& bat : _placed) {
+      visit(_rest + bat.offset, bat.reach);
+      for (const glm::vec3& at : _path) visit(at + bat.offset, bat.reach);
+    }
+  };
+  each([&](const glm::vec3& c, float) {
+    low = glm::min(low, c);
+    high = glm::max(high, c);
+  });
+  _reachCentre = 0.5f * (low + high);
+  float radius = 0.0f;
+  each([&](const glm::vec3& c, float batReach) { radius = std::max(radius, glm::length(c - _reachCentre) + batReach); });
+  _reachRadius = radius;
+}
+
+bool Hand::MayReach(const glm::vec3& p, float r) const {
+  if (bats.empty()) return false;
+  if (_reachRadius < 0.0f || _placed.size() != bats.size()) return true;
+  // With slack for rounding: beyond it, every bat's own test would find the ball out of reach.
+  const float apart = _reachRadius + r + 0.01f;
+  const glm::vec3 gap = p - _reachCentre;
+  return glm::dot(gap, gap) <= apart * apart;
 }
 
 glm::vec3 Hand::PathAt(float phase) const {
@@ -188,7 +216,8 @@ glm::vec3 Hand::PathAt(float phase) const {
 namespace {
 
 // One step of the flight: true when it settles the ball's fate, written to `result`.
-bool Advance(const Scene& scene, float r, int step, const std::vector<float>& swingStarts, Flight& f, Result& result) {
+bool Advance(const Scene& scene, float r, int step, const std::vector<float>& swingStarts, Flight& f, Result& result,
+             bool* met = nullptr) {
   const float t = static_cast<float>(step) * kStep;
   glm::vec3& p = f.position;
   glm::vec3& v = f.velocity;
@@ -212,6 +241,7 @@ bool Advance(const Scene& scene, float r, int step, const std::vector<float>& sw
       const std::optional<Contact> contact = Touch(p, r, centre, bat.rotation, bat.half);
       if (!contact) continue;
       f.touched = true;
+      if (met != nullptr) *met = true;
       p += contact->normal * contact->depth;
       const glm::vec3 relative = v - batVelocity;
       const float closing = glm::dot(relative, contact->normal);
@@ -271,11 +301,19 @@ void Forecaster::FollowEach(const Scene& scene, const Ball& start, const std::ve
   // Without an extra swing, keeping the flight before each step: until a swing of its own
   // begins, a ball with one follows exactly this path.
   _path.clear();
+  _near.assign(1, 0);
   Result idle;
   Flight f{start.position, start.velocity, false};
   for (int step = 1; WithinHorizon(step, horizon); ++step) {
     _path.push_back(f);
-    if (Advance(scene, start.radius, step, running, f, idle)) break;
+    bool met = false;
+    const bool settled = Advance(scene, start.radius, step, running, f, idle, &met);
+    // Where the path met a bat, or passed where a swing might: any swing's ball may part from the
+    // path there, and nowhere else.
+    bool near = met;
+    for (const Hand& hand : scene.hands) near = near || hand.MayReach(f.position, start.radius);
+    _near.push_back(near ? 1 : 0);
+    if (settled) break;
   }
   out.push_back(idle);
 
@@ -287,14 +325,20 @@ void Forecaster::FollowEach(const Scene& scene, const Ball& start, const std::ve
     int first = 1;
     while (WithinHorizon(first, horizon) && static_cast<float>(first) * kStep < extra) ++first;
     const int pathSteps = static_cast<int>(_path.size());
-    if (first > pathSteps) {
+    // Until the first step of its swing near the path's ball, the ball stays on the path; with
+    // none before the swing is over, it goes the path's way.
+    const float swing = 2.0f * HandMovementBehaviour::kLegDuration;
+    int from = first;
+    while (from <= pathSteps && static_cast<float>(from) * kStep - extra <= swing && _near[static_cast<std::size_t>(from)] == 0)
+      ++from;
+    if (from > pathSteps || static_cast<float>(from) * kStep - extra > swing) {
       out.push_back(idle);
       continue;
     }
     Result result;
-    Flight g = _path[static_cast<std::size_t>(first - 1)];
+    Flight g = _path[static_cast<std::size_t>(from - 1)];
     result.touched = g.touched;
-    for (int step = first; WithinHorizon(step, horizon); ++step) {
+    for (int step = from; WithinHorizon(step, horizon); ++step) {
       if (Advance(scene, start.radius, step, _starts, g, result)) break;
       // Once its swing is over the hands move as on the path; a swing that never met the ball
       // leaves it exactly on the path, and so to the path's fate.

@@ -44,6 +44,9 @@ class Hand {
     glm::vec3 half{0.0f};
     float reach = 0.0f;  // from its centre to its farthest corner
   };
+  // Whether a bat may meet a ball of radius `r` at `p` at any moment of a swing or at rest;
+  // true when unsure, for a hand not prepared since its fields were set.
+  bool MayReach(const glm::vec3& p, float r) const;
   // The k-th bat placed: laid out by Prepare, or worked out now for a hand not prepared since.
   PlacedBat Placed(std::size_t k) const {
     if (k < _placed.size()) return _placed[k];
@@ -55,6 +58,9 @@ class Hand {
   std::vector<glm::vec3> _path;
   glm::vec3 _rest{0.0f};
   std::vector<PlacedBat> _placed;
+  // A sphere holding every bat at every moment, from Prepare.
+  glm::vec3 _reachCentre{0.0f};
+  float _reachRadius = -1.0f;
 };
 
 struct Capsule {
@@ -116,6 +122,8 @@ class Forecaster {
 
  private:
   std::vector<Flight> _path;
+  // By step: whether the path's ball came near enough to a hand that a swing might meet it.
+  std::vector<char> _near;
   std::vector<float> _starts;
 };
 
