@@ -75,6 +75,7 @@ void Scene::CloseBatch() {
 }
 
 void Scene::OnComponentAttached(Component& component) {
+  NoteStructureChange();
   if (dynamic_cast<Transform*>(&component) == nullptr) {
     _unstarted.push_back(&component);
     _updating.push_back(&component);
@@ -216,6 +217,7 @@ void Scene::ProcessDestroyQueue() {
     if (!strays) break;
   }
   if (torn.empty()) return;
+  NoteStructureChange();
 
   for (GameObject* object : torn) {
     Transform* parent = object->_transform->Parent();

@@ -2,6 +2,7 @@
 // The scene owns every object. Nothing is freed in the middle of a frame: destruction is
 // requested, and carried out once at the end of the frame, so raw pointers taken during a frame
 // stay valid until its end. Anything kept across frames holds a Ref instead.
+#include <cstdint>
 #include <memory>
 #include <string>
 #include <string_view>
@@ -55,6 +56,11 @@ class Scene {
   GameObject* FindActiveObject(std::string_view name) const;
   std::vector<GameObject*> RootObjects() const;
   std::size_t ObjectCount() const { return _objects.size(); }
+  // Counts changes of what a lookup up or down the hierarchy finds: a component added, an object
+  // torn down, a transform moved to another parent. What was looked up at one count holds while
+  // it stays.
+  std::uint64_t StructureRevision() const { return _structureRevision; }
+  void NoteStructureChange() { ++_structureRevision; }
 
   // Component creation callbacks wait until the outermost batch closes, so that a template's
   // builder can wire every reference before any component sees it. Instantiate opens one.
@@ -89,6 +95,7 @@ class Scene {
   std::vector<std::unique_ptr<GameObject>> _objects;  // creation order
   // Components but transforms, in creation order: those not started yet, and those that may
   // have something to do each frame.
+  std::uint64_t _structureRevision = 0;
   std::vector<Component*> _unstarted;
   std::vector<Component*> _updating;
   std::vector<Ref<GameObject>> _destroyQueue;

@@ -55,6 +55,7 @@ void Transform::SetParent(Transform* parent, bool worldPositionStays) {
   const glm::quat worldRotation = Rotation();
   const glm::vec3 worldScale = LossyScale();
 
+  GetGameObject().Scene().NoteStructureChange();
   Detach();
   _parent = parent;
   if (_parent) _parent->_children.push_back(this);
@@ -79,6 +80,7 @@ void Transform::Detach() {
   siblings.erase(std::remove(siblings.begin(), siblings.end(), this), siblings.end());
   _parent = nullptr;
   ++_localRevision;
+  GetGameObject().Scene().NoteStructureChange();
 }
 
 void Transform::SetLocalPosition(const glm::vec3& position) {

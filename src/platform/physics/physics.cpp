@@ -4,6 +4,7 @@
 
 #include "platform/core/engine.h"
 #include "platform/core/game_object.h"
+#include "platform/core/scene.h"
 #include "platform/core/object_pool.h"
 
 namespace engine {
@@ -104,7 +105,15 @@ void Collider::SetShape(ColliderShape shape) {
   ++_revision;
 }
 
-RigidBody* Collider::AttachedRigidBody() const { return GetComponentInParent<RigidBody>(); }
+RigidBody* Collider::AttachedRigidBody() const {
+  // Asked for every collider in every step: looked up again only when the hierarchy changed.
+  const std::uint64_t now = GetGameObject().Scene().StructureRevision();
+  if (_attachedAt != now) {
+    _attached = GetComponentInParent<RigidBody>();
+    _attachedAt = now;
+  }
+  return _attached;
+}
 
 bool Collider::IsSimulated() const { return _enabled && IsActiveAndEnabled(); }
 

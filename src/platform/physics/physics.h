@@ -124,6 +124,9 @@ class Collider final : public Component {
  private:
   bool _enabled = true;
   bool _trigger = false;
+  // AttachedRigidBody's answer, and the scene's structure revision it was found at.
+  mutable RigidBody* _attached = nullptr;
+  mutable std::uint64_t _attachedAt = ~std::uint64_t{0};
   ColliderShape _shape = SphereShape{};
   std::uint32_t _revision = 0;
 };

@@ -89,4 +89,29 @@ TEST_F(PhysicsTest, AttachedBodyIsTheNearestAncestors) {
   EXPECT_TRUE(std::holds_alternative<engine::CompoundShape>(collider->Shape()));
 }
 
+// The answer is kept between changes of the hierarchy; each kind of change shows at once.
+TEST_F(PhysicsTest, AttachedBodyFollowsEveryChangeOfTheHierarchy) {
+  engine::GameObject& outer = Make("outer");
+  engine::GameObject& middle = Make("middle", &outer.GetTransform());
+  engine::GameObject& leaf = Make("leaf", &middle.GetTransform());
+  auto* collider = leaf.AddComponent<engine::Collider>();
+  EXPECT_EQ(collider->AttachedRigidBody(), nullptr);
+  auto* outerBody = outer.AddComponent<engine::RigidBody>();
+  EXPECT_EQ(collider->AttachedRigidBody(), outerBody) << "a body added above";
+  auto* middleBody = middle.AddComponent<engine::RigidBody>();
+  EXPECT_EQ(collider->AttachedRigidBody(), middleBody) << "a nearer body added";
+  leaf.GetTransform().SetParent(&outer.GetTransform());
+  EXPECT_EQ(collider->AttachedRigidBody(), outerBody) << "moved to another parent";
+  leaf.GetTransform().SetParent(nullptr);
+  EXPECT_EQ(collider->AttachedRigidBody(), nullptr) << "made a root";
+  leaf.GetTransform().SetParent(&middle.GetTransform());
+  EXPECT_EQ(collider->AttachedRigidBody(), middleBody);
+  engine::Destroy(middle);
+  Frames(1);
+  ASSERT_EQ(engine::Ref<engine::Collider>(collider).Get(), nullptr) << "went with its parent";
+  engine::GameObject& other = Make("other", &outer.GetTransform());
+  auto* survivor = other.AddComponent<engine::Collider>();
+  EXPECT_EQ(survivor->AttachedRigidBody(), outerBody);
+}
+
 }  // namespace
