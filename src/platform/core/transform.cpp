@@ -135,9 +135,22 @@ void Transform::SetForward(const glm::vec3& forward) { SetRotation(LookRotation(
 
 const glm::mat4& Transform::LocalToWorld() const {
   if (_dirty) {
-    glm::mat4 local = glm::translate(glm::mat4(1.0f), _localPosition) * glm::mat4_cast(_localRotation) *
-                      glm::scale(glm::mat4(1.0f), _localScale);
-    _localToWorld = _parent ? _parent->LocalToWorld() * local : local;
+    // Translation, rotation and scale put together directly, and the parent's matrix applied
+    // without its last row, which is always 0 0 0 1: the products of full matrices would only add
+    // zeros to the same sums.
+    const glm::mat4 rotation = glm::mat4_cast(_localRotation);
+    glm::mat4 local(1.0f);
+    for (int c = 0; c < 3; ++c) local[c] = rotation[c] * _localScale[c];
+    local[3] = glm::vec4(_localPosition, 1.0f);
+    if (_parent) {
+      const glm::mat4& p = _parent->LocalToWorld();
+      glm::mat4 world(1.0f);
+      for (int c = 0; c < 3; ++c) world[c] = p[0] * local[c][0] + p[1] * local[c][1] + p[2] * local[c][2];
+      world[3] = p[0] * local[3][0] + p[1] * local[3][1] + p[2] * local[3][2] + p[3];
+      _localToWorld = world;
+    } else {
+      _localToWorld = local;
+    }
     _dirty = false;
   }
   return _localToWorld;

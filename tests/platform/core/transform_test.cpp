@@ -55,6 +55,38 @@ TEST_F(TransformTest, MovingAParentMovesItsChildrenAndLocalValuesStayLocal) {
   EXPECT_TRUE(Near(child.GetTransform().LocalPosition(), {0, 0, 1}));
 }
 
+// The world matrix is put together without full matrix products; it must be what they give, to
+// the bit, down a chain of turned, unevenly scaled and moved transforms.
+TEST_F(TransformTest, TheWorldMatrixIsTheProductOfTheLocalOnesExactly) {
+  struct Link {
+    glm::vec3 position;
+    glm::vec3 axis;
+    float degrees;
+    glm::vec3 scale;
+  };
+  const Link chain[] = {
+      {{1.5f, -2.25f, 0.3f}, {0.0f, 1.0f, 0.0f}, 30.0f, {1.0f, 1.0f, 1.0f}},
+      {{0.1f, 0.7f, -3.0f}, {1.0f, 0.5f, -0.2f}, -71.0f, {2.0f, 0.5f, 1.25f}},
+      {{-0.33f, 0.0f, 4.1f}, {0.3f, -1.0f, 0.8f}, 123.0f, {0.75f, 3.0f, -1.0f}},
+      {{0.0f, -0.01f, 0.02f}, {0.0f, 0.0f, 1.0f}, 0.5f, {1.0f, 1.0f, 1.0f}},
+  };
+  engine::Transform* parent = nullptr;
+  glm::mat4 expected(1.0f);
+  for (const Link& link : chain) {
+    engine::GameObject& object = Make("link", parent);
+    engine::Transform& t = object.GetTransform();
+    const glm::quat rotation = glm::angleAxis(glm::radians(link.degrees), glm::normalize(link.axis));
+    t.SetLocalPosition(link.position);
+    t.SetLocalRotation(rotation);
+    t.SetLocalScale(link.scale);
+    const glm::mat4 local = glm::translate(glm::mat4(1.0f), link.position) * glm::mat4_cast(rotation) *
+                            glm::scale(glm::mat4(1.0f), link.scale);
+    expected = parent != nullptr ? expected * local : local;
+    EXPECT_EQ(t.LocalToWorld(), expected) << "link " << (parent != nullptr ? "below a parent" : "at the root");
+    parent = &t;
+  }
+}
+
 TEST_F(TransformTest, ForwardCanPointAnywhereIncludingStraightUp) {
   for (const glm::vec3 dir : {glm::vec3(0, 0, 1), glm::vec3(0, 0, -1), glm::vec3(1, 1, 0), glm::vec3(0, 1, 0),
                               glm::vec3(0, -1, 0), glm::vec3(-0.2f, 0.3f, 0.9f)}) {
