@@ -5,6 +5,7 @@
 // them all (RemoveAll) in its destructor, before its members go.
 #include <btBulletDynamicsCommon.h>
 
+#include <cmath>
 #include <memory>
 #include <vector>
 
@@ -24,6 +25,37 @@ class BareBulletWorld {
     }
   };
 
+  // As the backend does: a ball that was inside a trigger's box (its manifold holds a point of
+  // real penetration) and whose centre is still inside is not tested again, Bullet's penetration
+  // depth being costly that deep; the manifold keeps the points that say it is in.
+  static void NearCallback(btBroadphasePair& pair, btCollisionDispatcher& dispatcher, const btDispatcherInfo& info) {
+    if (pair.m_algorithm != nullptr && StillDeepInside(pair)) return;
+    btCollisionDispatcher::defaultNearCallback(pair, dispatcher, info);
+  }
+  static bool StillDeepInside(btBroadphasePair& pair) {
+    const auto* a = static_cast<const btCollisionObject*>(pair.m_pProxy0->m_clientObject);
+    const auto* b = static_cast<const btCollisionObject*>(pair.m_pProxy1->m_clientObject);
+    const bool aTrigger = !a->hasContactResponse();
+    if (aTrigger == !b->hasContactResponse()) return false;
+    const btCollisionObject& trigger = aTrigger ? *a : *b;
+    const btCollisionObject& ball = aTrigger ? *b : *a;
+    if (ball.getCollisionShape()->getShapeType() != SPHERE_SHAPE_PROXYTYPE ||
+        trigger.getCollisionShape()->getShapeType() != BOX_SHAPE_PROXYTYPE)
+      return false;
+    const btVector3 local = trigger.getWorldTransform().invXform(ball.getWorldTransform().getOrigin());
+    const btVector3 half = static_cast<const btBoxShape*>(trigger.getCollisionShape())->getHalfExtentsWithMargin();
+    constexpr btScalar kSlack = 1e-3f;
+    if (!(std::abs(local.x()) < half.x() - kSlack && std::abs(local.y()) < half.y() - kSlack && std::abs(local.z()) < half.z() - kSlack))
+      return false;
+    static thread_local btManifoldArray manifolds;
+    manifolds.resize(0);
+    pair.m_algorithm->getAllContactManifolds(manifolds);
+    for (int m = 0; m < manifolds.size(); ++m)
+      for (int p = 0; p < manifolds[m]->getNumContacts(); ++p)
+        if (manifolds[m]->getContactPoint(p).getDistance() < 0.0f) return true;
+    return false;
+  }
+
   static constexpr int kStatic = 1 << 6, kKinematic = 1 << 7, kDynamic = 1 << 8, kStaticTrigger = 1 << 9,
                        kMovingTrigger = 1 << 10;
   static constexpr int kMaskDynamic = kStatic | kKinematic | kDynamic | kStaticTrigger | kMovingTrigger;
@@ -33,6 +65,7 @@ class BareBulletWorld {
     _world.setForceUpdateAllAabbs(false);
     _world.setGravity(btVector3(0.0f, -gravity, 0.0f));
     _broadphase.getOverlappingPairCache()->setOverlapFilterCallback(&_pairFilter);
+    _dispatcher.setNearCallback(&NearCallback);
   }
   ~BareBulletWorld() { RemoveAll(); }
   BareBulletWorld(const BareBulletWorld&) = delete;

@@ -156,7 +156,7 @@ class EngineScene {
 
 // The same bodies straight in Bullet, set up as the backend sets them up and doing the same work:
 // the board's balls, which never move, static; the hit trigger told to skip the limb it rides on,
-// as the backend does; the two ropes, hanging between their anchors and the hands, stepped once a
+// as the backend does, and a limb deep inside it not tested again (BareBulletWorld); the two ropes, hanging between their anchors and the hands, stepped once a
 // frame on its last substep by the engine's own rope solver, called directly with the passes the
 // backend gives a hanging rope.
 class BareScene : BareBulletWorld {
@@ -175,7 +175,13 @@ class BareScene : BareBulletWorld {
     }
     for (int i = 0; i < kLaunchers; ++i) AddStatic(new btBoxShape(btVector3(0.2f, 0.1f, 0.2f)), LauncherPosition(i) - glm::vec3(0, 0.3f, 0), false);
     for (int i = 0; i < 5; ++i) AddStatic(new btSphereShape(0.1f), BoardPosition(i), false);
-    for (const Limb& limb : kLimbs) _limbs.push_back(AddKinematic(new btCapsuleShape(limb.radius, limb.height - 2 * limb.radius), kCharacter + limb.offset));
+    // A capsule with no straight part is a sphere, as the backend makes it.
+    for (const Limb& limb : kLimbs) {
+      const float straight = limb.height - 2 * limb.radius;
+      btCollisionShape* shape = straight > 0.0f ? static_cast<btCollisionShape*>(new btCapsuleShape(limb.radius, straight))
+                                                : new btSphereShape(limb.radius);
+      _limbs.push_back(AddKinematic(shape, kCharacter + limb.offset));
+    }
     _hitTrigger = AddMovingTrigger(new btBoxShape(btVector3(0.3f, 0.6f, 0.3f)));
     _hitTrigger->setIgnoreCollisionCheck(_limbs[0], true);
     for (int side = 0; side < 2; ++side) {
