@@ -86,7 +86,11 @@ void AutoplayBot::OnUpdate() {
   if (!_clickPressed && now - _playSeenAt >= ButtonDelay && PressClickTarget()) _clickPressed = true;
 
   if (!Tapping) return;
-  auto* level = GetGameObject().Scene().FindObjectOfType<LevelBehaviour>();
+  // The level played last while it is shown, as a search would find it first: levels are made
+  // one after another and each goes before the next is played.
+  LevelBehaviour* level = _level.Get();
+  if (level == nullptr || !level->GetGameObject().ActiveInHierarchy() || level->GetGameObject().IsTornDown())
+    level = GetGameObject().Scene().FindObjectOfType<LevelBehaviour>();
   if (level == nullptr || level->CurrentLevelData() == nullptr) return;
   PlayLevel(*level, now, engine::Time::DeltaTime());
 }

@@ -106,9 +106,10 @@ TEST_F(PhysicsTest, AttachedBodyFollowsEveryChangeOfTheHierarchy) {
   EXPECT_EQ(collider->AttachedRigidBody(), nullptr) << "made a root";
   leaf.GetTransform().SetParent(&middle.GetTransform());
   EXPECT_EQ(collider->AttachedRigidBody(), middleBody);
+  const engine::Ref<engine::Collider> kept(collider);
   engine::Destroy(middle);
   Frames(1);
-  ASSERT_EQ(engine::Ref<engine::Collider>(collider).Get(), nullptr) << "went with its parent";
+  ASSERT_EQ(kept.Get(), nullptr) << "went with its parent";
   engine::GameObject& other = Make("other", &outer.GetTransform());
   auto* survivor = other.AddComponent<engine::Collider>();
   EXPECT_EQ(survivor->AttachedRigidBody(), outerBody);

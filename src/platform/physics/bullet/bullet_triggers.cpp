@@ -30,6 +30,8 @@ void World::NearCallback(btBroadphasePair& pair, btCollisionDispatcher& dispatch
 }
 
 bool World::StillDeepInside(const btCollisionObject& a, const btCollisionObject& b) const {
+  // Asked of every pair: the flags Bullet holds answer most of them first.
+  if (a.hasContactResponse() == b.hasContactResponse()) return false;
   const auto* actorA = static_cast<const Actor*>(a.getUserPointer());
   const auto* actorB = static_cast<const Actor*>(b.getUserPointer());
   if (actorA == nullptr || actorB == nullptr) return false;
