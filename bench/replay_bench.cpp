@@ -8,30 +8,15 @@
 #include <memory>
 #include <optional>
 
-#include "content/content_loader.h"
 #include "flow/replay.h"
-#include "platform/physics/bullet/bullet_physics.h"
+#include "support/shipped_game.h"
 #include "platform/core/engine.h"
 
 namespace {
 
-const content::ContentLoadResult& Loaded() {
-  static const content::ContentLoadResult loaded =
-      content::LoadContent(std::filesystem::path(CUPMATCH_SOURCE_DIR) / "content");
-  return loaded;
-}
-
 // The executable's setup on a seed and a progress, handed to `play` before the first frame.
 bool WithGame(std::uint64_t seed, const engine::PreferenceMap& progress, const std::function<void(engine::Engine&)>& play) {
-  engine::EngineSettings settings;
-  settings.randomSeed = seed;
-  settings.logToStderr = false;
-  engine::Engine game(settings);
-  game.Physics().SetBackend(std::make_unique<engine::BulletPhysicsBackend>());
-  game.SetPreferences(ProgressStore(progress));
-  if (!content::InstallContent(Loaded(), game.Scene(), {})) return false;
-  play(game);
-  return true;
+  return MakeShippedGameWith(seed, {ProgressStore(progress)}, play);
 }
 
 // Ten levels by the bot on seed 1, recorded once.
@@ -57,7 +42,7 @@ const std::optional<ReplayFile>& Recorded() {
 }
 
 void BM_ReplaySpeed(benchmark::State& state) {
-  if (!Loaded().Ok() || !Recorded()) {
+  if (!Recorded()) {
     state.SkipWithError("the shipped content does not load");
     return;
   }

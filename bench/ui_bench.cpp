@@ -15,10 +15,8 @@
 #include "platform/core/engine.h"
 #include "platform/io/preferences.h"
 #include "platform/physics/bullet/bullet_physics.h"
-#include "platform/render/gl/gl_renderer.h"
 #include "platform/ui/ui_draw.h"
 #include "platform/ui/ui_font.h"
-#include "platform/window/sdl/sdl_window.h"
 #include "progress/player_data.h"
 #include "ui/game_over_panel.h"
 #include "ui/moving_coins_element.h"
@@ -46,19 +44,11 @@ void BM_WindowUiGameOverCoinBurst(benchmark::State& state) {
     state.SkipWithError("the shipped content does not install");
     return;
   }
-  engine::SdlWindowResult opened = OpenBenchWindow(1080, 1920);
-  if (opened.window == nullptr) {
-    state.SkipWithError(("no window: " + opened.error).c_str());
-    return;
-  }
-  engine::GlRendererResult gl = engine::MakeGlRenderer();
-  if (gl.renderer == nullptr) {
-    state.SkipWithError(("no renderer: " + gl.error).c_str());
-    return;
-  }
+  std::optional<BenchDisplay> display = OpenBenchDisplay(state, 1080, 1920);
+  if (!display) return;
   std::string error;
   const std::unique_ptr<engine::UiFont> font = engine::UiFont::Load(engine::FindUiFont(ShippedContent()), error);
-  WindowGame play(game, *opened.window, *gl.renderer, content::Settings(*loaded.content).scene);
+  WindowGame play(game, *display->opened.window, *display->gl.renderer, content::Settings(*loaded.content).scene);
   play.SetUiFont(font.get());
   for (int i = 0; i < 60; ++i) play.Frame(1.0f / 60.0f);
 

@@ -55,20 +55,12 @@ void BM_WindowFrame(benchmark::State& state) {
     state.SkipWithError("the shipped content does not install");
     return;
   }
-  engine::SdlWindowResult opened = OpenBenchWindow(1080, 1920);
-  if (opened.window == nullptr) {
-    state.SkipWithError(("no window: " + opened.error).c_str());
-    return;
-  }
-  engine::GlRendererResult gl = engine::MakeGlRenderer();
-  if (gl.renderer == nullptr) {
-    state.SkipWithError(("no renderer: " + gl.error).c_str());
-    return;
-  }
+  std::optional<BenchDisplay> display = OpenBenchDisplay(state, 1080, 1920);
+  if (!display) return;
   engine::SceneSettings settings = content::Settings(*loaded.content).scene;
   settings.multisamples = static_cast<int>(state.range(0));
   settings.shadowMapSize = static_cast<int>(state.range(1));
-  WindowGame play(*game, *opened.window, *gl.renderer, settings);
+  WindowGame play(*game, *display->opened.window, *display->gl.renderer, settings);
   // Into the level: balls in the air, the character swinging.
   for (int i = 0; i < 150; ++i) game->RunFrame(1.0f / 60.0f);
   play.SetMeasuring(true);

@@ -27,19 +27,7 @@ using Kind = engine::WindowEvent::Kind;
 // The shipped content on Bullet, as the executable sets it up, handed to `play` before any frame.
 void WithShippedGame(std::uint64_t seed, const engine::PreferenceMap& progress, bool minigame,
                      const std::function<void(engine::Engine&)>& play) {
-  static const content::ContentLoadResult loaded = content::LoadContent(ShippedContent());
-  static const content::ContentLoadResult loadedMinigame = content::LoadContent(ShippedContent(), {true});
-  ASSERT_TRUE(loaded.Ok() && loadedMinigame.Ok());
-  engine::EngineSettings settings;
-  settings.randomSeed = seed;
-  settings.logToStderr = false;
-  engine::Engine game(settings);
-  game.Physics().SetBackend(std::make_unique<engine::BulletPhysicsBackend>());
-  game.SetPreferences(ProgressStore(progress));
-  content::InstallOptions install;
-  install.minigame = minigame;
-  ASSERT_TRUE(content::InstallContent(minigame ? loadedMinigame : loaded, game.Scene(), install));
-  play(game);
+  ASSERT_TRUE(MakeShippedGameWith(seed, {ProgressStore(progress), minigame}, play));
 }
 
 ReplayFile StartOf(std::uint64_t seed, const engine::PreferenceMap& progress, bool minigame, bool autoplay) {

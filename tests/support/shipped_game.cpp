@@ -29,14 +29,23 @@ std::vector<std::string> ShippedPlayedLevels() {
 }
 
 bool MakeShippedGame(std::uint64_t seed, const std::function<void(engine::Engine&)>& play) {
-  static const content::ContentLoadResult loaded = content::LoadContent(ShippedContent());
+  return MakeShippedGameWith(seed, {}, play);
+}
+
+bool MakeShippedGameWith(std::uint64_t seed, ShippedGameOptions options, const std::function<void(engine::Engine&)>& play) {
+  static const content::ContentLoadResult regular = content::LoadContent(ShippedContent());
+  static const content::ContentLoadResult minigames = content::LoadContent(ShippedContent(), {true});
+  const content::ContentLoadResult& loaded = options.minigame ? minigames : regular;
   if (!loaded.Ok()) return false;
   engine::EngineSettings settings;
   settings.randomSeed = seed;
   settings.logToStderr = false;
   engine::Engine game(settings);
   game.Physics().SetBackend(std::make_unique<engine::BulletPhysicsBackend>());
-  if (!content::InstallContent(loaded, game.Scene(), {})) return false;
+  if (options.preferences) game.SetPreferences(std::move(options.preferences));
+  content::InstallOptions install;
+  install.minigame = options.minigame;
+  if (!content::InstallContent(loaded, game.Scene(), install)) return false;
   play(game);
   return true;
 }

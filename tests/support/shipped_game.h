@@ -18,9 +18,18 @@ std::filesystem::path ShippedContent();
 // Every template that levels.json plays (tutorial, levels, minigames), each once, in its order.
 std::vector<std::string> ShippedPlayedLevels();
 
+// What a fresh shipped game starts from besides its seed.
+struct ShippedGameOptions {
+  // The store it reads and writes; the engine's own when unset.
+  std::unique_ptr<engine::PreferenceStore> preferences;
+  bool minigame = false;
+};
+
 // A fresh game of the shipped content (loaded once) on Bullet for one sample, as
 // cupmatch --analyze makes them: `play` gets the installed game. False when it does not load.
 bool MakeShippedGame(std::uint64_t seed, const std::function<void(engine::Engine&)>& play);
+// The same from a given store, or the minigame mode.
+bool MakeShippedGameWith(std::uint64_t seed, ShippedGameOptions options, const std::function<void(engine::Engine&)>& play);
 
 struct ShippedRun {
   std::uint64_t seed = 1;
