@@ -68,7 +68,12 @@ void TapScreenAt(engine::Engine& engine, const glm::vec2& point) {
   engine.Input().QueueRelease();
 }
 
-void AutoplayBot::OnCreate() { _random.Seed(engine::Random::CurrentSeed() ^ kStream); }
+void AutoplayBot::OnCreate() {
+  _random.Seed(engine::Random::CurrentSeed() ^ kStream);
+  // Room for a busy level's balls and a full board, so that the lists do not grow in play.
+  _seen.reserve(16);
+  _board.reserve(8);
+}
 
 void AutoplayBot::OnUpdate() {
   const double now = engine::Time::Now();

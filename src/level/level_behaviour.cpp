@@ -136,7 +136,7 @@ engine::Routine LevelBehaviour::BallLauncherCoroutine() {
 
 void LevelBehaviour::OnCupColorsChanged(const std::vector<BallColor>& ballColors) {
   if (!_currentLevelData) return;
-  if (ballColors == BuildTarget(*_currentLevelData)) ReportAfter(kWinReportDelay, true);
+  if (MatchesTarget(*_currentLevelData, ballColors)) ReportAfter(kWinReportDelay, true);
 }
 
 void LevelBehaviour::OnPlayerDied() { ReportAfter(kLossReportDelay, false); }

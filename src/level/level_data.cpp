@@ -29,15 +29,24 @@ const std::vector<BallColor>& TutorialBallColors() {
   return colors;
 }
 
-std::vector<BallColor> BuildTarget(const LevelData& data) {
-  std::vector<BallColor> target(kCupSlots, BallColor::None);
+namespace {
+
+// The colour the target asks of cup slot `slot`: the marked cups take the board's colours in order.
+BallColor TargetAt(const LevelData& data, std::size_t slot) {
   std::size_t k = 0;
-  for (std::size_t i = 0; i < data.CupIndices.size() && i < target.size(); ++i) {
-    if (!data.CupIndices[i]) continue;
-    if (k < data.BallColors.size()) target[i] = data.BallColors[k];
-    ++k;
-  }
-  return target;
+  for (std::size_t i = 0; i < data.CupIndices.size() && i < slot; ++i)
+    if (data.CupIndices[i]) ++k;
+  if (slot >= data.CupIndices.size() || !data.CupIndices[slot] || k >= data.BallColors.size()) return BallColor::None;
+  return data.BallColors[k];
+}
+
+}  // namespace
+
+bool MatchesTarget(const LevelData& data, const std::vector<BallColor>& colors) {
+  if (colors.size() != static_cast<std::size_t>(kCupSlots)) return false;
+  for (std::size_t i = 0; i < colors.size(); ++i)
+    if (colors[i] != TargetAt(data, i)) return false;
+  return true;
 }
 
 std::vector<LevelDataProblem> FindLevelDataProblems(const LevelData& data, int cupCount, int boardSlots) {

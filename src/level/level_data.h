@@ -37,9 +37,10 @@ const std::vector<BallColor>& TutorialBallColors();
 using LevelDataPtr = std::shared_ptr<const LevelData>;
 using TutorialLevelDataPtr = std::shared_ptr<const TutorialLevelData>;
 
-// The colours the marked cups must hold: the k-th marked cup gets BallColors[k]; unmarked slots
-// and slots without a cup stay None. Marked cups past the end of BallColors (bad data) stay None.
-std::vector<BallColor> BuildTarget(const LevelData& data);
+// Whether the cups' colours, slot by slot, are the level's target: the k-th marked cup holds
+// BallColors[k]; unmarked slots and slots without a cup hold None, and so do marked cups past the
+// end of BallColors (bad data). Asked whenever a cup changes colour, so it builds nothing.
+bool MatchesTarget(const LevelData& data, const std::vector<BallColor>& colors);
 
 // A broken rule of a record: the field it is about ("CupIndices", or an entry "CupIndices/3";
 // empty when it is about the level) and a sentence that says what is wrong.

@@ -1,6 +1,9 @@
 // A level in play on real physics makes no heap allocation in a steady frame: not while balls fly
 // and bounce and are shot again, not on a tap that swings the hands (cast from the camera, past
-// the UI) or one that clicks a button, not on a launcher's shot taken from the pool and put back. The counting operator new is the test program's.
+// the UI) or one that clicks a button, not on a launcher's shot taken from the pool, brought into
+// the simulation and put back. The counting operator new is the test program's; Bullet's memory
+// comes through it too.
+#include <algorithm>
 #include <vector>
 
 #include <gtest/gtest.h>
@@ -20,6 +23,8 @@ using engine::GameObject;
 constexpr int kBalls = 10;
 constexpr int kTapEvery = 60;
 constexpr float kLanded = 0.3f;
+// Long enough in flight for a shot to come into the simulation, too short to reach the character.
+constexpr int kShotFrames = 4;
 
 class SteadyFrameTest : public PhysicsFixture {
  protected:
@@ -46,6 +51,7 @@ class SteadyFrameTest : public PhysicsFixture {
     button.GetTransform().SetLocalPosition({100.0f, 100.0f, 0.0f});
     button.AddComponent<engine::Image>();
     button.AddComponent<engine::Button>()->onClick.AddListener([this] { ++clicks; });
+    shots.reserve(32);
     for (int i = 0; i < kBalls; ++i) {
       balls.emplace_back(content.ballFactory->GetBall(AllBallColors()[static_cast<std::size_t>(i) % AllBallColors().size()]));
       Launch(i);
@@ -67,10 +73,23 @@ class SteadyFrameTest : public PhysicsFixture {
     Frames(1);
     for (const auto& launcher : parts.launchers)
       for (const auto& shot : launcher->LaunchedBalls())
-        if (BallBehaviour* ball = shot.Get(); ball != nullptr && ball->GetGameObject().ActiveSelf()) {
-          ball->Dispose();
-          ++shotsTaken;
-        }
+        if (BallBehaviour* ball = shot.Get(); ball != nullptr && ball->GetGameObject().ActiveSelf() &&
+                                              std::none_of(shots.begin(), shots.end(), [&](const Shot& s) { return s.ball == shot; }))
+          shots.push_back({shot, frame});
+    for (std::size_t k = 0; k < shots.size();) {
+      BallBehaviour* ball = shots[k].ball.Get();
+      if (ball != nullptr && frame - shots[k].since < kShotFrames) {
+        ++k;
+        continue;
+      }
+      if (ball != nullptr) {
+        if (const auto* body = ball->GetComponent<engine::RigidBody>(); body != nullptr && bullet->IsSimulated(*body))
+          ++shotsSimulated;
+        ball->Dispose();
+        ++shotsTaken;
+      }
+      shots.erase(shots.begin() + static_cast<std::ptrdiff_t>(k));
+    }
   }
 
   void Launch(int i) {
@@ -83,8 +102,15 @@ class SteadyFrameTest : public PhysicsFixture {
     ++relaunches;
   }
 
+  struct Shot {
+    engine::Ref<BallBehaviour> ball;
+    int since = 0;
+  };
+
   LevelContent content;
   PhysicalLevelParts parts;
+  std::vector<Shot> shots;
+  int shotsSimulated = 0;
   std::vector<engine::Ref<BallBehaviour>> balls;
   int rounds[kBalls] = {};
   int frame = 0;
@@ -104,7 +130,7 @@ TEST_F(SteadyFrameTest, ALevelInPlayAllocatesNothingFrameToFrame) {
   for (int i = 0; i < 20 * 60; ++i) PlayFrame();
   ASSERT_FALSE(parts.ragdoll->IsRagdoll()) << "the level left play";
 
-  const int shotsBefore = shotsTaken, relaunchesBefore = relaunches;
+  const int shotsBefore = shotsTaken, simulatedBefore = shotsSimulated, relaunchesBefore = relaunches;
   const int tapsBefore = frame / kTapEvery;
   const int clicksBefore = clicks;
   int firstAllocating = -1;
@@ -120,6 +146,7 @@ TEST_F(SteadyFrameTest, ALevelInPlayAllocatesNothingFrameToFrame) {
   ASSERT_FALSE(parts.ragdoll->IsRagdoll()) << "the level left play";
   // The frames counted did what a level in play does.
   EXPECT_GT(shotsTaken, shotsBefore);
+  EXPECT_GT(shotsSimulated, simulatedBefore) << "shots came into the simulation before they were taken back";
   EXPECT_GT(relaunches, relaunchesBefore);
   EXPECT_GT(frame / kTapEvery, tapsBefore);
   EXPECT_GT(clicks, clicksBefore) << "taps on the button clicked it";

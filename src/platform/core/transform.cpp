@@ -58,7 +58,13 @@ void Transform::SetParent(Transform* parent, bool worldPositionStays) {
   GetGameObject().Scene().NoteStructureChange();
   Detach();
   _parent = parent;
-  if (_parent) _parent->_children.push_back(this);
+  if (_parent) {
+    // Room for a few at once: a launcher holds its balls in flight, and each level's launchers are
+    // new, so the doubling from one would cost the heap in play.
+    std::vector<Transform*>& siblings = _parent->_children;
+    if (siblings.size() == siblings.capacity()) siblings.reserve(std::max<std::size_t>(8, 2 * siblings.capacity()));
+    siblings.push_back(this);
+  }
 
   if (worldPositionStays) {
     SetPosition(worldPosition);

@@ -22,17 +22,53 @@ int Depth(const Transform& t) {
   return depth;
 }
 
+// Clears a gone actor for the next one, keeping the storage of its lists.
+void Recycle(Actor& actor) {
+  // The body and compound before the shapes they were made of.
+  actor.object.reset();
+  actor.compound.reset();
+  auto colliders = std::move(actor.colliders);
+  auto signatureParts = std::move(actor.signature.parts);
+  auto chains = std::move(actor.chains);
+  auto parts = std::move(actor.parts);
+  auto ownIgnored = std::move(actor.ownIgnored);
+  colliders.clear();
+  signatureParts.clear();
+  chains.clear();
+  parts.clear();
+  ownIgnored.clear();
+  actor = Actor{};
+  actor.colliders = std::move(colliders);
+  actor.signature.parts = std::move(signatureParts);
+  actor.chains = std::move(chains);
+  actor.parts = std::move(parts);
+  actor.ownIgnored = std::move(ownIgnored);
+}
+
 }  // namespace
 
 Actor& World::Gather(Kind kind, std::uint64_t key) {
   auto it = byKey.find(key);
   Actor* actor = nullptr;
   if (it == byKey.end()) {
-    actors.push_back(std::make_unique<Actor>());
+    if (spareActors.empty()) {
+      actors.push_back(std::make_unique<Actor>());
+    } else {
+      actors.push_back(std::move(spareActors.back()));
+      spareActors.pop_back();
+    }
     actor = actors.back().get();
     actor->key = key;
     actor->kind = kind;
-    byKey.emplace(key, actor);
+    if (spareKeys.empty()) {
+      byKey.emplace(key, actor);
+    } else {
+      auto node = std::move(spareKeys.back());
+      spareKeys.pop_back();
+      node.key() = key;
+      node.mapped() = actor;
+      byKey.insert(std::move(node));
+    }
   } else {
     actor = it->second;
   }
@@ -152,14 +188,13 @@ void World::Build(Actor& actor, bool justCreated) {
         rigid->setWorldTransform(Pose(position, rotation));
         rigid->setInterpolationWorldTransform(rigid->getWorldTransform());
       }
-      actor.motion = std::make_unique<FollowMotionState>(actor, fraction);
-      rigid->setMotionState(actor.motion.get());
+      actor.motion.Follow(&actor, &fraction);
+      rigid->setMotionState(&actor.motion);
       rigid->setCcdMotionThreshold(0.0f);
       rigid->setActivationState(DISABLE_DEACTIVATION);
       dynamics->addRigidBody(rigid, kGroupKinematic, actor.parts.empty() ? 0 : kMaskKinematic);
     } else {
       rigid->setMotionState(nullptr);
-      actor.motion.reset();
       const float r = InscribedRadius(actor);
       rigid->setCcdMotionThreshold(r);
       rigid->setCcdSweptSphereRadius(kCcdRadiusFraction * r);
@@ -218,7 +253,37 @@ void World::Destroy(Actor& actor) {
   // A body out of the simulation is at rest: one that comes back does not keep a stale speed.
   if (actor.kind == Kind::Body)
     if (RigidBody* body = actor.body.Get()) RigidBodyAccess::WriteBackVelocity(*body, glm::vec3(0.0f), glm::vec3(0.0f));
-  byKey.erase(actor.key);
+  if (auto node = byKey.extract(actor.key)) spareKeys.push_back(std::move(node));
+}
+
+void World::HandOverSpares(World& next) {
+  for (auto& ragdoll : ragdolls)
+    for (auto& joint : ragdoll.data.joints) RemoveJoint(joint);
+  for (auto& actor : actors) {
+    RemoveFromWorld(*actor);
+    Recycle(*actor);
+    spareActors.push_back(std::move(actor));
+  }
+  actors.clear();
+  while (!byKey.empty()) spareKeys.push_back(byKey.extract(byKey.begin()));
+  for (auto& actor : spareActors) next.spareActors.push_back(std::move(actor));
+  for (auto& node : spareKeys) next.spareKeys.push_back(std::move(node));
+  spareActors.clear();
+  spareKeys.clear();
+  // The lists' storage too: the next level fills them about as far as this one did.
+  const auto handOver = [](auto& from, auto& to) {
+    from.clear();
+    if (from.capacity() > to.capacity()) std::swap(from, to);
+  };
+  handOver(actors, next.actors);
+  handOver(order, next.order);
+  handOver(gathered, next.gathered);
+  handOver(dynamicOrder, next.dynamicOrder);
+  handOver(previousPairs, next.previousPairs);
+  handOver(currentPairs, next.currentPairs);
+  handOver(pendingEntries, next.pendingEntries);
+  handOver(ownScratch, next.ownScratch);
+  handOver(scratch.parts, next.scratch.parts);
 }
 
 void World::Sync(const PhysicsWorld& scene, bool forStep) {
@@ -236,7 +301,18 @@ void World::Sync(const PhysicsWorld& scene, bool forStep) {
   for (auto& actor : actors)
     if (actor->epoch != epoch) Destroy(*actor);
   // An actor gone may have been another's carrier or host: their skipped pairs are looked at again.
-  bool resigned = std::erase_if(actors, [&](const std::unique_ptr<Actor>& a) { return a->epoch != epoch; }) > 0;
+  std::size_t kept = 0;
+  for (std::size_t i = 0; i < actors.size(); ++i) {
+    if (actors[i]->epoch == epoch) {
+      if (kept != i) actors[kept] = std::move(actors[i]);
+      ++kept;
+      continue;
+    }
+    Recycle(*actors[i]);
+    spareActors.push_back(std::move(actors[i]));
+  }
+  bool resigned = kept != actors.size();
+  actors.resize(kept);
   if (resigned) std::fill(gathered.begin(), gathered.end(), Gathered{});
   for (Actor* actor : order) {
     const Kind kind = actor->kind == Kind::Body ? Kind::Body : (actor->colliders.front()->IsTrigger() ? Kind::Trigger : Kind::Static);
@@ -256,7 +332,7 @@ void World::Sync(const PhysicsWorld& scene, bool forStep) {
         actor->object.reset();
         actor->kind = scratch.kind;
       }
-      std::swap(actor->signature, scratch);
+      actor->signature = scratch;
       Build(*actor, justCreated);
       NoteSignatureSources(*actor);
     }
@@ -316,7 +392,7 @@ void World::IgnoreOwnBodies(Actor& trigger) {
   for (const btCollisionObject* now : ownScratch)
     if (std::find(trigger.ownIgnored.begin(), trigger.ownIgnored.end(), now) == trigger.ownIgnored.end())
       SkipPair(*trigger.object, now, true);
-  std::swap(trigger.ownIgnored, ownScratch);
+  trigger.ownIgnored = ownScratch;
 }
 
 // A kinematic body below a dynamic one (a standing limb, a hand's bat) is carried by it: their

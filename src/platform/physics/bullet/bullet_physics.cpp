@@ -20,7 +20,11 @@ std::optional<RaycastHit> BulletPhysicsBackend::Raycast(const PhysicsWorld& worl
   return _world->Raycast(world, ray, maxDistance, hitTriggers);
 }
 
-void BulletPhysicsBackend::Reset() { _world = std::make_unique<bullet::World>(_settings); }
+void BulletPhysicsBackend::Reset() {
+  auto next = std::make_unique<bullet::World>(_settings);
+  _world->HandOverSpares(*next);
+  _world = std::move(next);
+}
 
 bool BulletPhysicsBackend::IsSimulated(const RigidBody& body) const {
   auto it = _world->byKey.find(KeyOf(body.Id()));

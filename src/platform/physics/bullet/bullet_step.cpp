@@ -40,6 +40,8 @@ struct ClosestHit final : btCollisionWorld::RayResultCallback {
 }  // namespace
 
 World::World(const BulletPhysicsSettings& chosen) : settings(chosen) {
+  // Bullet's heap is set before main; asking links it in.
+  static_cast<void>(HeapInstalled());
   gContactAddedCallback = &CombineMaterials;
   // Bullet's default pools hold 4096 manifolds and as many pair algorithms, some megabytes
   // written through whenever a world is made, as at every level's start. A level holds well under

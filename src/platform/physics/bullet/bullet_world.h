@@ -7,6 +7,7 @@
 //   bullet_ragdoll.cpp   ragdoll limbs and their joints
 //   bullet_ropes.cpp     particle ropes and the attachments that hold them
 //   bullet_step.cpp      the world, the fixed step and ray casts
+//   bullet_heap.cpp      the memory Bullet takes and gives back
 // Bullet comes first: a target without it fails right here (tests/build checks that).
 #include <btBulletDynamicsCommon.h>
 
@@ -113,6 +114,23 @@ struct Signature {
   bool operator==(const Signature&) const = default;
 };
 
+struct Actor;
+
+// Kinematic bodies read their placement from the scene, swept across the step's substeps.
+class FollowMotionState final : public btMotionState {
+ public:
+  void Follow(const Actor* actor, const float* fraction) {
+    _actor = actor;
+    _fraction = fraction;
+  }
+  void getWorldTransform(btTransform& transform) const override;
+  void setWorldTransform(const btTransform&) override {}
+
+ private:
+  const Actor* _actor = nullptr;
+  const float* _fraction = nullptr;
+};
+
 // The simulated side of one body, static collider or trigger.
 struct Actor {
   Kind kind = Kind::Static;
@@ -135,7 +153,7 @@ struct Actor {
   std::unique_ptr<btCollisionShape> empty;
   btCollisionShape* shape = nullptr;
   std::unique_ptr<btCollisionObject> object;
-  std::unique_ptr<btMotionState> motion;
+  FollowMotionState motion;  // a kinematic body's
   bool kinematic = false;
   bool inWorld = false;
 
@@ -174,6 +192,11 @@ struct Actor {
   }
 };
 
+// Whether Bullet takes its memory from the backend's heap (bullet_heap.cpp); always true.
+bool HeapInstalled();
+
+inline void FollowMotionState::getWorldTransform(btTransform& transform) const { transform = _actor->PoseAt(*_fraction); }
+
 // What the actor's Bullet object is built from now, as `kind`.
 void BuildSignature(const Actor& actor, Kind kind, Signature& out);
 // Whether the actor's signature, as `kind`, is what BuildSignature would make now, judged from
@@ -187,18 +210,6 @@ void BuildShape(Actor& actor);
 float InscribedRadius(const Actor& actor);
 // The collider a contact or ray hit on compound child `childIndex` belongs to; null when gone.
 Collider* ColliderOf(const Actor& actor, int childIndex);
-
-// Kinematic bodies read their placement from the scene, swept across the step's substeps.
-class FollowMotionState final : public btMotionState {
- public:
-  FollowMotionState(const Actor& actor, const float& fraction) : _actor(actor), _fraction(fraction) {}
-  void getWorldTransform(btTransform& transform) const override { transform = _actor.PoseAt(_fraction); }
-  void setWorldTransform(const btTransform&) override {}
-
- private:
-  const Actor& _actor;
-  const float& _fraction;
-};
 
 struct PairKey {
   std::uint64_t trigger = 0;
@@ -278,6 +289,11 @@ struct World {
 
   std::vector<std::unique_ptr<Actor>> actors;  // first-seen order
   std::unordered_map<std::uint64_t, Actor*> byKey;
+  // Gone actors, cleared but keeping their lists' storage, and the lookup's nodes they had: the
+  // next actors (a ball coming into play) take them instead of the heap. Handed on to the world
+  // of the next level.
+  std::vector<std::unique_ptr<Actor>> spareActors;
+  std::vector<std::unordered_map<std::uint64_t, Actor*>::node_type> spareKeys;
   std::vector<Actor*> order;  // this sync's actors, in the world's collider order
   // By the scene's collider index: the actors that collider was gathered into last time, and
   // their keys. Cleared whenever an actor goes.
@@ -317,6 +333,8 @@ struct World {
   void RemoveFromWorld(Actor& actor);
   void Build(Actor& actor, bool justCreated);
   void Destroy(Actor& actor);
+  // Takes every actor out of this world and hands them, with the spares, to `next`.
+  void HandOverSpares(World& next);
   // Brings the Bullet world in line with the scene. With `forStep`, also takes the game's
   // velocity changes and forces, which only a step may consume.
   void Sync(const PhysicsWorld& scene, bool forStep);
