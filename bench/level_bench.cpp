@@ -4,6 +4,7 @@
 // cupmatch_bench --benchmark_filter=^BM_Level; the comparison reports the figures and ratios.
 #include <benchmark/benchmark.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cmath>
 #include <memory>
@@ -104,7 +105,8 @@ class EngineLevel {
 };
 
 // The same bodies straight in Bullet, doing the same work as the backend: the backend's collision
-// groups; the torso hung from its two anchors by two ropes of the same particles, stepped in
+// groups and continuous collision of dynamic bodies (the balls and the torso); the torso hung from
+// its two anchors by two ropes of the same particles, stepped in
 // every substep by the engine's own rope solver (called directly, with the torso predicted and
 // corrected as the backend does it, and the same iterations); the limbs and the trigger following
 // the torso and the bats swinging out and back across the lanes; the same ten balls. The pairs
@@ -140,6 +142,10 @@ class BareLevel : BareBulletWorld {
     torsoInfo.m_startWorldTransform = Pose(geo::kTorsoCentre);
     _torso = std::make_unique<btRigidBody>(torsoInfo);
     _torso->setDamping(0.2f, 0.6f);
+    // Swept like every dynamic body of the backend, by a sphere inside its smallest half size.
+    const float inscribed = std::min({geo::kTorsoHalf.x, geo::kTorsoHalf.y, geo::kTorsoHalf.z});
+    _torso->setCcdMotionThreshold(inscribed);
+    _torso->setCcdSweptSphereRadius(0.8f * inscribed);
     _torso->setActivationState(DISABLE_DEACTIVATION);
     _world.addRigidBody(_torso.get(), kDynamic, kMaskDynamic);
     for (float side : {1.0f, -1.0f}) {
@@ -250,7 +256,8 @@ class BareLevel : BareBulletWorld {
 };
 
 // Allocations per frame are counted over the timed frames (the counting operator new is the
-// benchmark program's): a steady frame of a level in play should make none.
+// benchmark program's, and Bullet's memory comes through it): a steady frame of a level in play
+// should make none.
 void BM_LevelEngineFrame(benchmark::State& state) {
   EngineLevel level;
   const allocation_count::Since counted;

@@ -4,8 +4,6 @@
 
 namespace engine {
 
-Transform& Component::GetTransform() const { return _gameObject->GetTransform(); }
-
 bool Component::IsActiveAndEnabled() const { return _gameObject->ActiveInHierarchy() && !_gameObject->IsTornDown(); }
 
 }  // namespace engine

@@ -31,7 +31,7 @@ class Component : public Object {
   ~Component() override = default;
 
   GameObject& GetGameObject() const { return *_gameObject; }
-  Transform& GetTransform() const;
+  Transform& GetTransform() const { return *_transform; }
   // Shorthands for the same calls on the owning object.
   template <class T>
   T* GetComponent() const;
@@ -69,6 +69,7 @@ class Component : public Object {
   friend class ComponentCallbacks;
 
   GameObject* _gameObject = nullptr;  // The owner outlives its components.
+  Transform* _transform = nullptr;    // the owner's, kept here: asked for all through a frame
   // The component's own type (detail::TypeKeyOf), set when it is added.
   const void* _typeKey = nullptr;
   // Carries the authored references of a reflected component over a pool reuse; set when the

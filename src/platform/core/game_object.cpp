@@ -7,6 +7,7 @@ namespace engine {
 GameObject::GameObject(engine::Scene& scene, std::string name) : _scene(&scene), _name(std::move(name)) {
   auto transform = std::unique_ptr<Transform>(new Transform());
   transform->_gameObject = this;
+  transform->_transform = transform.get();
   transform->_typeKey = detail::TypeKeyOf<Transform>();
   _transform = transform.get();
   _components.push_back(std::move(transform));
@@ -26,6 +27,7 @@ void GameObject::SetActive(bool active) {
 Component* GameObject::Attach(std::unique_ptr<Component> component) {
   Component* raw = component.get();
   raw->_gameObject = this;
+  raw->_transform = _transform;
   _components.push_back(std::move(component));
   _scene->OnComponentAttached(*raw);
   return raw;

@@ -59,8 +59,8 @@ void Transform::SetParent(Transform* parent, bool worldPositionStays) {
   Detach();
   _parent = parent;
   if (_parent) {
-    // Room for a few at once: a launcher holds its balls in flight, and each level's launchers are
-    // new, so the doubling from one would cost the heap in play.
+    // Room for a few at once: a parent that holds objects for a while (a launcher its shots) is
+    // often new in each level, and growing from one would cost the heap in play.
     std::vector<Transform*>& siblings = _parent->_children;
     if (siblings.size() == siblings.capacity()) siblings.reserve(std::max<std::size_t>(8, 2 * siblings.capacity()));
     siblings.push_back(this);
@@ -75,7 +75,7 @@ void Transform::SetParent(Transform* parent, bool worldPositionStays) {
     SetLocalScale(local);
   } else {
     ++_localRevision;
-    MarkDirty();
+    MarkDirty(kAllDirty);
   }
   GetGameObject().Scene().RefreshActivation(GetGameObject());
 }
@@ -92,19 +92,19 @@ void Transform::Detach() {
 void Transform::SetLocalPosition(const glm::vec3& position) {
   _localPosition = position;
   ++_localRevision;
-  MarkDirty();
+  MarkDirty(kMatrixDirty);
 }
 
 void Transform::SetLocalRotation(const glm::quat& rotation) {
   _localRotation = rotation;
   ++_localRevision;
-  MarkDirty();
+  MarkDirty(kMatrixDirty | kRotationDirty);
 }
 
 void Transform::SetLocalScale(const glm::vec3& scale) {
   _localScale = scale;
   ++_localRevision;
-  MarkDirty();
+  MarkDirty(kMatrixDirty | kScaleDirty);
 }
 
 glm::vec3 Transform::Position() const { return glm::vec3(LocalToWorld()[3]); }
@@ -172,11 +172,19 @@ glm::vec3 Transform::InverseTransformPoint(const glm::vec3& world) const {
   return glm::vec3(WorldToLocal() * glm::vec4(world, 1.0f));
 }
 
-void Transform::MarkDirty() {
-  // Reading a transform cleans it and its ancestors only, so below a dirty one all are dirty.
-  if (_dirty && _rotationDirty && _scaleDirty) return;
-  _dirty = _rotationDirty = _scaleDirty = true;
-  for (Transform* child : _children) child->MarkDirty();
+void Transform::MarkDirty(unsigned what) {
+  // Each cached value is made again only from what it depends on: a move leaves the world
+  // rotation and scale as they were. Reading a value cleans it here and in the ancestors only, so
+  // below a transform where it is dirty it is dirty everywhere: the walk stops where it would
+  // mark nothing new.
+  const bool matrix = (what & kMatrixDirty) != 0 && !_dirty;
+  const bool rotation = (what & kRotationDirty) != 0 && !_rotationDirty;
+  const bool scale = (what & kScaleDirty) != 0 && !_scaleDirty;
+  if (!matrix && !rotation && !scale) return;
+  _dirty = _dirty || matrix;
+  _rotationDirty = _rotationDirty || rotation;
+  _scaleDirty = _scaleDirty || scale;
+  for (Transform* child : _children) child->MarkDirty(what);
 }
 
 }  // namespace engine

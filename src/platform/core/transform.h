@@ -54,7 +54,8 @@ class Transform final : public Component {
   friend class GameObject;
   friend class Scene;
 
-  void MarkDirty();
+  enum DirtyFlags : unsigned { kMatrixDirty = 1, kRotationDirty = 2, kScaleDirty = 4, kAllDirty = 7 };
+  void MarkDirty(unsigned what);
   void Detach();
 
   Transform* _parent = nullptr;

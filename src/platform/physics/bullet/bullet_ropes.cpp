@@ -22,12 +22,11 @@ glm::mat4 FrameMatrix(const Transform& t) {
   return m;
 }
 
-glm::mat4 Interpolate(const glm::mat4& from, const glm::mat4& to, float t) {
-  const glm::quat a = glm::quat_cast(glm::mat3(from));
-  glm::quat b = glm::quat_cast(glm::mat3(to));
-  if (glm::dot(a, b) < 0.0f) b = -b;
-  glm::mat4 m = glm::mat4_cast(glm::slerp(a, b, t));
-  m[3] = glm::mix(from[3], to[3], t);
+glm::mat4 Interpolate(const AttachmentData& a, float t) {
+  glm::quat to = a.toTurn;
+  if (glm::dot(a.fromTurn, to) < 0.0f) to = -to;
+  glm::mat4 m = glm::mat4_cast(glm::slerp(a.fromTurn, to, t));
+  m[3] = glm::mix(a.fromTarget[3], a.toTarget[3], t);
   return m;
 }
 
@@ -85,7 +84,9 @@ void World::PrepareRopes(float dt) {
     state.rope = Ref<Rope>(rope);
     state.target = Ref<Transform>(target);
     state.fromTarget = state.toTarget;
+    state.fromTurn = state.toTurn;
     state.toTarget = FrameMatrix(target->GetTransform());
+    state.toTurn = glm::quat_cast(glm::mat3(state.toTarget));
   }
   attachments.Sweep();
 
@@ -124,6 +125,7 @@ void World::PrepareRopes(float dt) {
       a.holds.push_back(hold);
     }
     a.fromTarget = a.toTarget;
+    a.fromTurn = a.toTurn;
   }
 }
 
@@ -185,7 +187,7 @@ void World::RopeSubstep(float h, float dt, bool last) {
         bodyIndex = static_cast<int>(it - ropeBodyActors.begin());
       }
     }
-    const glm::mat4 target = a.body != nullptr ? glm::mat4(1.0f) : Interpolate(a.fromTarget, a.toTarget, fraction);
+    const glm::mat4 target = a.body != nullptr ? glm::mat4(1.0f) : Interpolate(a, fraction);
     for (const Hold& hold : a.holds) {
       RopePin pin;
       pin.particle = hold.particle;

@@ -243,6 +243,8 @@ struct AttachmentData {
   Actor* body = nullptr;  // the pulled body, else pinned to the target
   std::vector<Hold> holds;
   glm::mat4 fromTarget{1.0f}, toTarget{1.0f};
+  // Their rotations, taken once a step for every substep's interpolation.
+  glm::quat fromTurn{1.0f, 0.0f, 0.0f, 0.0f}, toTurn{1.0f, 0.0f, 0.0f, 0.0f};
 };
 
 struct RopeData {
