@@ -40,6 +40,7 @@ Engine::Engine(EngineSettings settings)
   _physics.SetPointerRaycaster(std::make_unique<MainCameraRaycaster>());
   _pointerHandler = std::make_unique<UiInput>();
   _scene = std::make_unique<engine::Scene>(*this);
+  _physics.AttachScene(*_scene);
 }
 
 Engine::~Engine() {

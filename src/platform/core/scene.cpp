@@ -103,6 +103,7 @@ void Scene::DeliverActivation(Component& component) {
 }
 
 void Scene::RefreshActivation(GameObject& root) {
+  ++_activationRevision;
   // Settle the flags of the whole subtree first, then run callbacks, each of which re-checks the
   // current state: a callback may change activation again.
   // Callbacks may refresh again: each depth of that has its own lists, kept with their buffers.
@@ -176,6 +177,7 @@ void Scene::TearDown(GameObject& root, std::vector<GameObject*>& torn) {
     const auto& children = object->_transform->Children();
     for (auto it = children.rbegin(); it != children.rend(); ++it) stack.push_back(&(*it)->GetGameObject());
   }
+  ++_activationRevision;
   for (GameObject* object : subtree) {
     object->_destroyRequested = true;
     object->_activeInHierarchy = false;

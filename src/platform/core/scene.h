@@ -61,6 +61,9 @@ class Scene {
   // it stays.
   std::uint64_t StructureRevision() const { return _structureRevision; }
   void NoteStructureChange() { ++_structureRevision; }
+  // Counts the times activation was settled anew below some object: what was found active at
+  // one count is as it was while it stays.
+  std::uint64_t ActivationRevision() const { return _activationRevision; }
 
   // Component creation callbacks wait until the outermost batch closes, so that a template's
   // builder can wire every reference before any component sees it. Instantiate opens one.
@@ -96,6 +99,7 @@ class Scene {
   // Components but transforms, in creation order: those not started yet, and those that may
   // have something to do each frame.
   std::uint64_t _structureRevision = 0;
+  std::uint64_t _activationRevision = 0;
   std::vector<Component*> _unstarted;
   std::vector<Component*> _updating;
   std::vector<Ref<GameObject>> _destroyQueue;

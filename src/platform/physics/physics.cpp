@@ -1,6 +1,7 @@
 #include "platform/physics/physics.h"
 
 #include <algorithm>
+#include <atomic>
 
 #include "platform/core/engine.h"
 #include "platform/core/game_object.h"
@@ -8,11 +9,20 @@
 #include "platform/core/object_pool.h"
 
 namespace engine {
+namespace {
+
+// Settings of colliders and bodies, counted across every world: a change in another engine's world
+// only makes a backend look again, never miss one.
+std::atomic<std::uint64_t> gSettingsRevision{0};
+void NoteSettingsChange() { gSettingsRevision.fetch_add(1, std::memory_order_relaxed); }
+
+}  // namespace
 
 void RigidBody::SetKinematic(bool kinematic) {
   if (_kinematic == kinematic) return;
   _kinematic = kinematic;
   ++_revision;
+  NoteSettingsChange();
 }
 
 void RigidBody::SetVelocity(const glm::vec3& velocity) {
@@ -45,35 +55,43 @@ void RigidBody::AddForce(const glm::vec3& force, ForceMode mode) {
 void RigidBody::SetMass(float mass) {
   _mass = mass;
   ++_revision;
+  NoteSettingsChange();
 }
 void RigidBody::SetUseGravity(bool useGravity) {
   _useGravity = useGravity;
   ++_revision;
+  NoteSettingsChange();
 }
 void RigidBody::SetBounciness(float bounciness) {
   _bounciness = bounciness;
   ++_revision;
+  NoteSettingsChange();
 }
 void RigidBody::SetFriction(float friction) {
   _friction = friction;
   ++_revision;
+  NoteSettingsChange();
 }
 void RigidBody::SetLinearDamping(float damping) {
   _linearDamping = damping;
   ++_revision;
+  NoteSettingsChange();
 }
 void RigidBody::SetAngularDamping(float damping) {
   _angularDamping = damping;
   ++_revision;
+  NoteSettingsChange();
 }
 
 void RigidBody::SetRollingFriction(float friction) {
   _rollingFriction = friction;
   ++_revision;
+  NoteSettingsChange();
 }
 void RigidBody::SetSpinningFriction(float friction) {
   _spinningFriction = friction;
   ++_revision;
+  NoteSettingsChange();
 }
 
 bool PlayVolume::Contains(const glm::vec3& world) const {
@@ -92,17 +110,20 @@ void Collider::SetEnabled(bool enabled) {
   if (_enabled == enabled) return;
   _enabled = enabled;
   ++_revision;
+  NoteSettingsChange();
 }
 
 void Collider::SetTrigger(bool trigger) {
   if (_trigger == trigger) return;
   _trigger = trigger;
   ++_revision;
+  NoteSettingsChange();
 }
 
 void Collider::SetShape(ColliderShape shape) {
   _shape = std::move(shape);
   ++_revision;
+  NoteSettingsChange();
 }
 
 RigidBody* Collider::AttachedRigidBody() const {
@@ -121,10 +142,21 @@ void Collider::OnCreate() { Engine::Current().Physics().Add(*this); }
 void Collider::OnDestroy() { Engine::Current().Physics().Remove(*this); }
 void Collider::OnPoolReuse(const PoolRemap&) { Engine::Current().Physics().Add(*this); }
 
-void PhysicsWorld::Add(Collider& collider) { _colliders.emplace_back(&collider); }
+void PhysicsWorld::Add(Collider& collider) {
+  _colliders.emplace_back(&collider);
+  ++_collidersRevision;
+}
 
 void PhysicsWorld::Remove(Collider& collider) {
   std::erase_if(_colliders, [&](const Ref<Collider>& r) { return r.Get() == nullptr || r.Get() == &collider; });
+  ++_collidersRevision;
+}
+
+std::uint64_t PhysicsWorld::LayoutRevision() const {
+  if (_scene == nullptr) return ++_unattachedRevision;
+  // Every count only grows, so the sum changes whenever one of them does.
+  return _collidersRevision + gSettingsRevision.load(std::memory_order_relaxed) + _scene->StructureRevision() +
+         _scene->ActivationRevision();
 }
 
 void PhysicsWorld::SetBackend(std::unique_ptr<PhysicsBackend> backend) { _backend = std::move(backend); }

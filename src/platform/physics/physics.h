@@ -196,6 +196,12 @@ class PointerRaycaster {
 class PhysicsWorld {
  public:
   const std::vector<Ref<Collider>>& Colliders() const { return _colliders; }
+  // Counts changes of which colliders and bodies take part and how they are set up: a collider
+  // added or removed, an object activated, deactivated or torn down, the hierarchy changed, a
+  // collider's or body's setting. What a backend builds from them holds while it stays.
+  std::uint64_t LayoutRevision() const;
+  // The scene whose objects the colliders are on, for the count above.
+  void AttachScene(const Scene& scene) { _scene = &scene; }
   glm::vec3 Gravity() const { return _gravity; }
   void SetGravity(const glm::vec3& gravity) { _gravity = gravity; }
 
@@ -235,6 +241,10 @@ class PhysicsWorld {
   void ReportLeavers();
 
   std::vector<Ref<Collider>> _colliders;
+  std::uint64_t _collidersRevision = 0;
+  const Scene* _scene = nullptr;
+  // Without a scene to ask, every count is a change.
+  mutable std::uint64_t _unattachedRevision = 0;
   std::vector<Ref<PlayVolume>> _playVolumes;
   // Bodies found outside and reported, until they are back inside.
   std::vector<ObjectId> _outOfPlay;

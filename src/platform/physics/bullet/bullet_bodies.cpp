@@ -296,25 +296,33 @@ void World::Sync(const PhysicsWorld& scene, bool forStep) {
         rigid->setGravity(ToBt(gravity));
   }
 
-  GatherColliders(scene);
-  // Gone actors leave first, in first-seen order, so the world's order is the same every run.
-  for (auto& actor : actors)
-    if (actor->epoch != epoch) Destroy(*actor);
-  // An actor gone may have been another's carrier or host: their skipped pairs are looked at again.
-  std::size_t kept = 0;
-  for (std::size_t i = 0; i < actors.size(); ++i) {
-    if (actors[i]->epoch == epoch) {
-      if (kept != i) actors[kept] = std::move(actors[i]);
-      ++kept;
-      continue;
+  // Which actors there are, and all about them but placements, changes only with the layout: most
+  // steps find it as it was and look at placements alone.
+  const std::uint64_t layout = scene.LayoutRevision();
+  const bool sameLayout = gatheredLayout == layout;
+  bool resigned = false;
+  if (!sameLayout) {
+    GatherColliders(scene);
+    // Gone actors leave first, in first-seen order, so the world's order is the same every run.
+    for (auto& actor : actors)
+      if (actor->epoch != epoch) Destroy(*actor);
+    // An actor gone may have been another's carrier or host: their skipped pairs are looked at again.
+    std::size_t kept = 0;
+    for (std::size_t i = 0; i < actors.size(); ++i) {
+      if (actors[i]->epoch == epoch) {
+        if (kept != i) actors[kept] = std::move(actors[i]);
+        ++kept;
+        continue;
+      }
+      Recycle(*actors[i]);
+      spareActors.push_back(std::move(actors[i]));
     }
-    Recycle(*actors[i]);
-    spareActors.push_back(std::move(actors[i]));
+    resigned = kept != actors.size();
+    actors.resize(kept);
+    if (resigned) std::fill(gathered.begin(), gathered.end(), Gathered{});
   }
-  bool resigned = kept != actors.size();
-  actors.resize(kept);
-  if (resigned) std::fill(gathered.begin(), gathered.end(), Gathered{});
   for (Actor* actor : order) {
+    if (sameLayout && PlacementsHold(*actor)) continue;
     const Kind kind = actor->kind == Kind::Body ? Kind::Body : (actor->colliders.front()->IsTrigger() ? Kind::Trigger : Kind::Static);
     // Only what changed is looked at again: most actors are as they were last step.
     if (SignatureHolds(*actor, kind)) continue;
@@ -338,6 +346,15 @@ void World::Sync(const PhysicsWorld& scene, bool forStep) {
     }
   }
 
+  gatheredLayout = layout;
+  if (sameLayout && !resigned) {
+    // Riders and what they skip are as they were; only a rider's place on its body may have moved.
+    for (Actor* actor : order)
+      if (actor->followsBody) RefreshRelative(*actor, *actor->body.Get());
+    for (Actor* actor : order) Place(*actor, forStep);
+    return;
+  }
+
   // Triggers on dynamic bodies ride on them; the rest follow their own transforms.
   for (Actor* actor : order) {
     if (actor->kind == Kind::Body) {
@@ -354,8 +371,9 @@ void World::Sync(const PhysicsWorld& scene, bool forStep) {
       if (it != byKey.end() && it->second->kind == Kind::Body && !it->second->kinematic) {
         actor->host = it->second;
         actor->followsBody = true;
-        const Decomposed d = Decompose(RelativeMatrix(actor->colliders.front()->GetTransform(), body->GetTransform()));
-        actor->relative = Pose(d.position, d.rotation);
+        // The hierarchy may be another now: taken again whatever the revisions say.
+        actor->relativeChain = ~std::uint64_t{0};
+        RefreshRelative(*actor, *body);
       }
     }
     const btCollisionObject* rider = nullptr;
@@ -373,6 +391,19 @@ void World::Sync(const PhysicsWorld& scene, bool forStep) {
   }
 
   for (Actor* actor : order) Place(*actor, forStep);
+}
+
+// A trigger's place on the body it rides, taken again when a transform between them or the
+// body's scale changed.
+void World::RefreshRelative(Actor& rider, const RigidBody& body) {
+  const Transform& t = rider.colliders.front()->GetTransform();
+  const std::uint64_t chain = ChainRevision(t, body.GetTransform());
+  const glm::vec3 scale = body.GetTransform().LossyScale();
+  if (chain == rider.relativeChain && scale == rider.relativeScale) return;
+  const Decomposed d = Decompose(RelativeMatrix(t, body.GetTransform()));
+  rider.relative = Pose(d.position, d.rotation);
+  rider.relativeChain = chain;
+  rider.relativeScale = scale;
 }
 
 // A trigger riding on a body is not tested against the bodies below that body (a character's

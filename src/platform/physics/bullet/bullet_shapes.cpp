@@ -141,15 +141,11 @@ float InscribedRadius(const Actor& actor) {
   return r;
 }
 
-namespace {
-
 std::uint64_t ChainRevision(const Transform& t, const Transform& frame) {
   std::uint64_t sum = 0;
   for (const Transform* at = &t; at != nullptr && at != &frame; at = at->Parent()) sum += at->LocalRevision();
   return sum;
 }
-
-}  // namespace
 
 bool SignatureHolds(const Actor& actor, Kind kind) {
   const Signature& s = actor.signature;
@@ -175,10 +171,18 @@ void NoteSignatureSources(Actor& actor) {
   actor.signedFrame = frame;
   actor.frameScale = frame != nullptr ? frame->LossyScale() : glm::vec3(1.0f);
   actor.chains.clear();
+  actor.chained = false;
   for (const auto& ref : actor.colliders) {
     const Collider* c = ref.Get();
     actor.chains.push_back(c != nullptr && frame != nullptr ? ChainRevision(c->GetTransform(), *frame) : 0);
+    actor.chained = actor.chained || c == nullptr || &c->GetTransform() != frame;
   }
+}
+
+bool PlacementsHold(const Actor& actor) {
+  if (actor.chained) return false;
+  const Transform* frame = actor.Frame();
+  return frame != nullptr && frame == actor.signedFrame && frame->LossyScale() == actor.frameScale;
 }
 
 void BuildSignature(const Actor& actor, Kind kind, Signature& out) {

@@ -147,6 +147,7 @@ struct Actor {
   std::vector<std::uint64_t> chains;
   const Transform* signedFrame = nullptr;
   glm::vec3 frameScale{1.0f};
+  bool chained = false;  // some collider sits below the frame, not on it
 
   std::vector<Part> parts;
   std::unique_ptr<btCompoundShape> compound;
@@ -168,6 +169,9 @@ struct Actor {
   // The dynamic body a kinematic one rides below, which it is never tested against.
   const btCollisionObject* carrier = nullptr;
   btTransform relative = btTransform::getIdentity();
+  // What `relative` was taken from: the local revisions up to the body, and the body's scale.
+  std::uint64_t relativeChain = ~std::uint64_t{0};
+  glm::vec3 relativeScale{0.0f};
   glm::vec3 fromPosition{0.0f}, toPosition{0.0f};
   glm::quat fromRotation{1.0f, 0.0f, 0.0f, 0.0f}, toRotation{1.0f, 0.0f, 0.0f, 0.0f};
   // The scene placement last seen or written: a difference is the game moving the object.
@@ -204,6 +208,12 @@ void BuildSignature(const Actor& actor, Kind kind, Signature& out);
 bool SignatureHolds(const Actor& actor, Kind kind);
 // Notes what the actor's signature was just taken from, for SignatureHolds.
 void NoteSignatureSources(Actor& actor);
+// With the scene's layout as it was at the last check (colliders, bodies and their settings),
+// whether the signature still holds: every collider sits on the frame, whose scale is the same.
+bool PlacementsHold(const Actor& actor);
+// The sum of the local revisions from `t` up to `frame`, without it: a change below the frame
+// changes the sum.
+std::uint64_t ChainRevision(const Transform& t, const Transform& frame);
 // Remakes the actor's shape from its colliders and the placements in its signature.
 void BuildShape(Actor& actor);
 // The radius of the largest sphere inside every part of the actor's shape.
@@ -307,6 +317,9 @@ struct World {
   std::vector<Gathered> gathered;
   std::vector<Actor*> dynamicOrder;
   std::uint64_t epoch = 0;
+  // The scene's layout count at the last gathering: while it holds, so do the actors, their
+  // colliders and everything about them but placements.
+  std::optional<std::uint64_t> gatheredLayout;
   float fraction = 1.0f;
 
   std::vector<PairKey> previousPairs;
@@ -341,6 +354,7 @@ struct World {
   // velocity changes and forces, which only a step may consume.
   void Sync(const PhysicsWorld& scene, bool forStep);
   void Place(Actor& actor, bool forStep);
+  void RefreshRelative(Actor& rider, const RigidBody& body);
   void IgnoreOwnBodies(Actor& trigger);
   void SkipCarrier(Actor& rider);
   void SkipPair(btCollisionObject& object, const btCollisionObject* other, bool skip);
