@@ -1,7 +1,8 @@
 #pragma once
 // A plain Bullet world for the benchmarks to set beside the engine: the same collision groups as
-// the backend, and helpers that add statics, kinematic bodies, triggers and balls the way the
-// backend would. It owns everything it adds; a derived scene that adds objects of its own removes
+// the backend, its materials (the engine's default friction and damping, averaged between the two
+// sides of a contact as the backend combines them, where Bullet would multiply), and helpers that
+// add statics, kinematic bodies, triggers and balls the way the backend would. It owns everything it adds; a derived scene that adds objects of its own removes
 // them all (RemoveAll) in its destructor, before its members go.
 #include <btBulletDynamicsCommon.h>
 
@@ -56,12 +57,34 @@ class BareBulletWorld {
     return false;
   }
 
+  // The backend's materials: a collider without a body, and a body's defaults.
+  static constexpr float kFriction = 0.6f;
+  static constexpr float kAngularDamping = 0.05f;
+  static bool AverageMaterials(btManifoldPoint& point, const btCollisionObjectWrapper* a, int, int,
+                               const btCollisionObjectWrapper* b, int, int) {
+    const btCollisionObject* objectA = a->getCollisionObject();
+    const btCollisionObject* objectB = b->getCollisionObject();
+    point.m_combinedFriction = 0.5f * (objectA->getFriction() + objectB->getFriction());
+    point.m_combinedRestitution = 0.5f * (objectA->getRestitution() + objectB->getRestitution());
+    point.m_combinedRollingFriction = 0.5f * (objectA->getRollingFriction() + objectB->getRollingFriction());
+    point.m_combinedSpinningFriction = 0.5f * (objectA->getSpinningFriction() + objectB->getSpinningFriction());
+    return true;
+  }
+  // A body with the backend's material and its way of combining it.
+  static void UseBackendMaterial(btCollisionObject& object) {
+    object.setFriction(kFriction);
+    object.setCollisionFlags(object.getCollisionFlags() | btCollisionObject::CF_CUSTOM_MATERIAL_CALLBACK);
+    if (auto* body = btRigidBody::upcast(&object)) body->setDamping(0.0f, kAngularDamping);
+  }
+
   static constexpr int kStatic = 1 << 6, kKinematic = 1 << 7, kDynamic = 1 << 8, kStaticTrigger = 1 << 9,
                        kMovingTrigger = 1 << 10;
   static constexpr int kMaskDynamic = kStatic | kKinematic | kDynamic | kStaticTrigger | kMovingTrigger;
 
   explicit BareBulletWorld(float gravity)
       : _dispatcher(&_configuration), _world(&_dispatcher, &_broadphase, &_solver, &_configuration) {
+    // Bullet has one such callback for all worlds; the backend's does the same sums.
+    gContactAddedCallback = &AverageMaterials;
     _world.setForceUpdateAllAabbs(false);
     _world.setGravity(btVector3(0.0f, -gravity, 0.0f));
     _broadphase.getOverlappingPairCache()->setOverlapFilterCallback(&_pairFilter);
@@ -81,6 +104,7 @@ class BareBulletWorld {
     object->setWorldTransform(Pose(position));
     object->setCollisionFlags(btCollisionObject::CF_STATIC_OBJECT | (trigger ? btCollisionObject::CF_NO_CONTACT_RESPONSE : 0));
     object->setActivationState(ISLAND_SLEEPING);
+    if (!trigger) UseBackendMaterial(*object);
     if (trigger)
       _world.addCollisionObject(object.get(), kStaticTrigger, kKinematic | kDynamic);
     else
@@ -94,6 +118,7 @@ class BareBulletWorld {
     btRigidBody::btRigidBodyConstructionInfo info(0.0f, _motions.back().get(), shape);
     auto body = std::make_unique<btRigidBody>(info);
     body->setCollisionFlags(body->getCollisionFlags() | btCollisionObject::CF_KINEMATIC_OBJECT);
+    UseBackendMaterial(*body);
     body->setActivationState(DISABLE_DEACTIVATION);
     _world.addRigidBody(body.get(), kKinematic, kDynamic | kStaticTrigger | kMovingTrigger);
     btRigidBody* raw = body.get();
@@ -122,6 +147,7 @@ class BareBulletWorld {
     btRigidBody::btRigidBodyConstructionInfo info(mass, nullptr, _shapes.back().get(), inertia);
     info.m_restitution = bounce;
     auto body = std::make_unique<btRigidBody>(info);
+    UseBackendMaterial(*body);
     body->setCcdMotionThreshold(radius);
     body->setCcdSweptSphereRadius(0.8f * radius);
     _world.addRigidBody(body.get(), kDynamic, kMaskDynamic);

@@ -105,7 +105,8 @@ class EngineLevel {
 };
 
 // The same bodies straight in Bullet, doing the same work as the backend: the backend's collision
-// groups and continuous collision of dynamic bodies (the balls and the torso); the torso hung from
+// groups, materials and continuous collision of dynamic bodies (the balls and the torso), so that
+// the balls bounce as the engine's do; the torso hung from
 // its two anchors by two ropes of the same particles, stepped in
 // every substep by the engine's own rope solver (called directly, with the torso predicted and
 // corrected as the backend does it, and the same iterations); the limbs and the trigger following
@@ -141,6 +142,7 @@ class BareLevel : BareBulletWorld {
     btRigidBody::btRigidBodyConstructionInfo torsoInfo(geo::kTorsoMass, nullptr, _shapes.back().get(), inertia);
     torsoInfo.m_startWorldTransform = Pose(geo::kTorsoCentre);
     _torso = std::make_unique<btRigidBody>(torsoInfo);
+    UseBackendMaterial(*_torso);
     _torso->setDamping(0.2f, 0.6f);
     // Swept like every dynamic body of the backend, by a sphere inside its smallest half size.
     const float inscribed = std::min({geo::kTorsoHalf.x, geo::kTorsoHalf.y, geo::kTorsoHalf.z});

@@ -162,6 +162,11 @@ const glm::mat4& Transform::LocalToWorld() const {
   return _localToWorld;
 }
 
+void Transform::Settle() const {
+  LocalToWorld();
+  Rotation();
+}
+
 glm::mat4 Transform::WorldToLocal() const { return glm::inverse(LocalToWorld()); }
 
 glm::vec3 Transform::TransformPoint(const glm::vec3& local) const {
@@ -181,6 +186,8 @@ void Transform::MarkDirty(unsigned what) {
   const bool rotation = (what & kRotationDirty) != 0 && !_rotationDirty;
   const bool scale = (what & kScaleDirty) != 0 && !_scaleDirty;
   if (!matrix && !rotation && !scale) return;
+  // Marked here while clean: a count taken since (settled, so clean) now differs.
+  if (matrix || rotation) ++_worldRevision;
   _dirty = _dirty || matrix;
   _rotationDirty = _rotationDirty || rotation;
   _scaleDirty = _scaleDirty || scale;

@@ -44,6 +44,12 @@ class Transform final : public Component {
   // Counts changes of the local placement and of the parent: readers that keep something made
   // from them (the physics backend's shapes) know when to make it again.
   std::uint32_t LocalRevision() const { return _localRevision; }
+  // Counts changes of the world position and rotation, the ancestors' included: while it stays,
+  // so do they. Asking settles the placement first, so that a count taken is never stale.
+  std::uint32_t WorldRevision() const {
+    if (_dirty || _rotationDirty) Settle();
+    return _worldRevision;
+  }
 
   const glm::mat4& LocalToWorld() const;
   glm::mat4 WorldToLocal() const;
@@ -56,6 +62,7 @@ class Transform final : public Component {
 
   enum DirtyFlags : unsigned { kMatrixDirty = 1, kRotationDirty = 2, kScaleDirty = 4, kAllDirty = 7 };
   void MarkDirty(unsigned what);
+  void Settle() const;
   void Detach();
 
   Transform* _parent = nullptr;
@@ -64,6 +71,7 @@ class Transform final : public Component {
   glm::quat _localRotation{1.0f, 0.0f, 0.0f, 0.0f};
   glm::vec3 _localScale{1.0f};
   std::uint32_t _localRevision = 0;
+  std::uint32_t _worldRevision = 0;
   mutable glm::mat4 _localToWorld{1.0f};
   mutable bool _dirty = true;
   // World rotation and scale, cached like the matrix: physics reads them every step.

@@ -1,3 +1,7 @@
+#include <cstdint>
+#include <ostream>
+#include <vector>
+
 #include <gmock/gmock.h>
 #include <glm/gtc/epsilon.hpp>
 
@@ -85,6 +89,101 @@ TEST_F(TransformTest, TheWorldMatrixIsTheProductOfTheLocalOnesExactly) {
     EXPECT_EQ(t.LocalToWorld(), expected) << "link " << (parent != nullptr ? "below a parent" : "at the root");
     parent = &t;
   }
+}
+
+// A chain of three whose cached world values were all read, then one change somewhere: the child's
+// values are what a chain built afresh with the same local values gives, to the bit.
+struct ChangeCase {
+  const char* what;
+  int link;  // 0 the root, 2 the child
+  enum { Move, Turn, Scale, Reparent } kind;
+};
+
+void PrintTo(const ChangeCase& c, std::ostream* os) { *os << c.what; }
+
+class TransformChange : public TransformTest, public ::testing::WithParamInterface<ChangeCase> {
+ protected:
+  std::vector<engine::Transform*> Chain() {
+    std::vector<engine::Transform*> chain;
+    engine::Transform* parent = nullptr;
+    for (int i = 0; i < 3; ++i) {
+      engine::Transform& t = Make("link", parent).GetTransform();
+      t.SetLocalPosition({1.0f + static_cast<float>(i), 0.5f, -0.25f * static_cast<float>(i)});
+      t.SetLocalRotation(glm::angleAxis(glm::radians(20.0f + 15.0f * static_cast<float>(i)), glm::normalize(glm::vec3(0.2f, 1.0f, 0.1f))));
+      t.SetLocalScale({1.0f + 0.5f * static_cast<float>(i), 1.0f, 0.75f});
+      chain.push_back(&t);
+      parent = &t;
+    }
+    return chain;
+  }
+  static void Apply(const ChangeCase& c, engine::Transform& t, engine::Transform* elsewhere) {
+    switch (c.kind) {
+      case ChangeCase::Move: t.SetLocalPosition(t.LocalPosition() + glm::vec3(0.3f, -0.2f, 0.1f)); break;
+      case ChangeCase::Turn: t.SetLocalRotation(glm::angleAxis(0.4f, glm::vec3(1.0f, 0.0f, 0.0f)) * t.LocalRotation()); break;
+      case ChangeCase::Scale: t.SetLocalScale(t.LocalScale() * 1.5f); break;
+      case ChangeCase::Reparent: t.SetParent(elsewhere, false); break;
+    }
+  }
+};
+
+TEST_P(TransformChange, CachedWorldValuesFollowIt) {
+  const ChangeCase& c = GetParam();
+  engine::Transform& elsewhere = Make("elsewhere").GetTransform();
+  elsewhere.SetLocalPosition({-2.0f, 1.0f, 0.5f});
+  std::vector<engine::Transform*> chain = Chain();
+  engine::Transform& child = *chain[2];
+  const std::uint32_t before = child.WorldRevision();
+  static_cast<void>(child.LossyScale());
+  Apply(c, *chain[static_cast<std::size_t>(c.link)], &elsewhere);
+
+  // The same local values, never read before the change.
+  std::vector<engine::Transform*> fresh = Chain();
+  Apply(c, *fresh[static_cast<std::size_t>(c.link)], &elsewhere);
+  EXPECT_EQ(child.LocalToWorld(), fresh[2]->LocalToWorld()) << c.what;
+  EXPECT_EQ(child.Rotation(), fresh[2]->Rotation()) << c.what;
+  EXPECT_EQ(child.LossyScale(), fresh[2]->LossyScale()) << c.what;
+  const bool placementMayChange = !(c.kind == ChangeCase::Scale && c.link == 2);
+  if (placementMayChange) {
+    EXPECT_NE(child.WorldRevision(), before) << c.what;
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(Changes, TransformChange,
+                         ::testing::Values(ChangeCase{"root moved", 0, ChangeCase::Move}, ChangeCase{"root turned", 0, ChangeCase::Turn},
+                                           ChangeCase{"root scaled", 0, ChangeCase::Scale},
+                                           ChangeCase{"middle moved", 1, ChangeCase::Move},
+                                           ChangeCase{"middle turned", 1, ChangeCase::Turn},
+                                           ChangeCase{"middle scaled", 1, ChangeCase::Scale},
+                                           ChangeCase{"middle reparented", 1, ChangeCase::Reparent},
+                                           ChangeCase{"child moved", 2, ChangeCase::Move},
+                                           ChangeCase{"child turned", 2, ChangeCase::Turn},
+                                           ChangeCase{"child scaled", 2, ChangeCase::Scale}));
+
+// A count taken once is compared much later: every move above in between must show, however many
+// came without a read, and nothing that leaves the placement as it was may.
+TEST_F(TransformTest, TheWorldRevisionShowsEveryMoveSinceItWasTaken) {
+  engine::Transform& root = Make("root").GetTransform();
+  engine::Transform& middle = Make("middle", &root).GetTransform();
+  engine::Transform& leaf = Make("leaf", &middle).GetTransform();
+  engine::Transform& below = Make("below", &leaf).GetTransform();
+
+  std::uint32_t taken = leaf.WorldRevision();
+  static_cast<void>(leaf.Position());
+  below.SetLocalPosition({1.0f, 0.0f, 0.0f});
+  EXPECT_EQ(leaf.WorldRevision(), taken) << "a child moved, or the leaf was only read";
+
+  // Two moves of the root, the middle never read: the second must show as well as the first.
+  root.SetLocalPosition({1.0f, 0.0f, 0.0f});
+  EXPECT_NE(leaf.WorldRevision(), taken);
+  taken = leaf.WorldRevision();
+  root.SetLocalRotation(glm::angleAxis(0.5f, glm::vec3(0.0f, 1.0f, 0.0f)));
+  root.SetLocalPosition({2.0f, 0.0f, 0.0f});
+  EXPECT_NE(leaf.WorldRevision(), taken) << "moves above, none of them read";
+  taken = leaf.WorldRevision();
+  middle.SetLocalPosition({0.0f, 1.0f, 0.0f});
+  static_cast<void>(root.Position());
+  root.SetLocalPosition({3.0f, 0.0f, 0.0f});
+  EXPECT_NE(leaf.WorldRevision(), taken) << "the root read between two moves";
 }
 
 TEST_F(TransformTest, ForwardCanPointAnywhereIncludingStraightUp) {

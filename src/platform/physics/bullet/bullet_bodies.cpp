@@ -16,6 +16,16 @@ void ScenePlacement(const Actor& actor, glm::vec3& position, glm::quat& rotation
   rotation = frame->Rotation();
 }
 
+// Whether the actor's frame is where it was when last read (NoteRead).
+bool Unmoved(const Actor& actor, const Transform& frame) {
+  return &frame == actor.readFrame && frame.WorldRevision() == actor.readRevision;
+}
+
+void NoteRead(Actor& actor, const Transform& frame) {
+  actor.readFrame = &frame;
+  actor.readRevision = frame.WorldRevision();
+}
+
 int Depth(const Transform& t) {
   int depth = 0;
   for (const Transform* at = t.Parent(); at != nullptr; at = at->Parent()) ++depth;
@@ -134,6 +144,7 @@ void World::Build(Actor& actor, bool justCreated) {
   glm::quat rotation;
   ScenePlacement(actor, position, rotation);
   const bool wasKinematic = actor.kinematic;
+  actor.readFrame = nullptr;
   RemoveFromWorld(actor);
   BuildShape(actor);
   actor.objectKey = 0;
@@ -320,6 +331,8 @@ void World::Sync(const PhysicsWorld& scene, bool forStep) {
     resigned = kept != actors.size();
     actors.resize(kept);
     if (resigned) std::fill(gathered.begin(), gathered.end(), Gathered{});
+    // A frame gone and another made at its address must not pass for unmoved.
+    for (Actor* actor : order) actor->readFrame = nullptr;
   }
   for (Actor* actor : order) {
     if (sameLayout && PlacementsHold(*actor)) continue;
@@ -463,13 +476,21 @@ void World::SkipPair(btCollisionObject& object, const btCollisionObject* other, 
 }
 
 void World::Place(Actor& actor, bool forStep) {
-  glm::vec3 position;
-  glm::quat rotation;
-  ScenePlacement(actor, position, rotation);
+  const Transform& frame = *actor.Frame();
+  // Most frames are where they were when last read (a cup, a ball just written back): nothing to
+  // read or compare.
+  const bool unmoved = Unmoved(actor, frame);
+  glm::vec3 position = actor.lastPosition;
+  glm::quat rotation = actor.lastRotation;
+  if (!unmoved && !actor.followsBody) {
+    position = frame.Position();
+    rotation = frame.Rotation();
+    NoteRead(actor, frame);
+  }
   btRigidBody* rigid = actor.Rigid();
   if (actor.kind == Kind::Body && !actor.kinematic) {
     RigidBody* body = actor.body.Get();
-    if (position != actor.lastPosition || rotation != actor.lastRotation) {
+    if (!unmoved && (position != actor.lastPosition || rotation != actor.lastRotation)) {
       // The game moved it: put it there, keeping its velocity.
       rigid->setWorldTransform(Pose(position, rotation));
       rigid->setInterpolationWorldTransform(rigid->getWorldTransform());
@@ -498,7 +519,7 @@ void World::Place(Actor& actor, bool forStep) {
     actor.force = glm::vec3(0.0f);
   }
   if (actor.kind == Kind::Static || (actor.kind == Kind::Trigger && !actor.following)) {
-    if (position != actor.lastPosition || rotation != actor.lastRotation) {
+    if (!unmoved && (position != actor.lastPosition || rotation != actor.lastRotation)) {
       actor.object->setWorldTransform(Pose(position, rotation));
       dynamics->updateSingleAabb(actor.object.get());
       actor.lastPosition = position;
@@ -508,12 +529,14 @@ void World::Place(Actor& actor, bool forStep) {
   }
   if (actor.followsBody) return;
   // Following: sweep from where it was to where the scene has it now, or jump there.
-  actor.toPosition = position;
-  actor.toRotation = rotation;
+  if (!unmoved) {
+    actor.toPosition = position;
+    actor.toRotation = rotation;
+  }
   if (glm::length(actor.toPosition - actor.fromPosition) > kTeleportDistance) {
-    actor.fromPosition = position;
-    actor.fromRotation = rotation;
-    const btTransform pose = Pose(position, rotation);
+    actor.fromPosition = actor.toPosition;
+    actor.fromRotation = actor.toRotation;
+    const btTransform pose = Pose(actor.toPosition, actor.toRotation);
     actor.object->setWorldTransform(pose);
     actor.object->setInterpolationWorldTransform(pose);
     dynamics->updateSingleAabb(actor.object.get());
@@ -580,7 +603,10 @@ void World::EndStep() {
     RigidBodyAccess::WriteBackVelocity(*body, ToGlm(rigid->getLinearVelocity()), ToGlm(rigid->getAngularVelocity()));
   }
   // Read back only once all are written: a parent's write moves its children.
-  for (Actor* actor : dynamicOrder) ScenePlacement(*actor, actor->lastPosition, actor->lastRotation);
+  for (Actor* actor : dynamicOrder) {
+    ScenePlacement(*actor, actor->lastPosition, actor->lastRotation);
+    NoteRead(*actor, *actor->Frame());
+  }
   for (Actor* actor : order) {
     if (actor->kind == Kind::Trigger && actor->following && !actor->followsBody) {
       actor->fromPosition = actor->toPosition;

@@ -179,6 +179,10 @@ struct Actor {
   glm::quat lastRotation{1.0f, 0.0f, 0.0f, 0.0f};
   bool placed = false;
   int stillSteps = 0;  // steps a kinematic body has stood still
+  // The frame and its world revision when its placement was last read: while both hold, the
+  // placement is what was read then.
+  const Transform* readFrame = nullptr;
+  std::uint32_t readRevision = 0;
 
   // Game forces held for every substep of this step (Bullet clears forces after each).
   glm::vec3 force{0.0f};
