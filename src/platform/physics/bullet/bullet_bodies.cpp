@@ -360,13 +360,15 @@ void World::Sync(const PhysicsWorld& scene, bool forStep) {
   }
 
   gatheredLayout = layout;
+  if (forStep) forced.clear();
   if (sameLayout && !resigned) {
     // Riders and what they skip are as they were; only a rider's place on its body may have moved.
-    for (Actor* actor : order)
+    for (Actor* actor : riders)
       if (actor->followsBody) RefreshRelative(*actor, *actor->body.Get());
     for (Actor* actor : order) Place(*actor, forStep);
     return;
   }
+  dynamicOrderStale = true;
 
   // Triggers on dynamic bodies ride on them; the rest follow their own transforms.
   for (Actor* actor : order) {
@@ -402,6 +404,9 @@ void World::Sync(const PhysicsWorld& scene, bool forStep) {
     }
     if (resigned) IgnoreOwnBodies(*actor);
   }
+  riders.clear();
+  for (Actor* actor : order)
+    if (actor->kind == Kind::Trigger && actor->following) riders.push_back(actor);
 
   for (Actor* actor : order) Place(*actor, forStep);
 }
@@ -506,7 +511,10 @@ void World::Place(Actor& actor, bool forStep) {
         rigid->activate(true);
       }
       actor.force = RigidBodyAccess::ConsumePendingForce(*body) + RigidBodyAccess::ConsumePendingAcceleration(*body) * body->Mass();
-      if (actor.force != glm::vec3(0.0f)) rigid->activate(true);
+      if (actor.force != glm::vec3(0.0f)) {
+        rigid->activate(true);
+        forced.push_back(&actor);
+      }
     }
     return;
   }
@@ -561,35 +569,37 @@ void World::RestIfStill(Actor& actor) {
 }
 
 void World::PlaceFollowers() {
-  for (Actor* actor : order) {
-    if (actor->kind != Kind::Trigger || !actor->following) continue;
+  for (Actor* actor : riders) {
     const btTransform pose = actor->followsBody ? actor->host->object->getWorldTransform() * actor->relative : actor->PoseAt(fraction);
     actor->object->setWorldTransform(pose);
   }
 }
 
 void World::EndStep() {
-  // Parents first, so that a child's world placement is set under its parent's final one.
-  dynamicOrder.clear();
   for (Actor* actor : order) {
-    if (actor->kind != Kind::Body) continue;
+    if (actor->kind != Kind::Body || !actor->kinematic) continue;
     btRigidBody* rigid = actor->Rigid();
-    RigidBody* body = actor->body.Get();
-    if (actor->kinematic) {
-      actor->fromPosition = actor->toPosition;
-      actor->fromRotation = actor->toRotation;
-      RigidBodyAccess::WriteBackVelocity(*body, ToGlm(rigid->getLinearVelocity()), ToGlm(rigid->getAngularVelocity()));
-      continue;
-    }
-    actor->depth = Depth(body->GetTransform());
-    dynamicOrder.push_back(actor);
+    actor->fromPosition = actor->toPosition;
+    actor->fromRotation = actor->toRotation;
+    RigidBodyAccess::WriteBackVelocity(*actor->body.Get(), ToGlm(rigid->getLinearVelocity()), ToGlm(rigid->getAngularVelocity()));
   }
-  // Stable by depth; an insertion sort needs no buffer, and the order is nearly sorted already.
-  for (std::size_t i = 1; i < dynamicOrder.size(); ++i) {
-    Actor* actor = dynamicOrder[i];
-    std::size_t j = i;
-    for (; j > 0 && dynamicOrder[j - 1]->depth > actor->depth; --j) dynamicOrder[j] = dynamicOrder[j - 1];
-    dynamicOrder[j] = actor;
+  // Parents first, so that a child's world placement is set under its parent's final one. Which
+  // bodies are dynamic and how deep they sit changes only with the layout.
+  if (dynamicOrderStale) {
+    dynamicOrder.clear();
+    for (Actor* actor : order) {
+      if (actor->kind != Kind::Body || actor->kinematic) continue;
+      actor->depth = Depth(actor->body->GetTransform());
+      dynamicOrder.push_back(actor);
+    }
+    // Stable by depth; an insertion sort needs no buffer, and the order is nearly sorted already.
+    for (std::size_t i = 1; i < dynamicOrder.size(); ++i) {
+      Actor* actor = dynamicOrder[i];
+      std::size_t j = i;
+      for (; j > 0 && dynamicOrder[j - 1]->depth > actor->depth; --j) dynamicOrder[j] = dynamicOrder[j - 1];
+      dynamicOrder[j] = actor;
+    }
+    dynamicOrderStale = false;
   }
   for (Actor* actor : dynamicOrder) {
     btRigidBody* rigid = actor->Rigid();

@@ -49,10 +49,6 @@ RopeBody PredictBody(const Actor& actor, float h) {
 
 constexpr float kHangingSlack = 0.005f;
 
-bool Coupled(const RopeState& rope) {
-  return std::any_of(rope.pins.begin(), rope.pins.end(), [](const RopePin& p) { return p.body >= 0; });
-}
-
 }  // namespace
 
 void World::PrepareRopes(float dt) {
@@ -127,6 +123,35 @@ void World::PrepareRopes(float dt) {
     a.fromTarget = a.toTarget;
     a.fromTurn = a.toTurn;
   }
+
+  // Who holds what cannot change between the substeps of a step.
+  ropeLinks.clear();
+  ropeBodyActors.clear();
+  for (auto& record : ropes) record.data.coupled = false;
+  for (auto& record : attachments) {
+    AttachmentData& a = record.data;
+    if (a.holds.empty()) continue;
+    Rope* rope = record.component->GetRope();
+    auto* held = rope != nullptr ? ropes.Find(*rope) : nullptr;
+    if (held == nullptr) continue;
+    int bodyIndex = -1;
+    if (a.body != nullptr) {
+      auto it = std::find(ropeBodyActors.begin(), ropeBodyActors.end(), a.body);
+      bodyIndex = static_cast<int>(it - ropeBodyActors.begin());
+      if (it == ropeBodyActors.end()) ropeBodyActors.push_back(a.body);
+      held->data.coupled = true;
+    }
+    ropeLinks.push_back({&a, &held->data, bodyIndex});
+  }
+  // Ropes stepped together share one count of passes: all of them while any of them reels.
+  coupledRopes.clear();
+  hangingRopes.clear();
+  coupledReeling = hangingReeling = false;
+  for (auto& record : ropes) {
+    RopeData& data = record.data;
+    (data.coupled ? coupledRopes : hangingRopes).push_back(&data.sim);
+    (data.coupled ? coupledReeling : hangingReeling) |= data.reeling;
+  }
 }
 
 // Lays a new rope from the holder of its first particle to the holder of its last, or hanging
@@ -166,49 +191,26 @@ void World::LayRope(RopeData& data, Rope& rope) {
 // Ropes that pull on a body step with every substep, coupled to it; the others only hang
 // between things that move by themselves, and step once per fixed step, on its last substep.
 void World::RopeSubstep(float h, float dt, bool last) {
-  ropeBodies.clear();
-  ropeBodyActors.clear();
-  ropeStates.clear();
   for (auto& record : ropes) record.data.sim.pins.clear();
-  for (auto& record : attachments) {
-    const AttachmentData& a = record.data;
-    if (a.holds.empty()) continue;
-    Rope* rope = record.component->GetRope();
-    auto* held = rope != nullptr ? ropes.Find(*rope) : nullptr;
-    if (held == nullptr) continue;
-    int bodyIndex = -1;
-    if (a.body != nullptr) {
-      auto it = std::find(ropeBodyActors.begin(), ropeBodyActors.end(), a.body);
-      if (it == ropeBodyActors.end()) {
-        ropeBodyActors.push_back(a.body);
-        ropeBodies.push_back(PredictBody(*a.body, h));
-        bodyIndex = static_cast<int>(ropeBodies.size()) - 1;
-      } else {
-        bodyIndex = static_cast<int>(it - ropeBodyActors.begin());
-      }
-    }
-    const glm::mat4 target = a.body != nullptr ? glm::mat4(1.0f) : Interpolate(a, fraction);
+  ropeBodies.clear();
+  for (const Actor* actor : ropeBodyActors) ropeBodies.push_back(PredictBody(*actor, h));
+  for (const RopeLink& link : ropeLinks) {
+    const AttachmentData& a = *link.attachment;
+    const glm::mat4 target = link.body >= 0 ? glm::mat4(1.0f) : Interpolate(a, fraction);
     for (const Hold& hold : a.holds) {
       RopePin pin;
       pin.particle = hold.particle;
-      pin.body = bodyIndex;
-      pin.point = bodyIndex >= 0 ? hold.local : TargetPoint(target, hold);
-      held->data.sim.pins.push_back(pin);
+      pin.body = link.body;
+      pin.point = link.body >= 0 ? hold.local : TargetPoint(target, hold);
+      link.rope->sim.pins.push_back(pin);
     }
   }
-  // Ropes stepped together share one count of passes: all of them while any of them reels.
   RopeStepSettings step;
   step.gravity = gravity;
-  bool reeling = false;
-  for (auto& record : ropes)
-    if (Coupled(record.data.sim)) {
-      ropeStates.push_back(&record.data.sim);
-      reeling = reeling || record.data.reeling;
-    }
-  if (!ropeStates.empty()) {
+  if (!coupledRopes.empty()) {
     step.dt = h;
-    step.iterations = reeling ? settings.ropeIterations : settings.ropeHangingIterations;
-    StepRopes(ropeStates, ropeBodies, step);
+    step.iterations = coupledReeling ? settings.ropeIterations : settings.ropeHangingIterations;
+    StepRopes(coupledRopes, ropeBodies, step);
     for (std::size_t i = 0; i < ropeBodies.size(); ++i) {
       btRigidBody* rigid = ropeBodyActors[i]->Rigid();
       rigid->setLinearVelocity(rigid->getLinearVelocity() + ToBt(ropeBodies[i].linearCorrection / h));
@@ -216,18 +218,10 @@ void World::RopeSubstep(float h, float dt, bool last) {
       rigid->activate(true);
     }
   }
-  if (!last) return;
-  ropeStates.clear();
-  reeling = false;
-  for (auto& record : ropes)
-    if (!Coupled(record.data.sim)) {
-      ropeStates.push_back(&record.data.sim);
-      reeling = reeling || record.data.reeling;
-    }
-  if (ropeStates.empty()) return;
+  if (!last || hangingRopes.empty()) return;
   step.dt = dt;
-  step.iterations = reeling ? settings.ropeIterations : settings.ropeHangingIterations;
-  StepRopes(ropeStates, {}, step);
+  step.iterations = hangingReeling ? settings.ropeIterations : settings.ropeHangingIterations;
+  StepRopes(hangingRopes, {}, step);
 }
 
 void World::EndRopes() {

@@ -81,8 +81,7 @@ void World::Step(PhysicsWorld& scene, float dt, std::vector<TriggerEntry>& entri
     fraction = static_cast<float>(s + 1) / static_cast<float>(substeps);
     RopeSubstep(h, dt, s + 1 == substeps);
     PlaceFollowers();
-    for (Actor* actor : order)
-      if (actor->kind == Kind::Body && actor->force != glm::vec3(0.0f)) actor->Rigid()->applyCentralForce(ToBt(actor->force));
+    for (Actor* actor : forced) actor->Rigid()->applyCentralForce(ToBt(actor->force));
     dynamics->stepSimulation(h, 0, h);
   }
   fraction = 1.0f;

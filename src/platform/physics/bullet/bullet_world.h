@@ -265,6 +265,15 @@ struct RopeData {
   RopeState sim;
   float reeled = 0.0f;
   bool reeling = false;  // this step: its length is still on the way to its rest length
+  bool coupled = false;  // this step: some particle is held by a dynamic body
+};
+
+// A hold of this step: the attachment, the rope it holds and the body it is held by (an index
+// into the step's rope bodies, or -1 for a target that moves by itself).
+struct RopeLink {
+  AttachmentData* attachment = nullptr;
+  RopeData* rope = nullptr;
+  int body = -1;
 };
 
 // Keeps pairs Bullet would skip in the narrow phase (an object told to ignore another, a joint's
@@ -319,7 +328,10 @@ struct World {
     Actor* own = nullptr;
   };
   std::vector<Gathered> gathered;
-  std::vector<Actor*> dynamicOrder;
+  std::vector<Actor*> dynamicOrder;  // dynamic bodies, parents first; kept while the layout holds
+  bool dynamicOrderStale = true;
+  std::vector<Actor*> riders;   // triggers placed in every substep
+  std::vector<Actor*> forced;   // bodies with game forces this step
   std::uint64_t epoch = 0;
   // The scene's layout count at the last gathering: while it holds, so do the actors, their
   // colliders and everything about them but placements.
@@ -334,9 +346,12 @@ struct World {
   RigRecords<RagdollSwitcher, RagdollData> ragdolls;
   RigRecords<Rope, RopeData> ropes;
   RigRecords<ParticleAttachment, AttachmentData> attachments;
+  // What the ropes hold this step, gathered once for all its substeps.
+  std::vector<RopeLink> ropeLinks;
   std::vector<RopeBody> ropeBodies;
   std::vector<Actor*> ropeBodyActors;
-  std::vector<RopeState*> ropeStates;
+  std::vector<RopeState*> coupledRopes, hangingRopes;
+  bool coupledReeling = false, hangingReeling = false;
 
   Signature scratch;
   std::vector<const btCollisionObject*> ownScratch;
