@@ -167,7 +167,13 @@ void Transform::Settle() const {
   Rotation();
 }
 
-glm::mat4 Transform::WorldToLocal() const { return glm::inverse(LocalToWorld()); }
+const glm::mat4& Transform::WorldToLocal() const {
+  if (_inverseDirty || _dirty) {
+    _worldToLocal = glm::inverse(LocalToWorld());
+    _inverseDirty = false;
+  }
+  return _worldToLocal;
+}
 
 glm::vec3 Transform::TransformPoint(const glm::vec3& local) const {
   return glm::vec3(LocalToWorld() * glm::vec4(local, 1.0f));
@@ -189,6 +195,7 @@ void Transform::MarkDirty(unsigned what) {
   // Marked here while clean: a count taken since (settled, so clean) now differs.
   if (matrix || rotation) ++_worldRevision;
   _dirty = _dirty || matrix;
+  _inverseDirty = _inverseDirty || matrix;
   _rotationDirty = _rotationDirty || rotation;
   _scaleDirty = _scaleDirty || scale;
   for (Transform* child : _children) child->MarkDirty(what);

@@ -52,7 +52,7 @@ class Transform final : public Component {
   }
 
   const glm::mat4& LocalToWorld() const;
-  glm::mat4 WorldToLocal() const;
+  const glm::mat4& WorldToLocal() const;
   glm::vec3 TransformPoint(const glm::vec3& local) const;
   glm::vec3 InverseTransformPoint(const glm::vec3& world) const;
 
@@ -74,6 +74,10 @@ class Transform final : public Component {
   std::uint32_t _worldRevision = 0;
   mutable glm::mat4 _localToWorld{1.0f};
   mutable bool _dirty = true;
+  // Its inverse, made when asked for: a parent's is asked for whenever a child is placed in
+  // world space, as the physics does with every body it moved.
+  mutable glm::mat4 _worldToLocal{1.0f};
+  mutable bool _inverseDirty = true;
   // World rotation and scale, cached like the matrix: physics reads them every step.
   mutable glm::quat _rotation{1.0f, 0.0f, 0.0f, 0.0f};
   mutable bool _rotationDirty = true;

@@ -481,7 +481,7 @@ void World::SkipPair(btCollisionObject& object, const btCollisionObject* other, 
 }
 
 void World::Place(Actor& actor, bool forStep) {
-  const Transform& frame = *actor.Frame();
+  const Transform& frame = *actor.signedFrame;
   // Most frames are where they were when last read (a cup, a ball just written back): nothing to
   // read or compare.
   const bool unmoved = Unmoved(actor, frame);
@@ -614,8 +614,10 @@ void World::EndStep() {
   }
   // Read back only once all are written: a parent's write moves its children.
   for (Actor* actor : dynamicOrder) {
-    ScenePlacement(*actor, actor->lastPosition, actor->lastRotation);
-    NoteRead(*actor, *actor->Frame());
+    const Transform& frame = *actor->signedFrame;
+    actor->lastPosition = frame.Position();
+    actor->lastRotation = frame.Rotation();
+    NoteRead(*actor, frame);
   }
   for (Actor* actor : order) {
     if (actor->kind == Kind::Trigger && actor->following && !actor->followsBody) {

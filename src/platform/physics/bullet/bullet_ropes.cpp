@@ -75,14 +75,20 @@ void World::PrepareRopes(float dt) {
     if (!active || state.rope != Ref<Rope>(rope) || state.target != Ref<Transform>(target) || state.body != body) {
       state.holds.clear();
       state.body = body;
+      state.readTarget = nullptr;
     }
     if (!active) continue;
     state.rope = Ref<Rope>(rope);
     state.target = Ref<Transform>(target);
     state.fromTarget = state.toTarget;
     state.fromTurn = state.toTurn;
-    state.toTarget = FrameMatrix(target->GetTransform());
-    state.toTurn = glm::quat_cast(glm::mat3(state.toTarget));
+    // An anchor that stands still is not read again.
+    if (target != state.readTarget || target->WorldRevision() != state.readRevision) {
+      state.toTarget = FrameMatrix(*target);
+      state.toTurn = glm::quat_cast(glm::mat3(state.toTarget));
+      state.readTarget = target;
+      state.readRevision = target->WorldRevision();
+    }
   }
   attachments.Sweep();
 

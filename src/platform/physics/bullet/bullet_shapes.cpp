@@ -180,9 +180,8 @@ void NoteSignatureSources(Actor& actor) {
 }
 
 bool PlacementsHold(const Actor& actor) {
-  if (actor.chained) return false;
-  const Transform* frame = actor.Frame();
-  return frame != nullptr && frame == actor.signedFrame && frame->LossyScale() == actor.frameScale;
+  // With the layout unchanged, so is the frame: its body or first collider is the same.
+  return !actor.chained && actor.signedFrame != nullptr && actor.signedFrame->LossyScale() == actor.frameScale;
 }
 
 void BuildSignature(const Actor& actor, Kind kind, Signature& out) {

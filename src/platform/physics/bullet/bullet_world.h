@@ -145,6 +145,7 @@ struct Actor {
   // What the signature's placements were taken from: the local revisions along each collider's
   // chain up to the frame, and the frame's world scale. While they hold, so does the signature.
   std::vector<std::uint64_t> chains;
+  // The frame the signature was taken in; once a sync has looked at the signatures, the frame.
   const Transform* signedFrame = nullptr;
   glm::vec3 frameScale{1.0f};
   bool chained = false;  // some collider sits below the frame, not on it
@@ -259,6 +260,9 @@ struct AttachmentData {
   glm::mat4 fromTarget{1.0f}, toTarget{1.0f};
   // Their rotations, taken once a step for every substep's interpolation.
   glm::quat fromTurn{1.0f, 0.0f, 0.0f, 0.0f}, toTurn{1.0f, 0.0f, 0.0f, 0.0f};
+  // The target and its world revision when `toTarget` was taken from it.
+  const Transform* readTarget = nullptr;
+  std::uint32_t readRevision = 0;
 };
 
 struct RopeData {
