@@ -125,6 +125,13 @@ void Transform::SetRotation(const glm::quat& rotation) {
   SetLocalRotation(_parent ? glm::normalize(glm::inverse(_parent->Rotation()) * rotation) : rotation);
 }
 
+void Transform::SetPositionAndRotation(const glm::vec3& position, const glm::quat& rotation) {
+  _localPosition = _parent ? _parent->InverseTransformPoint(position) : position;
+  _localRotation = _parent ? glm::normalize(glm::inverse(_parent->Rotation()) * rotation) : rotation;
+  _localRevision += 2;
+  MarkDirty(kMatrixDirty | kRotationDirty);
+}
+
 glm::vec3 Transform::LossyScale() const {
   if (_scaleDirty) {
     _lossyScale = _parent ? _parent->LossyScale() * _localScale : _localScale;

@@ -31,6 +31,8 @@ class Transform final : public Component {
   void SetPosition(const glm::vec3& position);
   glm::quat Rotation() const;
   void SetRotation(const glm::quat& rotation);
+  // Both at once, as SetPosition then SetRotation would set them, marking the children once.
+  void SetPositionAndRotation(const glm::vec3& position, const glm::quat& rotation);
   // World scale, exact without rotated non-uniform parents.
   glm::vec3 LossyScale() const;
 

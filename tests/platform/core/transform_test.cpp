@@ -186,6 +186,34 @@ TEST_F(TransformTest, TheWorldRevisionShowsEveryMoveSinceItWasTaken) {
   EXPECT_NE(leaf.WorldRevision(), taken) << "the root read between two moves";
 }
 
+// The physics writes each body back with both at once; it must be the pair of calls, to the bit,
+// for the object and for what hangs below it.
+TEST_F(TransformTest, PlacingPositionAndRotationAtOnceIsThePairOfCalls) {
+  engine::Transform& parent = Make("parent").GetTransform();
+  parent.SetLocalPosition({0.4f, -1.3f, 2.2f});
+  parent.SetLocalRotation(glm::angleAxis(0.7f, glm::normalize(glm::vec3(0.3f, 1.0f, -0.2f))));
+  parent.SetLocalScale({1.5f, 0.75f, 2.0f});
+  engine::Transform& once = Make("once", &parent).GetTransform();
+  engine::Transform& twice = Make("twice", &parent).GetTransform();
+  engine::Transform& belowOnce = Make("below", &once).GetTransform();
+  engine::Transform& belowTwice = Make("below", &twice).GetTransform();
+  belowOnce.SetLocalPosition({0.0f, 0.5f, 1.0f});
+  belowTwice.SetLocalPosition({0.0f, 0.5f, 1.0f});
+  static_cast<void>(belowOnce.Position());
+  static_cast<void>(belowTwice.Position());
+
+  const glm::vec3 position{3.1f, 0.2f, -4.7f};
+  const glm::quat rotation = glm::angleAxis(-1.9f, glm::normalize(glm::vec3(1.0f, 0.2f, 0.5f)));
+  once.SetPositionAndRotation(position, rotation);
+  twice.SetPosition(position);
+  twice.SetRotation(rotation);
+  EXPECT_EQ(once.LocalPosition(), twice.LocalPosition());
+  EXPECT_EQ(once.LocalRotation(), twice.LocalRotation());
+  EXPECT_EQ(once.LocalRevision(), twice.LocalRevision());
+  EXPECT_EQ(belowOnce.LocalToWorld(), belowTwice.LocalToWorld());
+  EXPECT_EQ(belowOnce.Rotation(), belowTwice.Rotation());
+}
+
 TEST_F(TransformTest, ForwardCanPointAnywhereIncludingStraightUp) {
   for (const glm::vec3 dir : {glm::vec3(0, 0, 1), glm::vec3(0, 0, -1), glm::vec3(1, 1, 0), glm::vec3(0, 1, 0),
                               glm::vec3(0, -1, 0), glm::vec3(-0.2f, 0.3f, 0.9f)}) {

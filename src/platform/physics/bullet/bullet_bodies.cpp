@@ -607,8 +607,7 @@ void World::EndStep() {
     if (rigid->isActive()) {
       Transform& t = body->GetTransform();
       const btTransform& pose = rigid->getWorldTransform();
-      t.SetPosition(ToGlm(pose.getOrigin()));
-      t.SetRotation(ToGlm(pose.getRotation()));
+      t.SetPositionAndRotation(ToGlm(pose.getOrigin()), ToGlm(pose.getRotation()));
     }
     RigidBodyAccess::WriteBackVelocity(*body, ToGlm(rigid->getLinearVelocity()), ToGlm(rigid->getAngularVelocity()));
   }
