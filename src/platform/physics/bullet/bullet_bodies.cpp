@@ -550,6 +550,7 @@ void World::Place(Actor& actor, bool forStep) {
     dynamics->updateSingleAabb(actor.object.get());
   }
   if (glm::dot(actor.fromRotation, actor.toRotation) < 0.0f) actor.fromRotation = -actor.fromRotation;
+  actor.PrepareSweep();
   if (actor.kind == Kind::Body && forStep) RestIfStill(actor);
 }
 

@@ -24,6 +24,7 @@
 #include "platform/physics/bullet/bullet_physics.h"
 #include "platform/physics/physics.h"
 #include "platform/physics/rope_simulation.h"
+#include "platform/physics/swept_rotation.h"
 #include "platform/rig/ik_solver.h"
 #include "platform/rig/rig.h"
 #include "platform/rig/rig_records.h"
@@ -195,9 +196,12 @@ struct Actor {
     Collider* c = colliders.empty() ? nullptr : colliders.front().Get();
     return c != nullptr ? &c->GetTransform() : nullptr;
   }
+  // The turn between them, worked out once a step (PrepareSweep) for every substep's pose.
+  SweptRotation sweep;
+  void PrepareSweep() { sweep = SweptRotation(fromRotation, toRotation); }
   btTransform PoseAt(float fraction) const {
     if (fraction >= 1.0f) return Pose(toPosition, toRotation);
-    return Pose(glm::mix(fromPosition, toPosition, fraction), glm::slerp(fromRotation, toRotation, fraction));
+    return Pose(glm::mix(fromPosition, toPosition, fraction), sweep.At(fraction));
   }
 };
 
