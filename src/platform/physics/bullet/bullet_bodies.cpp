@@ -335,6 +335,8 @@ void World::Sync(const PhysicsWorld& scene, bool forStep) {
     for (Actor* actor : order) actor->readFrame = nullptr;
   }
   for (Actor* actor : order) {
+    // A frame that has not moved since it was read has not changed scale either.
+    if (sameLayout && !actor->chained && actor->signedFrame != nullptr && Unmoved(*actor, *actor->signedFrame)) continue;
     if (sameLayout && PlacementsHold(*actor)) continue;
     const Kind kind = actor->kind == Kind::Body ? Kind::Body : (actor->colliders.front()->IsTrigger() ? Kind::Trigger : Kind::Static);
     // Only what changed is looked at again: most actors are as they were last step.

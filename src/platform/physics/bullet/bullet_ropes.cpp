@@ -65,7 +65,13 @@ void World::PrepareRopes(float dt) {
     Transform* target = attachment->Target();
     const bool active = attachment->Enabled() && attachment->IsActiveAndEnabled() && rope != nullptr && target != nullptr &&
                         ropes.Find(*rope) != nullptr;
-    RigidBody* pulled = active ? attachment->PulledBody() : nullptr;
+    // Which body pulls changes only with the hierarchy and the bodies' settings.
+    if (active && (state.pulledFor != target || state.pulledLayout != gatheredLayout)) {
+      state.pulled = attachment->PulledBody();
+      state.pulledFor = target;
+      state.pulledLayout = gatheredLayout;
+    }
+    RigidBody* pulled = active ? state.pulled : nullptr;
     Actor* body = nullptr;
     if (pulled != nullptr) {
       auto it = byKey.find(KeyOf(pulled->Id()));

@@ -267,6 +267,10 @@ struct AttachmentData {
   // The target and its world revision when `toTarget` was taken from it.
   const Transform* readTarget = nullptr;
   std::uint32_t readRevision = 0;
+  // The dynamic body the target is on, as found for that target at that layout.
+  const Transform* pulledFor = nullptr;
+  std::optional<std::uint64_t> pulledLayout;
+  RigidBody* pulled = nullptr;
 };
 
 struct RopeData {
