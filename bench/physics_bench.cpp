@@ -155,10 +155,11 @@ class EngineScene {
 };
 
 // The same bodies straight in Bullet, set up as the backend sets them up and doing the same work:
-// the board's balls, which never move, static; the hit trigger told to skip the limb it rides on,
-// as the backend does, and a limb deep inside it not tested again (BareBulletWorld); the two ropes, hanging between their anchors and the hands, stepped once a
-// frame on its last substep by the engine's own rope solver, called directly with the passes the
-// backend gives a hanging rope.
+// the backend's materials and their averaging (BareBulletWorld); the board's balls, which never
+// move, static; the hit trigger told to skip the limb it rides on, as the backend does, and a limb
+// deep inside it not tested again (BareBulletWorld); the two ropes, hanging between their anchors
+// and the hands, stepped once a frame on its last substep by the engine's own rope solver, called
+// directly with the passes the backend gives a hanging rope.
 class BareScene : BareBulletWorld {
  public:
   BareScene() : BareBulletWorld(9.81f) {
