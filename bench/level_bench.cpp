@@ -27,7 +27,8 @@ constexpr int kSubsteps = 4;
 constexpr int kBalls = 10;
 // A tap every second keeps the hands swinging: each swing takes a second, out and back.
 constexpr int kTapEvery = 60;
-constexpr int kWarmUpFrames = 120;
+// Past the first shots: the first time a ball comes into the simulation fills the pools.
+constexpr int kWarmUpFrames = 600;
 
 // The ten balls fly from the launchers' side of the row outwards and back over the floor,
 // landing clear of the cups and the character: a ball in a cup would switch the one before it

@@ -290,6 +290,9 @@ void World::HandOverSpares(World& next) {
   handOver(order, next.order);
   handOver(gathered, next.gathered);
   handOver(dynamicOrder, next.dynamicOrder);
+  handOver(kinematicBodies, next.kinematicBodies);
+  handOver(riders, next.riders);
+  handOver(forced, next.forced);
   handOver(previousPairs, next.previousPairs);
   handOver(currentPairs, next.currentPairs);
   handOver(pendingEntries, next.pendingEntries);
@@ -579,19 +582,18 @@ void World::PlaceFollowers() {
 }
 
 void World::EndStep() {
-  for (Actor* actor : order) {
-    if (actor->kind != Kind::Body || !actor->kinematic) continue;
-    btRigidBody* rigid = actor->Rigid();
-    actor->fromPosition = actor->toPosition;
-    actor->fromRotation = actor->toRotation;
-    RigidBodyAccess::WriteBackVelocity(*actor->body.Get(), ToGlm(rigid->getLinearVelocity()), ToGlm(rigid->getAngularVelocity()));
-  }
-  // Parents first, so that a child's world placement is set under its parent's final one. Which
-  // bodies are dynamic and how deep they sit changes only with the layout.
+  // Which bodies are kinematic and which dynamic, and how deep those sit, changes only with the
+  // layout. Dynamic ones are written back parents first, so that a child's world placement is set
+  // under its parent's final one.
   if (dynamicOrderStale) {
     dynamicOrder.clear();
+    kinematicBodies.clear();
     for (Actor* actor : order) {
-      if (actor->kind != Kind::Body || actor->kinematic) continue;
+      if (actor->kind != Kind::Body) continue;
+      if (actor->kinematic) {
+        kinematicBodies.push_back(actor);
+        continue;
+      }
       actor->depth = Depth(actor->body->GetTransform());
       dynamicOrder.push_back(actor);
     }
@@ -603,6 +605,12 @@ void World::EndStep() {
       dynamicOrder[j] = actor;
     }
     dynamicOrderStale = false;
+  }
+  for (Actor* actor : kinematicBodies) {
+    btRigidBody* rigid = actor->Rigid();
+    actor->fromPosition = actor->toPosition;
+    actor->fromRotation = actor->toRotation;
+    RigidBodyAccess::WriteBackVelocity(*actor->body.Get(), ToGlm(rigid->getLinearVelocity()), ToGlm(rigid->getAngularVelocity()));
   }
   for (Actor* actor : dynamicOrder) {
     btRigidBody* rigid = actor->Rigid();

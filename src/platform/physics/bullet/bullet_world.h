@@ -341,6 +341,7 @@ struct World {
   };
   std::vector<Gathered> gathered;
   std::vector<Actor*> dynamicOrder;  // dynamic bodies, parents first; kept while the layout holds
+  std::vector<Actor*> kinematicBodies;  // likewise
   bool dynamicOrderStale = true;
   std::vector<Actor*> riders;   // triggers placed in every substep
   std::vector<Actor*> forced;   // bodies with game forces this step
