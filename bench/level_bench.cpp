@@ -27,7 +27,7 @@ constexpr int kSubsteps = 4;
 constexpr int kBalls = 10;
 // A tap every second keeps the hands swinging: each swing takes a second, out and back.
 constexpr int kTapEvery = 60;
-// Past the first shots: the first time a ball comes into the simulation fills the pools.
+// Past the first shots, whose first time in the simulation fills the pools.
 constexpr int kWarmUpFrames = 600;
 
 // The ten balls fly from the launchers' side of the row outwards and back over the floor,
@@ -66,6 +66,12 @@ class EngineLevel {
       _balls.emplace_back(content.ballFactory->GetBall(AllBallColors()[static_cast<std::size_t>(i) % AllBallColors().size()]));
       Launch(i);
     }
+    // Two balls of each colour wait in the pool for the launchers, as the game's pools start.
+    std::vector<BallBehaviour*> spares;
+    for (BallColor color : AllBallColors())
+      for (int k = 0; k < 2; ++k) spares.push_back(content.ballFactory->GetBall(color));
+    for (BallBehaviour* spare : spares)
+      if (spare != nullptr) spare->Dispose();
     for (int i = 0; i < kWarmUpFrames; ++i) Frame();
   }
 
