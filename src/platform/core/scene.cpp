@@ -69,6 +69,7 @@ void Scene::CloseBatch() {
     Component* component = ref.Get();
     if (component == nullptr || component->_created || component->_gameObject->_tornDown) continue;
     component->_created = true;
+    ++_createdCount;
     component->OnCreate();
     DeliverActivation(*component);
   }
@@ -85,6 +86,7 @@ void Scene::OnComponentAttached(Component& component) {
     return;
   }
   component._created = true;
+  ++_createdCount;
   component.OnCreate();
   DeliverActivation(component);
 }
@@ -142,6 +144,11 @@ void Scene::RefreshActivation(GameObject& root) {
 // Both passes keep their list's order and drop what no longer needs them as they go. What is
 // added meanwhile waits for the next pass, past the `count` they began with.
 void Scene::RunStarts() {
+  // Those left waiting (on objects not active, as in a pool) can start only once a component is
+  // added or created or activation changes: until then there is nothing to look at again.
+  const std::uint64_t now = _structureRevision + _activationRevision + _createdCount;
+  if (now == _startsLookedAt) return;
+  _startsLookedAt = now;
   const std::size_t count = _unstarted.size();
   std::size_t kept = 0;
   for (std::size_t i = 0; i < count; ++i) {

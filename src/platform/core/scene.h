@@ -4,6 +4,7 @@
 // stay valid until its end. Anything kept across frames holds a Ref instead.
 #include <cstdint>
 #include <memory>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -100,6 +101,8 @@ class Scene {
   // have something to do each frame.
   std::uint64_t _structureRevision = 0;
   std::uint64_t _activationRevision = 0;
+  std::uint64_t _createdCount = 0;
+  std::optional<std::uint64_t> _startsLookedAt;
   std::vector<Component*> _unstarted;
   std::vector<Component*> _updating;
   std::vector<Ref<GameObject>> _destroyQueue;

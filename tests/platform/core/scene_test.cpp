@@ -140,6 +140,34 @@ TEST_F(SceneTest, StartsAndUpdatesKeepCreationOrderWhicheverFrameEachShows) {
                                  "a:update", "b:update", "c:update", "spawned:update"));
 }
 
+// Activates its target in its first update, as a pool hands out a waiting object mid-frame.
+class Activator final : public engine::Component {
+ public:
+  Ref<GameObject> target;
+
+ protected:
+  void OnUpdate() override {
+    if (GameObject* t = target.Get()) t->SetActive(true);
+    target.Reset();
+  }
+};
+
+// Frames with nothing new to start look at nothing; a component waiting on an inactive object
+// still starts as soon as the frame after its object is activated, however long it waited.
+TEST_F(SceneTest, AComponentWaitingOnAnInactiveObjectStartsOnceItIsActivated) {
+  GameObject& parent = Make("parent");
+  parent.SetActive(false);
+  GameObject& waiting = Make("waiting", &parent.GetTransform());
+  waiting.AddComponent<Recorder>()->tag = "w";
+  calls.clear();
+  Frames(5);
+  EXPECT_THAT(calls, ::testing::IsEmpty());
+
+  Make("activator").AddComponent<Activator>()->target = Ref<GameObject>(&parent);
+  Frames(2);
+  EXPECT_THAT(calls, ElementsAre("w:enable", "w:start", "w:update"));
+}
+
 TEST_F(SceneTest, DestructionIsOnceAndTakesChildren) {
   GameObject& parent = Make("parent");
   GameObject& child = Make("child", &parent.GetTransform());
