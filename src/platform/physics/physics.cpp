@@ -198,7 +198,11 @@ void PhysicsWorld::DeliverPointerPress(Collider& collider) {
 }
 
 void PhysicsWorld::FixedStep(float dt) {
-  std::erase_if(_colliders, [](const Ref<Collider>& r) { return r.Get() == nullptr; });
+  // A collider can only have gone if the layout changed.
+  if (const std::uint64_t layout = LayoutRevision(); layout != _prunedAt) {
+    std::erase_if(_colliders, [](const Ref<Collider>& r) { return r.Get() == nullptr; });
+    _prunedAt = layout;
+  }
   // The step's lists keep their buffers from step to step; taken out while in use.
   std::vector<TriggerEntry> entries = std::move(_stepEntries);
   entries.clear();

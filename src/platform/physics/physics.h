@@ -242,6 +242,7 @@ class PhysicsWorld {
 
   std::vector<Ref<Collider>> _colliders;
   std::uint64_t _collidersRevision = 0;
+  std::optional<std::uint64_t> _prunedAt;
   const Scene* _scene = nullptr;
   // Without a scene to ask, every count is a change.
   mutable std::uint64_t _unattachedRevision = 0;

@@ -69,6 +69,8 @@ void World::ScanTriggers() {
     const btPersistentManifold* manifold = dispatcher->getManifoldByIndexInternal(i);
     const int points = manifold->getNumContacts();
     if (points == 0) continue;
+    // Only triggers go without a contact response: Bullet's flags rule out most pairs at once.
+    if (manifold->getBody0()->hasContactResponse() == manifold->getBody1()->hasContactResponse()) continue;
     const auto* a = static_cast<const Actor*>(manifold->getBody0()->getUserPointer());
     const auto* b = static_cast<const Actor*>(manifold->getBody1()->getUserPointer());
     if (a == nullptr || b == nullptr) continue;
