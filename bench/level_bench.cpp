@@ -66,12 +66,8 @@ class EngineLevel {
       _balls.emplace_back(content.ballFactory->GetBall(AllBallColors()[static_cast<std::size_t>(i) % AllBallColors().size()]));
       Launch(i);
     }
-    // Two balls of each colour wait in the pool for the launchers, as the game's pools start.
-    std::vector<BallBehaviour*> spares;
-    for (BallColor color : AllBallColors())
-      for (int k = 0; k < 2; ++k) spares.push_back(content.ballFactory->GetBall(color));
-    for (BallBehaviour* spare : spares)
-      if (spare != nullptr) spare->Dispose();
+    // The launchers' shots come from the pool.
+    FillBallPools(content, 2);
     for (int i = 0; i < kWarmUpFrames; ++i) Frame();
   }
 

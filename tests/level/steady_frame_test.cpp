@@ -122,11 +122,7 @@ class SteadyFrameTest : public PhysicsFixture {
 TEST_F(SteadyFrameTest, ALevelInPlayAllocatesNothingFrameToFrame) {
   // A ball of each colour waits in the pool, as the game's pools start; then long enough for
   // every buffer and cache to reach its size, with shots and many taps.
-  std::vector<BallBehaviour*> spares;
-  for (BallColor color : AllBallColors())
-    for (int k = 0; k < 2; ++k) spares.push_back(content.ballFactory->GetBall(color));
-  for (BallBehaviour* spare : spares)
-    if (spare != nullptr) spare->Dispose();
+  FillBallPools(content, 2);
   for (int i = 0; i < 20 * 60; ++i) PlayFrame();
   ASSERT_FALSE(parts.ragdoll->IsRagdoll()) << "the level left play";
 

@@ -313,6 +313,14 @@ engine::Template<LevelBehaviour> MakePhysicalLevelTemplate(const std::string& na
   }));
 }
 
+void FillBallPools(LevelContent& content, int perColour) {
+  std::vector<BallBehaviour*> spares;
+  for (BallColor color : AllBallColors())
+    for (int k = 0; k < perColour; ++k) spares.push_back(content.ballFactory->GetBall(color));
+  for (BallBehaviour* spare : spares)
+    if (spare != nullptr) spare->Dispose();
+}
+
 PhysicalLevelParts PhysicalPartsOf(LevelBehaviour& level) {
   PhysicalLevelParts parts;
   static_cast<LevelParts&>(parts) = PartsOf(level);

@@ -88,6 +88,8 @@ inline constexpr float kBoardSpacing = 0.5f;
 
 // InstallLevelContent's catalogues, with ball templates and boards made for physics.
 LevelContent InstallPhysicalLevelContent(bool registerBalls = false);
+// Puts `perColour` balls of every colour in the pool, as the game's pools start.
+void FillBallPools(LevelContent& content, int perColour);
 
 // A ball with a dynamic body of `mass` and the level's bounce, and a sphere collider. `velocity`
 // is what a new instance starts with.

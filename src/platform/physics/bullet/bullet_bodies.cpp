@@ -16,15 +16,6 @@ void ScenePlacement(const Actor& actor, glm::vec3& position, glm::quat& rotation
   rotation = frame->Rotation();
 }
 
-// Whether the actor's frame is where it was when last read (NoteRead).
-bool Unmoved(const Actor& actor, const Transform& frame) {
-  return &frame == actor.readFrame && frame.WorldRevision() == actor.readRevision;
-}
-
-void NoteRead(Actor& actor, const Transform& frame) {
-  actor.readFrame = &frame;
-  actor.readRevision = frame.WorldRevision();
-}
 
 int Depth(const Transform& t) {
   int depth = 0;
@@ -144,7 +135,7 @@ void World::Build(Actor& actor, bool justCreated) {
   glm::quat rotation;
   ScenePlacement(actor, position, rotation);
   const bool wasKinematic = actor.kinematic;
-  actor.readFrame = nullptr;
+  actor.read.Forget();
   RemoveFromWorld(actor);
   BuildShape(actor);
   actor.objectKey = 0;
@@ -335,11 +326,9 @@ void World::Sync(const PhysicsWorld& scene, bool forStep) {
     actors.resize(kept);
     if (resigned) std::fill(gathered.begin(), gathered.end(), Gathered{});
     // A frame gone and another made at its address must not pass for unmoved.
-    for (Actor* actor : order) actor->readFrame = nullptr;
+    for (Actor* actor : order) actor->read.Forget();
   }
   for (Actor* actor : order) {
-    // A frame that has not moved since it was read has not changed scale either.
-    if (sameLayout && !actor->chained && actor->signedFrame != nullptr && Unmoved(*actor, *actor->signedFrame)) continue;
     if (sameLayout && PlacementsHold(*actor)) continue;
     const Kind kind = actor->kind == Kind::Body ? Kind::Body : (actor->colliders.front()->IsTrigger() ? Kind::Trigger : Kind::Static);
     // Only what changed is looked at again: most actors are as they were last step.
@@ -489,13 +478,13 @@ void World::Place(Actor& actor, bool forStep) {
   const Transform& frame = *actor.signedFrame;
   // Most frames are where they were when last read (a cup, a ball just written back): nothing to
   // read or compare.
-  const bool unmoved = Unmoved(actor, frame);
+  const bool unmoved = actor.read.Holds(frame);
   glm::vec3 position = actor.lastPosition;
   glm::quat rotation = actor.lastRotation;
   if (!unmoved && !actor.followsBody) {
     position = frame.Position();
     rotation = frame.Rotation();
-    NoteRead(actor, frame);
+    actor.read.Note(frame);
   }
   btRigidBody* rigid = actor.Rigid();
   if (actor.kind == Kind::Body && !actor.kinematic) {
@@ -627,7 +616,7 @@ void World::EndStep() {
     const Transform& frame = *actor->signedFrame;
     actor->lastPosition = frame.Position();
     actor->lastRotation = frame.Rotation();
-    NoteRead(*actor, frame);
+    actor->read.Note(frame);
   }
   for (Actor* actor : order) {
     if (actor->kind == Kind::Trigger && actor->following && !actor->followsBody) {

@@ -81,7 +81,7 @@ void World::PrepareRopes(float dt) {
     if (!active || state.rope != Ref<Rope>(rope) || state.target != Ref<Transform>(target) || state.body != body) {
       state.holds.clear();
       state.body = body;
-      state.readTarget = nullptr;
+      state.read.Forget();
     }
     if (!active) continue;
     state.rope = Ref<Rope>(rope);
@@ -89,11 +89,10 @@ void World::PrepareRopes(float dt) {
     state.fromTarget = state.toTarget;
     state.fromTurn = state.toTurn;
     // An anchor that stands still is not read again.
-    if (target != state.readTarget || target->WorldRevision() != state.readRevision) {
+    if (!state.read.Holds(*target)) {
       state.toTarget = FrameMatrix(*target);
       state.toTurn = glm::quat_cast(glm::mat3(state.toTarget));
-      state.readTarget = target;
-      state.readRevision = target->WorldRevision();
+      state.read.Note(*target);
     }
   }
   attachments.Sweep();

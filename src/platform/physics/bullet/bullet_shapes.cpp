@@ -180,8 +180,10 @@ void NoteSignatureSources(Actor& actor) {
 }
 
 bool PlacementsHold(const Actor& actor) {
-  // With the layout unchanged, so is the frame: its body or first collider is the same.
-  return !actor.chained && actor.signedFrame != nullptr && actor.signedFrame->LossyScale() == actor.frameScale;
+  // With the layout unchanged, so is the frame: its body or first collider is the same. One that
+  // has not moved since it was read has not changed scale either.
+  const Transform* frame = actor.signedFrame;
+  return !actor.chained && frame != nullptr && (actor.read.Holds(*frame) || frame->LossyScale() == actor.frameScale);
 }
 
 void BuildSignature(const Actor& actor, Kind kind, Signature& out) {

@@ -115,6 +115,19 @@ struct Signature {
   bool operator==(const Signature&) const = default;
 };
 
+// A transform and its world revision when its placement was last read: while both hold, the
+// placement is what was read then.
+struct ReadMark {
+  const Transform* transform = nullptr;
+  std::uint32_t revision = 0;
+  bool Holds(const Transform& t) const { return &t == transform && t.WorldRevision() == revision; }
+  void Note(const Transform& t) {
+    transform = &t;
+    revision = t.WorldRevision();
+  }
+  void Forget() { transform = nullptr; }
+};
+
 struct Actor;
 
 // Kinematic bodies read their placement from the scene, swept across the step's substeps.
@@ -181,10 +194,7 @@ struct Actor {
   glm::quat lastRotation{1.0f, 0.0f, 0.0f, 0.0f};
   bool placed = false;
   int stillSteps = 0;  // steps a kinematic body has stood still
-  // The frame and its world revision when its placement was last read: while both hold, the
-  // placement is what was read then.
-  const Transform* readFrame = nullptr;
-  std::uint32_t readRevision = 0;
+  ReadMark read;  // of the frame, when its placement was last read
 
   // Game forces held for every substep of this step (Bullet clears forces after each).
   glm::vec3 force{0.0f};
@@ -218,7 +228,8 @@ bool SignatureHolds(const Actor& actor, Kind kind);
 // Notes what the actor's signature was just taken from, for SignatureHolds.
 void NoteSignatureSources(Actor& actor);
 // With the scene's layout as it was at the last check (colliders, bodies and their settings),
-// whether the signature still holds: every collider sits on the frame, whose scale is the same.
+// whether the signature still holds: every collider sits on the frame, which has not moved since
+// it was read or has kept its scale.
 bool PlacementsHold(const Actor& actor);
 // The sum of the local revisions from `t` up to `frame`, without it: a change below the frame
 // changes the sum.
@@ -264,9 +275,7 @@ struct AttachmentData {
   glm::mat4 fromTarget{1.0f}, toTarget{1.0f};
   // Their rotations, taken once a step for every substep's interpolation.
   glm::quat fromTurn{1.0f, 0.0f, 0.0f, 0.0f}, toTurn{1.0f, 0.0f, 0.0f, 0.0f};
-  // The target and its world revision when `toTarget` was taken from it.
-  const Transform* readTarget = nullptr;
-  std::uint32_t readRevision = 0;
+  ReadMark read;  // of the target, when `toTarget` was taken from it
   // The dynamic body the target is on, as found for that target at that layout.
   const Transform* pulledFor = nullptr;
   std::optional<std::uint64_t> pulledLayout;
