@@ -51,7 +51,7 @@ void BaseSceneController::OnLevelCompleted(bool isSuccess) {
   engine::Log::Info(name);
   engine::Engine::Current().Analytics().AddProgressionEvent(engine::ProgressionStatus::Complete, name,
                                                            isSuccess ? 1 : -1);
-  UI::Panel().ChangePanel(ContentTypes::GameOverPanel, std::make_shared<GameOverArgs>(isSuccess));
+  UI::Panel().ChangePanel(ContentTypes::GameOverPanel, GameOverArgs::Of(isSuccess));
 }
 
 void BaseSceneController::OnCrossFadeStart() {}

@@ -7,11 +7,11 @@
 #include "ui/ui.h"
 
 void UIController::OnLevelCompleted() {
-  UI::Panel().ChangePanel(ContentTypes::GameOverPanel, std::make_shared<GameOverArgs>(true));
+  UI::Panel().ChangePanel(ContentTypes::GameOverPanel, GameOverArgs::Of(true));
 }
 
 void UIController::OnLevelFailed() {
-  UI::Panel().ChangePanel(ContentTypes::GameOverPanel, std::make_shared<GameOverArgs>(false));
+  UI::Panel().ChangePanel(ContentTypes::GameOverPanel, GameOverArgs::Of(false));
 }
 
 void UIController::OnStart() {

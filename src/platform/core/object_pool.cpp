@@ -62,6 +62,10 @@ void ObjectPool::OnStart() {
 void ObjectPool::Prewarm(Pool& pool) {
   if (pool.prewarmed) return;
   pool.prewarmed = true;
+  // Room to hand out every instance the pools start with without growing in play.
+  std::size_t room = 0;
+  for (const auto& each : _pools) room += static_cast<std::size_t>(std::max(each->startSize, 0));
+  if (_handedOut.capacity() < room) _handedOut.reserve(room);
   for (int i = static_cast<int>(pool.waiting.size()); i < pool.startSize; ++i) MakeWaiting(pool);
 }
 

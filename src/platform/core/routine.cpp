@@ -2,6 +2,7 @@
 
 #include <algorithm>
 
+#include "platform/core/block_cache.h"
 #include "platform/core/engine.h"
 #include "platform/core/game_object.h"
 #include "platform/core/log.h"
@@ -13,7 +14,16 @@ namespace {
 // frame 30 and not 31.
 constexpr double kTimeEpsilon = 1e-9;
 
+// Never destroyed: a routine held by a static may end while statics are torn down.
+BlockCache& Frames() {
+  static BlockCache* frames = new BlockCache(4 * 1024);
+  return *frames;
+}
+
 }  // namespace
+
+void* Routine::promise_type::operator new(std::size_t size) { return Frames().Take(size); }
+void Routine::promise_type::operator delete(void* frame) noexcept { Frames().GiveBack(frame); }
 
 Routine& Routine::operator=(Routine&& other) noexcept {
   if (this != &other) {

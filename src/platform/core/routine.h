@@ -11,6 +11,7 @@
 // returns, when stopped through its handle, or when its owner object is destroyed or deactivated.
 // Write routines as free or member functions taking their inputs by value: a lambda coroutine's
 // captures die with the lambda.
+#include <cstddef>
 #include <cstdint>
 #include <exception>
 #include <vector>
@@ -34,6 +35,10 @@ class Routine {
     coro::suspend_always final_suspend() noexcept { return {}; }
     void return_void() noexcept {}
     void unhandled_exception() noexcept { error = std::current_exception(); }
+    // Frames are kept once a routine ends and taken by the next of their size: a level schedules
+    // its report, a panel its steps, all through play.
+    static void* operator new(std::size_t size);
+    static void operator delete(void* frame) noexcept;
   };
   using Handle = coro::coroutine_handle<promise_type>;
 

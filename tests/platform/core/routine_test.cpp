@@ -3,6 +3,7 @@
 #include <gmock/gmock.h>
 
 #include "platform/core/routine.h"
+#include "support/allocation_count.h"
 #include "support/engine_fixture.h"
 
 using engine::Routine;
@@ -34,6 +35,13 @@ Routine StopsItself(engine::RoutineHandle* self, int* steps) {
   ++*steps;  // the step that stops itself still finishes
   co_await WaitForFrame{};
   ++*steps;
+}
+
+Routine StepsFor(int* steps, int frames) {
+  for (int i = 0; i < frames; ++i) {
+    ++*steps;
+    co_await WaitForFrame{};
+  }
 }
 
 class RoutineTest : public EngineFixture {
@@ -104,6 +112,22 @@ TEST_F(RoutineTest, EndsWhenItsOwnerIsDeactivatedOrDestroyed) {
   EXPECT_EQ(deactivatedSteps, 2);
   EXPECT_EQ(destroyedSteps, 3) << "b still steps on the frame its destruction was requested for";
   EXPECT_EQ(world->Routines().RunningCount(), 0u);
+}
+
+// Routines start and end all through play (a level's report, a panel's steps): one started after
+// another of its size ended takes its frame.
+TEST_F(RoutineTest, ARoutineStartedAfterOneOfItsKindEndedCostsTheHeapNothing) {
+  engine::GameObject& owner = Make("owner");
+  int steps = 0;
+  Start(owner, StepsFor(&steps, 2));
+  Frames(4);
+  ASSERT_EQ(world->Routines().RunningCount(), 0u);
+  const allocation_count::Since counted;
+  Start(owner, StepsFor(&steps, 2));
+  Frames(4);
+  EXPECT_EQ(steps, 4);
+  EXPECT_EQ(world->Routines().RunningCount(), 0u);
+  EXPECT_EQ(counted.Taken().count, 0u);
 }
 
 TEST_F(RoutineTest, StartOnAnInactiveObjectIsRefused) {
