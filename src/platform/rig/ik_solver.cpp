@@ -12,6 +12,27 @@ bool PhysicsOwns(const Transform& joint) {
   return body != nullptr && !body->IsKinematic();
 }
 
+std::uint64_t RevisionsUpTo(const Transform& t, const Transform* ancestor) {
+  std::uint64_t sum = 0;
+  for (const Transform* at = &t; at != nullptr && at != ancestor; at = at->Parent()) sum += at->LocalRevision();
+  return sum;
+}
+
+// What the chain's placement against its target is made of: the local placements from each joint
+// and the target up to the lowest transform above them all (the whole way up when there is none).
+// Revisions only grow, so while the sum stays, so do they all.
+std::uint64_t RelativeRevision(const std::vector<Ref<Transform>>& joints, const Transform& target) {
+  const Transform* common = &target;
+  for (; common != nullptr; common = common->Parent()) {
+    bool above = true;
+    for (const auto& joint : joints) above = above && joint.Get()->IsChildOf(*common);
+    if (above) break;
+  }
+  std::uint64_t sum = RevisionsUpTo(target, common);
+  for (const auto& joint : joints) sum += RevisionsUpTo(*joint.Get(), common);
+  return sum;
+}
+
 }  // namespace
 
 void IKSolver::SolveChains() {
@@ -24,7 +45,13 @@ void IKSolver::SolveChains() {
     if (target == nullptr || joints.size() < 2) continue;
     bool usable = true;
     for (const auto& joint : joints) usable = usable && joint.Get() != nullptr && !PhysicsOwns(*joint.Get());
-    if (!usable) continue;
+    if (!usable) {
+      state.resting = false;
+      continue;
+    }
+    const std::uint64_t relative = RelativeRevision(joints, *target);
+    if (state.resting && state.restingChain == chain->Revision() && state.restingRelative == relative) continue;
+    state.resting = false;
     state.joints.resize(joints.size());
     for (std::size_t i = 0; i < joints.size(); ++i) state.joints[i] = joints[i]->Position();
     if (state.lengths.size() + 1 != joints.size()) {
@@ -32,7 +59,15 @@ void IKSolver::SolveChains() {
       state.lengths.resize(joints.size() - 1);
       for (std::size_t i = 0; i + 1 < joints.size(); ++i) state.lengths[i] = glm::length(state.joints[i + 1] - state.joints[i]);
     }
-    SolveFabrik(state.joints, state.lengths, target->Position(), chain->Tolerance(), chain->MaxIterations());
+    const FabrikResult solved = SolveFabrik(state.joints, state.lengths, target->Position(), chain->Tolerance(), chain->MaxIterations());
+    // Already on its target: the chain stays as it is. Written back through its parents, its
+    // joints would only gather rounding, step after step, and cost what a resting arm should not.
+    if (solved.reachable && solved.iterations == 0) {
+      state.resting = true;
+      state.restingChain = chain->Revision();
+      state.restingRelative = relative;
+      continue;
+    }
     // Each joint turns to point its bone along the solved one, then sits on its solved place.
     for (std::size_t i = 0; i < joints.size(); ++i) {
       Transform& t = *joints[i].Get();

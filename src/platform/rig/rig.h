@@ -3,6 +3,7 @@
 // rope's length, attachments that bind a rope's particles to an object, IK chains that reach for
 // a target, and the switch to ragdoll. These hold the state the simulation reads: IK chains are
 // solved by the engine (ik_solver.h), ropes and ragdolls by the physics backend.
+#include <cstdint>
 #include <vector>
 
 #include <glm/glm.hpp>
@@ -87,13 +88,27 @@ class ParticleAttachment final : public Component {
 class IKChain final : public Component {
  public:
   Transform* Target() const { return _target.Get(); }
-  void SetTarget(Transform* target) { _target = Ref<Transform>(target); }
+  void SetTarget(Transform* target) {
+    _target = Ref<Transform>(target);
+    ++_revision;
+  }
   const std::vector<Ref<Transform>>& Joints() const { return _joints; }
-  void SetJoints(std::vector<Ref<Transform>> joints) { _joints = std::move(joints); }
+  void SetJoints(std::vector<Ref<Transform>> joints) {
+    _joints = std::move(joints);
+    ++_revision;
+  }
   float Tolerance() const { return _tolerance; }
-  void SetTolerance(float tolerance) { _tolerance = tolerance; }
+  void SetTolerance(float tolerance) {
+    _tolerance = tolerance;
+    ++_revision;
+  }
   int MaxIterations() const { return _maxIterations; }
-  void SetMaxIterations(int iterations) { _maxIterations = iterations; }
+  void SetMaxIterations(int iterations) {
+    _maxIterations = iterations;
+    ++_revision;
+  }
+  // Counts changes of any of the above, for a solver that keeps a chain at rest.
+  std::uint64_t Revision() const { return _revision; }
 
  protected:
   void OnCreate() override;
@@ -104,6 +119,7 @@ class IKChain final : public Component {
   std::vector<Ref<Transform>> _joints;
   float _tolerance = 1e-3f;
   int _maxIterations = 16;
+  std::uint64_t _revision = 0;
 };
 
 // A joint between two limbs of a ragdoll. The pivot and axis are in the parent limb's local

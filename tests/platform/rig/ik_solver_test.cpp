@@ -125,6 +125,56 @@ TEST_F(IKSolverTest, ChainsThatCannotBeSolvedAreLeftAsTheyAre) {
   }
 }
 
+// An arm on its target is left as it is while the body carrying it moves; moving the target or a
+// joint against it wakes it again.
+TEST_F(IKSolverTest, AnArmOnItsTargetRestsUntilSomethingBetweenThemMoves) {
+  const struct {
+    const char* name;
+    void (*move)(Arm&, GameObject& body);
+    bool solvedAgain;
+  } cases[] = {
+      {"the body turns and moves",
+       [](Arm&, GameObject& body) {
+         body.GetTransform().SetPosition({0.7f, 1.3f, -0.2f});
+         body.GetTransform().SetRotation(glm::angleAxis(0.9f, glm::normalize(glm::vec3(0.3f, 1.0f, 0.2f))));
+       },
+       false},
+      {"the target moves on the body",
+       [](Arm& arm, GameObject&) { arm.target->GetTransform().SetLocalPosition({0.45f, 0.35f, 0.25f}); }, true},
+      {"a joint is bent by hand", [](Arm& arm, GameObject&) { arm.elbow->GetTransform().SetLocalPosition({0.3f, 0.25f, 0.0f}); },
+       true},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    GameObject& body = Make("body");
+    body.GetTransform().SetPosition({0.2f, 0.9f, 0.1f});
+    body.GetTransform().SetRotation(glm::angleAxis(0.4f, glm::vec3(0.0f, 0.0f, 1.0f)));
+    Arm arm = MakeArm({0.3f, 1.0f, 0.0f});
+    arm.shoulder->GetTransform().SetParent(&body.GetTransform());
+    arm.target->GetTransform().SetParent(&body.GetTransform());
+    arm.target->GetTransform().SetLocalPosition({0.5f, 0.3f, 0.2f});
+    Frames(3);
+    const auto localsOf = [&] {
+      std::vector<glm::vec3> positions;
+      std::vector<glm::quat> rotations;
+      for (GameObject* joint : {arm.shoulder, arm.elbow, arm.hand}) {
+        positions.push_back(joint->GetTransform().LocalPosition());
+        rotations.push_back(joint->GetTransform().LocalRotation());
+      }
+      return std::make_pair(positions, rotations);
+    };
+    ASSERT_LT(glm::length(arm.Joints()[2] - arm.target->GetTransform().Position()), 2e-3f) << "on its target to begin with";
+    c.move(arm, body);
+    const auto moved = localsOf();
+    Frames(2);
+    // Left alone, not a bit of its joints is written again.
+    EXPECT_EQ(localsOf() != moved, c.solvedAgain);
+    EXPECT_LT(glm::length(arm.Joints()[2] - arm.target->GetTransform().Position()), 2e-3f) << "on its target after";
+    engine::Destroy(body);
+    Frames(1);
+  }
+}
+
 TEST_F(IKSolverTest, BoneLengthsAreThoseOfTheChainsFirstPose) {
   Arm arm = MakeArm({0.0f, 1.0f, 0.0f});
   Frames(1);
