@@ -618,11 +618,10 @@ void World::EndStep() {
     actor->lastRotation = frame.Rotation();
     actor->read.Note(frame);
   }
-  for (Actor* actor : order) {
-    if (actor->kind == Kind::Trigger && actor->following && !actor->followsBody) {
-      actor->fromPosition = actor->toPosition;
-      actor->fromRotation = actor->toRotation;
-    }
+  for (Actor* actor : riders) {
+    if (actor->followsBody) continue;
+    actor->fromPosition = actor->toPosition;
+    actor->fromRotation = actor->toRotation;
   }
 }
 

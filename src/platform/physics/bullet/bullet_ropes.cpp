@@ -88,8 +88,9 @@ void World::PrepareRopes(float dt) {
     state.target = Ref<Transform>(target);
     state.fromTarget = state.toTarget;
     state.fromTurn = state.toTurn;
-    // An anchor that stands still is not read again.
-    if (!state.read.Holds(*target)) {
+    // An anchor that stands still is not read again, nor a target on a body: its particles are
+    // held in the body's frame, which the rope takes from the body itself.
+    if (state.body == nullptr && !state.read.Holds(*target)) {
       state.toTarget = FrameMatrix(*target);
       state.toTurn = glm::quat_cast(glm::mat3(state.toTarget));
       state.read.Note(*target);

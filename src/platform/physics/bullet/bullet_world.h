@@ -145,60 +145,73 @@ class FollowMotionState final : public btMotionState {
   const float* _fraction = nullptr;
 };
 
-// The simulated side of one body, static collider or trigger.
+// The simulated side of one body, static collider or trigger. What every step reads comes first,
+// together: a step looks at every actor, and most of them only there.
 struct Actor {
   Kind kind = Kind::Static;
-  std::uint64_t key = 0;
+  bool kinematic = false;
+  bool inWorld = false;
+  // Following (kinematic bodies, triggers): swept from `from` to `to` across the substeps.
+  bool following = false;
+  bool followsBody = false;  // a trigger riding on a dynamic body
+  bool chained = false;      // some collider sits below the frame, not on it
+  bool built = false;
+  bool placed = false;
+  // The frame the signature was taken in; once a sync has looked at the signatures, the frame.
+  const Transform* signedFrame = nullptr;
+  ReadMark read;  // of the frame, when its placement was last read
   Ref<RigidBody> body;
+  std::unique_ptr<btCollisionObject> object;
+  Actor* host = nullptr;
+  // The scene placement last seen or written: a difference is the game moving the object.
+  glm::vec3 lastPosition{0.0f};
+  glm::quat lastRotation{1.0f, 0.0f, 0.0f, 0.0f};
+  glm::vec3 fromPosition{0.0f}, toPosition{0.0f};
+  glm::quat fromRotation{1.0f, 0.0f, 0.0f, 0.0f}, toRotation{1.0f, 0.0f, 0.0f, 0.0f};
+  // Game forces held for every substep of this step (Bullet clears forces after each).
+  glm::vec3 force{0.0f};
+  glm::vec3 frameScale{1.0f};
+  int stillSteps = 0;  // steps a kinematic body has stood still
+  int depth = 0;
+  // The turn between `from` and `to`, worked out once a step (PrepareSweep) for every substep's pose.
+  SweptRotation sweep;
+  btTransform relative = btTransform::getIdentity();
+
+  std::uint64_t key = 0;
   std::vector<Ref<Collider>> colliders;
   // The scene object trigger pairs are keyed by: a trigger's own, else the body's or collider's.
   std::uint64_t objectKey = 0;
   std::uint64_t epoch = 0;
   Signature signature;
-  bool built = false;
   // What the signature's placements were taken from: the local revisions along each collider's
   // chain up to the frame, and the frame's world scale. While they hold, so does the signature.
   std::vector<std::uint64_t> chains;
-  // The frame the signature was taken in; once a sync has looked at the signatures, the frame.
-  const Transform* signedFrame = nullptr;
-  glm::vec3 frameScale{1.0f};
-  bool chained = false;  // some collider sits below the frame, not on it
 
   std::vector<Part> parts;
   std::unique_ptr<btCompoundShape> compound;
   std::unique_ptr<btCollisionShape> empty;
   btCollisionShape* shape = nullptr;
-  std::unique_ptr<btCollisionObject> object;
   FollowMotionState motion;  // a kinematic body's
-  bool kinematic = false;
-  bool inWorld = false;
 
-  // Following (kinematic bodies, triggers): swept from `from` to `to` across the substeps.
-  bool following = false;
-  bool followsBody = false;  // a trigger riding on a dynamic body
-  Actor* host = nullptr;
   // The body a trigger rides on: their pair is never reported, so Bullet is told to skip it.
   const btCollisionObject* ignored = nullptr;
   // The other bodies of its own rig (below the body it rides on), which it is never tested against.
   std::vector<const btCollisionObject*> ownIgnored;
   // The dynamic body a kinematic one rides below, which it is never tested against.
   const btCollisionObject* carrier = nullptr;
-  btTransform relative = btTransform::getIdentity();
-  // What `relative` was taken from: the local revisions up to the body, and the body's scale.
+  // What `relative` (its place on the body it rides) was taken from: the local revisions up to
+  // the body, and the body's scale.
   std::uint64_t relativeChain = ~std::uint64_t{0};
   glm::vec3 relativeScale{0.0f};
-  glm::vec3 fromPosition{0.0f}, toPosition{0.0f};
-  glm::quat fromRotation{1.0f, 0.0f, 0.0f, 0.0f}, toRotation{1.0f, 0.0f, 0.0f, 0.0f};
-  // The scene placement last seen or written: a difference is the game moving the object.
-  glm::vec3 lastPosition{0.0f};
-  glm::quat lastRotation{1.0f, 0.0f, 0.0f, 0.0f};
-  bool placed = false;
-  int stillSteps = 0;  // steps a kinematic body has stood still
-  ReadMark read;  // of the frame, when its placement was last read
 
-  // Game forces held for every substep of this step (Bullet clears forces after each).
-  glm::vec3 force{0.0f};
-  int depth = 0;
+  Actor() = default;
+  Actor(Actor&&) = default;
+  Actor& operator=(Actor&&) = default;
+  // The body before the shapes it was made of.
+  ~Actor() {
+    object.reset();
+    compound.reset();
+  }
 
   btRigidBody* Rigid() const { return kind == Kind::Body ? static_cast<btRigidBody*>(object.get()) : nullptr; }
   Transform* Frame() const {
@@ -206,8 +219,6 @@ struct Actor {
     Collider* c = colliders.empty() ? nullptr : colliders.front().Get();
     return c != nullptr ? &c->GetTransform() : nullptr;
   }
-  // The turn between them, worked out once a step (PrepareSweep) for every substep's pose.
-  SweptRotation sweep;
   void PrepareSweep() { sweep = SweptRotation(fromRotation, toRotation); }
   btTransform PoseAt(float fraction) const {
     if (fraction >= 1.0f) return Pose(toPosition, toRotation);
