@@ -155,6 +155,9 @@ void World::PrepareRopes(float dt) {
     }
     ropeLinks.push_back({&a, &held->data, bodyIndex});
   }
+  pinsMove = false;
+  pinsPlaced = false;
+  for (const RopeLink& link : ropeLinks) pinsMove = pinsMove || (link.body < 0 && link.attachment->fromTarget != link.attachment->toTarget);
   // Ropes stepped together share one count of passes: all of them while any of them reels.
   coupledRopes.clear();
   hangingRopes.clear();
@@ -203,19 +206,24 @@ void World::LayRope(RopeData& data, Rope& rope) {
 // Ropes that pull on a body step with every substep, coupled to it; the others only hang
 // between things that move by themselves, and step once per fixed step, on its last substep.
 void World::RopeSubstep(float h, float dt, bool last) {
-  for (auto& record : ropes) record.data.sim.pins.clear();
   ropeBodies.clear();
   for (const Actor* actor : ropeBodyActors) ropeBodies.push_back(PredictBody(*actor, h));
-  for (const RopeLink& link : ropeLinks) {
-    const AttachmentData& a = *link.attachment;
-    const glm::mat4 target = link.body >= 0 ? glm::mat4(1.0f) : Interpolate(a, fraction);
-    for (const Hold& hold : a.holds) {
-      RopePin pin;
-      pin.particle = hold.particle;
-      pin.body = link.body;
-      pin.point = link.body >= 0 ? hold.local : TargetPoint(target, hold);
-      link.rope->sim.pins.push_back(pin);
+  // Held on a body, a particle's pin is a point in the body's frame; on a target that stands
+  // still, that target's point: either is the same in every substep.
+  if (pinsMove || !pinsPlaced) {
+    for (auto& record : ropes) record.data.sim.pins.clear();
+    for (const RopeLink& link : ropeLinks) {
+      const AttachmentData& a = *link.attachment;
+      const glm::mat4 target = link.body >= 0 ? glm::mat4(1.0f) : (a.fromTarget == a.toTarget ? a.toTarget : Interpolate(a, fraction));
+      for (const Hold& hold : a.holds) {
+        RopePin pin;
+        pin.particle = hold.particle;
+        pin.body = link.body;
+        pin.point = link.body >= 0 ? hold.local : TargetPoint(target, hold);
+        link.rope->sim.pins.push_back(pin);
+      }
     }
+    pinsPlaced = true;
   }
   RopeStepSettings step;
   step.gravity = gravity;

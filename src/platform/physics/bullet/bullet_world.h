@@ -385,6 +385,10 @@ struct World {
   std::vector<Actor*> ropeBodyActors;
   std::vector<RopeState*> coupledRopes, hangingRopes;
   bool coupledReeling = false, hangingReeling = false;
+  // Whether some held particle follows a target that moves in this step: the ropes' pins are then
+  // placed again in every substep, else once a step.
+  bool pinsMove = false;
+  bool pinsPlaced = false;
 
   Signature scratch;
   std::vector<const btCollisionObject*> ownScratch;

@@ -141,6 +141,28 @@ TEST_F(PhysicsRopeTest, DisablingBothAttachmentsLetsTheWeightFall) {
   for (Rope* rope : h.ropes) EXPECT_LT(LengthOf(*rope), 2.0f * 1.03f);
 }
 
+// A held end is where its holder is at the end of every step: carried along by one that moves,
+// kept by one that stands still.
+TEST_F(PhysicsRopeTest, HeldEndsFollowAMovingAnchorAndStayOnAStillOne) {
+  Hanging h = HangWeight(2.0f);
+  Frames(60);
+  GameObject* anchors[2] = {nullptr, nullptr};
+  for (int side = 0; side < 2; ++side)
+    for (engine::Transform* child : h.ropes[side]->GetTransform().Children())
+      if (auto* handle = child->GetGameObject().GetComponent<ParticleAttachment>(); handle != nullptr && handle != h.handles[side])
+        anchors[side] = &handle->Target()->GetGameObject();
+  ASSERT_NE(anchors[0], nullptr);
+  ASSERT_NE(anchors[1], nullptr);
+  const glm::vec3 still = anchors[1]->GetTransform().Position();
+  for (int frame = 0; frame < 30; ++frame) {
+    SCOPED_TRACE(frame);
+    anchors[0]->GetTransform().SetPosition(anchors[0]->GetTransform().Position() + glm::vec3(0.01f, 0.0f, 0.005f));
+    Frames(1);
+    EXPECT_LT(glm::length(h.ropes[0]->Particles().front() - anchors[0]->GetTransform().Position()), 1e-4f);
+    EXPECT_LT(glm::length(h.ropes[1]->Particles().front() - still), 1e-4f);
+  }
+}
+
 // The solver alone: a heavy end stretches no rope however few iterations run.
 TEST(RopeSolverTest, TethersHoldAHeavyLoadAtAnyIterationCount) {
   for (int iterations : {1, 4, 20}) {
