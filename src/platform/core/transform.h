@@ -52,6 +52,9 @@ class Transform final : public Component {
     if (_dirty || _rotationDirty) Settle();
     return _worldRevision;
   }
+  // Whether the world position or rotation changed since `revision` was taken, without settling
+  // the placement: only a change leaves it unsettled, so one waiting to be settled has moved.
+  bool MovedSince(std::uint32_t revision) const { return _dirty || _rotationDirty || _worldRevision != revision; }
 
   const glm::mat4& LocalToWorld() const;
   const glm::mat4& WorldToLocal() const;

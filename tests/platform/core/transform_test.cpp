@@ -167,23 +167,30 @@ TEST_F(TransformTest, TheWorldRevisionShowsEveryMoveSinceItWasTaken) {
   engine::Transform& leaf = Make("leaf", &middle).GetTransform();
   engine::Transform& below = Make("below", &leaf).GetTransform();
 
+  // Asked without settling first, then with the count itself: both must tell the same.
   std::uint32_t taken = leaf.WorldRevision();
+  const auto expectMoved = [&](bool moved, const char* what) {
+    EXPECT_EQ(leaf.MovedSince(taken), moved) << what;
+    EXPECT_EQ(leaf.WorldRevision() != taken, moved) << what;
+    taken = leaf.WorldRevision();
+  };
   static_cast<void>(leaf.Position());
   below.SetLocalPosition({1.0f, 0.0f, 0.0f});
-  EXPECT_EQ(leaf.WorldRevision(), taken) << "a child moved, or the leaf was only read";
+  expectMoved(false, "a child moved, or the leaf was only read");
 
   // Two moves of the root, the middle never read: the second must show as well as the first.
   root.SetLocalPosition({1.0f, 0.0f, 0.0f});
-  EXPECT_NE(leaf.WorldRevision(), taken);
-  taken = leaf.WorldRevision();
+  expectMoved(true, "the root moved");
   root.SetLocalRotation(glm::angleAxis(0.5f, glm::vec3(0.0f, 1.0f, 0.0f)));
   root.SetLocalPosition({2.0f, 0.0f, 0.0f});
-  EXPECT_NE(leaf.WorldRevision(), taken) << "moves above, none of them read";
-  taken = leaf.WorldRevision();
+  expectMoved(true, "moves above, none of them read");
   middle.SetLocalPosition({0.0f, 1.0f, 0.0f});
   static_cast<void>(root.Position());
   root.SetLocalPosition({3.0f, 0.0f, 0.0f});
-  EXPECT_NE(leaf.WorldRevision(), taken) << "the root read between two moves";
+  expectMoved(true, "the root read between two moves");
+  root.SetLocalScale({2.0f, 2.0f, 2.0f});
+  expectMoved(true, "the root scaled, which carries the leaf");
+  expectMoved(false, "nothing since");
 }
 
 // The physics writes each body back with both at once; it must be the pair of calls, to the bit,

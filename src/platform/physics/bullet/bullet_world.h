@@ -120,7 +120,7 @@ struct Signature {
 struct ReadMark {
   const Transform* transform = nullptr;
   std::uint32_t revision = 0;
-  bool Holds(const Transform& t) const { return &t == transform && t.WorldRevision() == revision; }
+  bool Holds(const Transform& t) const { return &t == transform && !t.MovedSince(revision); }
   void Note(const Transform& t) {
     transform = &t;
     revision = t.WorldRevision();
