@@ -1,6 +1,7 @@
 #include "platform/rig/ik_solver.h"
 
 #include "platform/core/game_object.h"
+#include "platform/core/scene.h"
 #include "platform/physics/physics.h"
 #include "platform/rig/fabrik.h"
 
@@ -49,8 +50,12 @@ void IKSolver::SolveChains() {
       state.resting = false;
       continue;
     }
+    // The sum below is taken along the paths of this hierarchy; another one is solved afresh.
+    const std::uint64_t structure = chain->GetGameObject().Scene().StructureRevision();
     const std::uint64_t relative = RelativeRevision(joints, *target);
-    if (state.resting && state.restingChain == chain->Revision() && state.restingRelative == relative) continue;
+    if (state.resting && state.restingChain == chain->Revision() && state.restingStructure == structure &&
+        state.restingRelative == relative)
+      continue;
     state.resting = false;
     state.joints.resize(joints.size());
     for (std::size_t i = 0; i < joints.size(); ++i) state.joints[i] = joints[i]->Position();
@@ -65,6 +70,7 @@ void IKSolver::SolveChains() {
     if (solved.reachable && solved.iterations == 0) {
       state.resting = true;
       state.restingChain = chain->Revision();
+      state.restingStructure = structure;
       state.restingRelative = relative;
       continue;
     }

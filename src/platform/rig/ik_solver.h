@@ -19,9 +19,9 @@ class IKSolver {
   // each joint to point its bone along the solved one. A chain without a target, with fewer
   // than two joints, or with a joint that is gone or moved by physics (a dynamic body) is left
   // as it is. Bone lengths are those of the first pose a chain is solved in. A chain found on
-  // its target is left as it is, and not looked at again until it, its target or a transform
-  // between them and their lowest common ancestor changes: an arm at rest costs a step nothing,
-  // however the body that carries it moves.
+  // its target is left as it is, and not looked at again until it, its target, a transform
+  // between them and their lowest common ancestor or the scene's hierarchy changes: an arm at
+  // rest costs a step nothing, however the body that carries it moves.
   void SolveChains();
 
  private:
@@ -30,8 +30,9 @@ class IKSolver {
     std::vector<glm::vec3> joints;
     // Set while the chain rests on its target: what it was found there with.
     bool resting = false;
-    std::uint64_t restingChain = 0;     // the chain's own revision
-    std::uint64_t restingRelative = 0;  // the local placements between it and its target
+    std::uint64_t restingChain = 0;      // the chain's own revision
+    std::uint64_t restingStructure = 0;  // the scene's hierarchy
+    std::uint64_t restingRelative = 0;   // the local placements between it and its target
   };
   RigRecords<IKChain, ChainData> _chains;
 };
