@@ -6,6 +6,8 @@
 // them all (RemoveAll) in its destructor, before its members go.
 #include <btBulletDynamicsCommon.h>
 
+#include "platform/physics/bullet/contact_materials.h"
+
 #include <cmath>
 #include <memory>
 #include <vector>
@@ -60,16 +62,6 @@ class BareBulletWorld {
   // The backend's materials: a collider without a body, and a body's defaults.
   static constexpr float kFriction = 0.6f;
   static constexpr float kAngularDamping = 0.05f;
-  static bool AverageMaterials(btManifoldPoint& point, const btCollisionObjectWrapper* a, int, int,
-                               const btCollisionObjectWrapper* b, int, int) {
-    const btCollisionObject* objectA = a->getCollisionObject();
-    const btCollisionObject* objectB = b->getCollisionObject();
-    point.m_combinedFriction = 0.5f * (objectA->getFriction() + objectB->getFriction());
-    point.m_combinedRestitution = 0.5f * (objectA->getRestitution() + objectB->getRestitution());
-    point.m_combinedRollingFriction = 0.5f * (objectA->getRollingFriction() + objectB->getRollingFriction());
-    point.m_combinedSpinningFriction = 0.5f * (objectA->getSpinningFriction() + objectB->getSpinningFriction());
-    return true;
-  }
   // A body with the backend's material and its way of combining it.
   static void UseBackendMaterial(btCollisionObject& object) {
     object.setFriction(kFriction);
@@ -84,7 +76,7 @@ class BareBulletWorld {
   explicit BareBulletWorld(float gravity)
       : _dispatcher(&_configuration), _world(&_dispatcher, &_broadphase, &_solver, &_configuration) {
     // Bullet has one such callback for all worlds; the backend's does the same sums.
-    gContactAddedCallback = &AverageMaterials;
+    gContactAddedCallback = &engine::bullet::CombineMaterials;
     _world.setForceUpdateAllAabbs(false);
     _world.setGravity(btVector3(0.0f, -gravity, 0.0f));
     _broadphase.getOverlappingPairCache()->setOverlapFilterCallback(&_pairFilter);

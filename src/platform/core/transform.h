@@ -46,6 +46,13 @@ class Transform final : public Component {
   // Counts changes of the local placement and of the parent: readers that keep something made
   // from them (the physics backend's shapes) know when to make it again.
   std::uint32_t LocalRevision() const { return _localRevision; }
+  // The local revisions from this transform up to `ancestor`, without it (the whole way up for
+  // null): a change of any placement in between, or of the path itself, changes the sum.
+  std::uint64_t LocalRevisionsUpTo(const Transform* ancestor) const {
+    std::uint64_t sum = 0;
+    for (const Transform* at = this; at != nullptr && at != ancestor; at = at->_parent) sum += at->_localRevision;
+    return sum;
+  }
   // Counts changes of the world position and rotation, the ancestors' included: while it stays,
   // so do they. Asking settles the placement first, so that a count taken is never stale.
   std::uint32_t WorldRevision() const {

@@ -14,15 +14,18 @@ namespace {
 // Settings of colliders and bodies, counted across every world: a change in another engine's world
 // only makes a backend look again, never miss one.
 std::atomic<std::uint64_t> gSettingsRevision{0};
-void NoteSettingsChange() { gSettingsRevision.fetch_add(1, std::memory_order_relaxed); }
+// Counted on the collider or body itself and across every world.
+void NoteSettingsChange(std::uint32_t& revision) {
+  ++revision;
+  gSettingsRevision.fetch_add(1, std::memory_order_relaxed);
+}
 
 }  // namespace
 
 void RigidBody::SetKinematic(bool kinematic) {
   if (_kinematic == kinematic) return;
   _kinematic = kinematic;
-  ++_revision;
-  NoteSettingsChange();
+  NoteSettingsChange(_revision);
 }
 
 void RigidBody::SetVelocity(const glm::vec3& velocity) {
@@ -54,44 +57,36 @@ void RigidBody::AddForce(const glm::vec3& force, ForceMode mode) {
 
 void RigidBody::SetMass(float mass) {
   _mass = mass;
-  ++_revision;
-  NoteSettingsChange();
+  NoteSettingsChange(_revision);
 }
 void RigidBody::SetUseGravity(bool useGravity) {
   _useGravity = useGravity;
-  ++_revision;
-  NoteSettingsChange();
+  NoteSettingsChange(_revision);
 }
 void RigidBody::SetBounciness(float bounciness) {
   _bounciness = bounciness;
-  ++_revision;
-  NoteSettingsChange();
+  NoteSettingsChange(_revision);
 }
 void RigidBody::SetFriction(float friction) {
   _friction = friction;
-  ++_revision;
-  NoteSettingsChange();
+  NoteSettingsChange(_revision);
 }
 void RigidBody::SetLinearDamping(float damping) {
   _linearDamping = damping;
-  ++_revision;
-  NoteSettingsChange();
+  NoteSettingsChange(_revision);
 }
 void RigidBody::SetAngularDamping(float damping) {
   _angularDamping = damping;
-  ++_revision;
-  NoteSettingsChange();
+  NoteSettingsChange(_revision);
 }
 
 void RigidBody::SetRollingFriction(float friction) {
   _rollingFriction = friction;
-  ++_revision;
-  NoteSettingsChange();
+  NoteSettingsChange(_revision);
 }
 void RigidBody::SetSpinningFriction(float friction) {
   _spinningFriction = friction;
-  ++_revision;
-  NoteSettingsChange();
+  NoteSettingsChange(_revision);
 }
 
 bool PlayVolume::Contains(const glm::vec3& world) const {
@@ -109,21 +104,18 @@ void PlayVolume::OnPoolReuse(const PoolRemap&) { Engine::Current().Physics()._pl
 void Collider::SetEnabled(bool enabled) {
   if (_enabled == enabled) return;
   _enabled = enabled;
-  ++_revision;
-  NoteSettingsChange();
+  NoteSettingsChange(_revision);
 }
 
 void Collider::SetTrigger(bool trigger) {
   if (_trigger == trigger) return;
   _trigger = trigger;
-  ++_revision;
-  NoteSettingsChange();
+  NoteSettingsChange(_revision);
 }
 
 void Collider::SetShape(ColliderShape shape) {
   _shape = std::move(shape);
-  ++_revision;
-  NoteSettingsChange();
+  NoteSettingsChange(_revision);
 }
 
 RigidBody* Collider::AttachedRigidBody() const {

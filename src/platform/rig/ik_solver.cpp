@@ -13,15 +13,9 @@ bool PhysicsOwns(const Transform& joint) {
   return body != nullptr && !body->IsKinematic();
 }
 
-std::uint64_t RevisionsUpTo(const Transform& t, const Transform* ancestor) {
-  std::uint64_t sum = 0;
-  for (const Transform* at = &t; at != nullptr && at != ancestor; at = at->Parent()) sum += at->LocalRevision();
-  return sum;
-}
-
 // What the chain's placement against its target is made of: the local placements from each joint
 // and the target up to the lowest transform above them all (the whole way up when there is none).
-// Revisions only grow, so while the sum stays, so do they all.
+// Within one hierarchy revisions only grow, so while the sum stays, so do they all.
 std::uint64_t RelativeRevision(const std::vector<Ref<Transform>>& joints, const Transform& target) {
   const Transform* common = &target;
   for (; common != nullptr; common = common->Parent()) {
@@ -29,8 +23,8 @@ std::uint64_t RelativeRevision(const std::vector<Ref<Transform>>& joints, const 
     for (const auto& joint : joints) above = above && joint.Get()->IsChildOf(*common);
     if (above) break;
   }
-  std::uint64_t sum = RevisionsUpTo(target, common);
-  for (const auto& joint : joints) sum += RevisionsUpTo(*joint.Get(), common);
+  std::uint64_t sum = target.LocalRevisionsUpTo(common);
+  for (const auto& joint : joints) sum += joint.Get()->LocalRevisionsUpTo(common);
   return sum;
 }
 

@@ -16,7 +16,6 @@ void ScenePlacement(const Actor& actor, glm::vec3& position, glm::quat& rotation
   rotation = frame->Rotation();
 }
 
-
 int Depth(const Transform& t) {
   int depth = 0;
   for (const Transform* at = t.Parent(); at != nullptr; at = at->Parent()) ++depth;
@@ -409,7 +408,7 @@ void World::Sync(const PhysicsWorld& scene, bool forStep) {
 // body's scale changed.
 void World::RefreshRelative(Actor& rider, const RigidBody& body) {
   const Transform& t = rider.colliders.front()->GetTransform();
-  const std::uint64_t chain = ChainRevision(t, body.GetTransform());
+  const std::uint64_t chain = t.LocalRevisionsUpTo(&body.GetTransform());
   const glm::vec3 scale = body.GetTransform().LossyScale();
   if (chain == rider.relativeChain && scale == rider.relativeScale) return;
   const Decomposed d = Decompose(RelativeMatrix(t, body.GetTransform()));

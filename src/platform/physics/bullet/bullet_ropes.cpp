@@ -22,7 +22,9 @@ glm::mat4 FrameMatrix(const Transform& t) {
   return m;
 }
 
+// A target that stands still is where it stands, not mixed with itself.
 glm::mat4 Interpolate(const AttachmentData& a, float t) {
+  if (a.fromTarget == a.toTarget) return a.toTarget;
   glm::quat to = a.toTurn;
   if (glm::dot(a.fromTurn, to) < 0.0f) to = -to;
   glm::mat4 m = glm::mat4_cast(glm::slerp(a.fromTurn, to, t));
@@ -214,7 +216,7 @@ void World::RopeSubstep(float h, float dt, bool last) {
     for (auto& record : ropes) record.data.sim.pins.clear();
     for (const RopeLink& link : ropeLinks) {
       const AttachmentData& a = *link.attachment;
-      const glm::mat4 target = link.body >= 0 ? glm::mat4(1.0f) : (a.fromTarget == a.toTarget ? a.toTarget : Interpolate(a, fraction));
+      const glm::mat4 target = link.body >= 0 ? glm::mat4(1.0f) : Interpolate(a, fraction);
       for (const Hold& hold : a.holds) {
         RopePin pin;
         pin.particle = hold.particle;

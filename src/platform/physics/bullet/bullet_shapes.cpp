@@ -141,12 +141,6 @@ float InscribedRadius(const Actor& actor) {
   return r;
 }
 
-std::uint64_t ChainRevision(const Transform& t, const Transform& frame) {
-  std::uint64_t sum = 0;
-  for (const Transform* at = &t; at != nullptr && at != &frame; at = at->Parent()) sum += at->LocalRevision();
-  return sum;
-}
-
 bool SignatureHolds(const Actor& actor, Kind kind) {
   const Signature& s = actor.signature;
   if (!actor.built || s.kind != kind || s.parts.size() != actor.colliders.size() || actor.chains.size() != s.parts.size())
@@ -160,7 +154,7 @@ bool SignatureHolds(const Actor& actor, Kind kind) {
   for (std::size_t i = 0; i < s.parts.size(); ++i) {
     const Collider* c = actor.colliders[i].Get();
     if (c == nullptr || s.parts[i].collider != KeyOf(c->Id()) || s.parts[i].revision != c->Revision() ||
-        actor.chains[i] != ChainRevision(c->GetTransform(), *frame))
+        actor.chains[i] != c->GetTransform().LocalRevisionsUpTo(frame))
       return false;
   }
   return true;
@@ -174,7 +168,7 @@ void NoteSignatureSources(Actor& actor) {
   actor.chained = false;
   for (const auto& ref : actor.colliders) {
     const Collider* c = ref.Get();
-    actor.chains.push_back(c != nullptr && frame != nullptr ? ChainRevision(c->GetTransform(), *frame) : 0);
+    actor.chains.push_back(c != nullptr && frame != nullptr ? c->GetTransform().LocalRevisionsUpTo(frame) : 0);
     actor.chained = actor.chained || c == nullptr || &c->GetTransform() != frame;
   }
 }

@@ -1,11 +1,10 @@
 // The Bullet world itself, the fixed step that runs all the backend's parts in order, and ray
 // casts against what the step left.
 #include "platform/physics/bullet/bullet_world.h"
+#include "platform/physics/bullet/contact_materials.h"
 
 namespace engine::bullet {
-namespace {
 
-// Averages, as most engines combine materials by default (Bullet multiplies them).
 bool CombineMaterials(btManifoldPoint& point, const btCollisionObjectWrapper* a, int, int, const btCollisionObjectWrapper* b,
                       int, int) {
   const btCollisionObject* objectA = a->getCollisionObject();
@@ -16,6 +15,8 @@ bool CombineMaterials(btManifoldPoint& point, const btCollisionObjectWrapper* a,
   point.m_combinedSpinningFriction = 0.5f * (objectA->getSpinningFriction() + objectB->getSpinningFriction());
   return true;
 }
+
+namespace {
 
 // The closest hit, with the compound child it was on; triggers only when asked.
 struct ClosestHit final : btCollisionWorld::RayResultCallback {

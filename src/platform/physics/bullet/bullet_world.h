@@ -242,9 +242,6 @@ void NoteSignatureSources(Actor& actor);
 // whether the signature still holds: every collider sits on the frame, which has not moved since
 // it was read or has kept its scale.
 bool PlacementsHold(const Actor& actor);
-// The sum of the local revisions from `t` up to `frame`, without it: a change below the frame
-// changes the sum.
-std::uint64_t ChainRevision(const Transform& t, const Transform& frame);
 // Remakes the actor's shape from its colliders and the placements in its signature.
 void BuildShape(Actor& actor);
 // The radius of the largest sphere inside every part of the actor's shape.
