@@ -1,5 +1,5 @@
-// Debian links stb as a shared library; in the browser its parts are compiled in here. The
-// linker keeps only what the game calls.
+// stb's parts, compiled in once for both builds (the browser has no shared library to take
+// them from). The linker keeps only what the game calls.
 #define STB_IMAGE_WRITE_IMPLEMENTATION
 #include <stb_image_write.h>
 #define STB_IMAGE_IMPLEMENTATION
