@@ -22,7 +22,7 @@
 #include "flow/window_game.h"
 #include "platform/io/analytics.h"
 #include "platform/physics/bullet/bullet_physics.h"
-#include "platform/core/engine.h"
+#include "platform/engine/engine.h"
 #include "platform/io/preferences.h"
 #include "platform/render/gl/gl_renderer.h"
 #include "platform/window/sdl/sdl_window.h"

@@ -4,7 +4,7 @@
 #include <memory>
 
 #include "flow/window_game.h"
-#include "platform/core/engine.h"
+#include "platform/engine/engine.h"
 #include "platform/core/input.h"
 #include "platform/render/scene_renderer.h"
 #include "platform/render/scene_settings.h"

@@ -13,7 +13,7 @@
 #include "web_game.h"
 #include "content/content_loader.h"
 #include "flow/autoplay_bot.h"
-#include "platform/core/engine.h"
+#include "platform/engine/engine.h"
 #include "platform/core/log.h"
 #include "platform/io/analytics.h"
 #include "platform/io/preferences.h"

@@ -16,7 +16,7 @@
 #include "flow/base_scene_controller.h"
 #include "flow/level_analysis.h"
 #include "level/level_data.h"
-#include "platform/core/engine.h"
+#include "platform/engine/engine.h"
 #include "platform/physics/bullet/bullet_physics.h"
 #include "progress/player_data.h"
 #include "support/shipped_game.h"

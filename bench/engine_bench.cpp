@@ -1,7 +1,7 @@
 // Figures for the engine's hot paths. Run: build/bench/cupmatch_bench
 #include <benchmark/benchmark.h>
 
-#include "platform/core/engine.h"
+#include "platform/engine/engine.h"
 #include "platform/core/event.h"
 #include "platform/core/tween.h"
 

@@ -17,7 +17,7 @@
 #include "content/content_loader.h"
 #include "flow/headless_game.h"
 #include "platform/physics/bullet/bullet_physics.h"
-#include "platform/core/engine.h"
+#include "platform/engine/engine.h"
 #include "platform/io/preferences.h"
 #include "support/allocation_count.h"
 #include "flow/autoplay_bot.h"

@@ -12,7 +12,7 @@
 
 #include "bare_bullet_world.h"
 #include "platform/physics/bullet/bullet_physics.h"
-#include "platform/core/engine.h"
+#include "platform/engine/engine.h"
 #include "platform/physics/rope_simulation.h"
 #include "platform/rig/rig.h"
 #include "support/allocation_count.h"

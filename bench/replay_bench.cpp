@@ -10,7 +10,7 @@
 
 #include "flow/replay.h"
 #include "support/shipped_game.h"
-#include "platform/core/engine.h"
+#include "platform/engine/engine.h"
 
 namespace {
 

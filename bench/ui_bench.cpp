@@ -12,7 +12,7 @@
 #include "bench_window.h"
 #include "content/content_loader.h"
 #include "flow/window_game.h"
-#include "platform/core/engine.h"
+#include "platform/engine/engine.h"
 #include "platform/io/preferences.h"
 #include "platform/physics/bullet/bullet_physics.h"
 #include "platform/ui/ui_draw.h"

@@ -14,7 +14,7 @@
 #include "content/content_loader.h"
 #include "flow/autoplay_bot.h"
 #include "flow/window_game.h"
-#include "platform/core/engine.h"
+#include "platform/engine/engine.h"
 #include "platform/io/preferences.h"
 #include "platform/physics/bullet/bullet_physics.h"
 #include "platform/render/gl/gl_renderer.h"

@@ -14,7 +14,7 @@
 
 #include "common/scratch_folder.h"
 #include "content/content_loader.h"
-#include "platform/core/engine.h"
+#include "platform/engine/engine.h"
 #include "platform/core/log.h"
 
 namespace {

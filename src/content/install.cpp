@@ -9,7 +9,7 @@
 #include "level/ball_board_factory.h"
 #include "level/ball_factory.h"
 #include "platform/core/authoring.h"
-#include "platform/core/engine.h"
+#include "platform/engine/engine.h"
 #include "platform/core/log.h"
 #include "platform/core/object_pool.h"
 #include "ui/ui_controller.h"

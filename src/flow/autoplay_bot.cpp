@@ -14,7 +14,7 @@
 #include "level/hand_movement_behaviour.h"
 #include "level/level_behaviour.h"
 #include "level/player_behaviour.h"
-#include "platform/core/engine.h"
+#include "platform/engine/engine.h"
 #include "platform/physics/physics.h"
 #include "platform/render/rendering.h"
 #include "platform/ui/ui_layout.h"

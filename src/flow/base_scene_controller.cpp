@@ -3,7 +3,7 @@
 #include <memory>
 #include <string>
 
-#include "platform/core/engine.h"
+#include "platform/engine/engine.h"
 #include "progress/player_data.h"
 #include "ui/content_types.h"
 #include "ui/game_over_panel.h"

@@ -1,6 +1,6 @@
 #include "flow/game_controller.h"
 
-#include "platform/core/engine.h"
+#include "platform/engine/engine.h"
 
 void GameController::OnCreate() {
   engine::Engine::Current().Analytics().Initialize();

@@ -6,7 +6,7 @@
 #include <string>
 #include <vector>
 
-#include "platform/core/engine.h"
+#include "platform/engine/engine.h"
 
 inline constexpr double kOpenRunSeconds = 3600.0;
 

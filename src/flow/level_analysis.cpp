@@ -12,7 +12,7 @@
 #include "level/cup_controller.h"
 #include "level/level_behaviour.h"
 #include "level/player_behaviour.h"
-#include "platform/core/engine.h"
+#include "platform/engine/engine.h"
 #include "platform/core/game_object.h"
 #include "progress/player_data.h"
 

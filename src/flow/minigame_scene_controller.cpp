@@ -2,7 +2,7 @@
 
 #include <string>
 
-#include "platform/core/engine.h"
+#include "platform/engine/engine.h"
 #include "platform/core/random.h"
 #include "progress/player_data.h"
 #include "util/coroutine_controller.h"

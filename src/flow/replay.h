@@ -14,7 +14,7 @@
 
 #include "flow/headless_game.h"
 #include "flow/replay_file.h"
-#include "platform/core/engine.h"
+#include "platform/engine/engine.h"
 #include "platform/core/event.h"
 #include "platform/io/preferences.h"
 

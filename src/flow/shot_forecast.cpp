@@ -12,7 +12,7 @@
 #include "level/hand_movement_behaviour.h"
 #include "level/level_behaviour.h"
 #include "level/player_behaviour.h"
-#include "platform/core/engine.h"
+#include "platform/engine/engine.h"
 #include "platform/core/game_object.h"
 #include "platform/core/easing.h"
 #include "platform/rig/rig.h"

@@ -2,7 +2,7 @@
 
 #include <string>
 
-#include "platform/core/engine.h"
+#include "platform/engine/engine.h"
 #include "platform/core/log.h"
 #include "progress/player_data.h"
 

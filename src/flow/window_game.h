@@ -8,7 +8,7 @@
 #include <string>
 #include <vector>
 
-#include "platform/core/engine.h"
+#include "platform/engine/engine.h"
 #include "platform/render/draw_list.h"
 #include "platform/render/scene_renderer.h"
 #include "platform/render/scene_settings.h"

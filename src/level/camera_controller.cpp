@@ -1,6 +1,6 @@
 #include "level/camera_controller.h"
 
-#include "platform/core/engine.h"
+#include "platform/engine/engine.h"
 #include "platform/core/log.h"
 
 namespace {

@@ -5,7 +5,7 @@
 
 #include "level/ball_board_factory.h"
 #include "level/ball_factory.h"
-#include "platform/core/engine.h"
+#include "platform/engine/engine.h"
 #include "platform/core/game_object.h"
 #include "platform/core/log.h"
 #include "util/coroutine_controller.h"

@@ -2,7 +2,7 @@
 
 #include <vector>
 
-#include "platform/core/engine.h"
+#include "platform/engine/engine.h"
 
 namespace {
 

@@ -1,6 +1,6 @@
 #include "ui/currency_element.h"
 
-#include "platform/core/engine.h"
+#include "platform/engine/engine.h"
 #include "ui/moving_coins_element.h"
 
 void CurrencyElement::OnStart() {

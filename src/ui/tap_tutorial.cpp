@@ -1,6 +1,6 @@
 #include "ui/tap_tutorial.h"
 
-#include "platform/core/engine.h"
+#include "platform/engine/engine.h"
 #include "progress/player_data.h"
 #include "util/coroutine_controller.h"
 

@@ -3,7 +3,7 @@
 #include <memory>
 #include <stdexcept>
 
-#include "platform/core/engine.h"
+#include "platform/engine/engine.h"
 #include "platform/core/game_object.h"
 #include "ui/base_content.h"
 #include "ui/ui_controller.h"

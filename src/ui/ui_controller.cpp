@@ -3,7 +3,7 @@
 #include <memory>
 
 #include "flow/base_scene_controller.h"
-#include "platform/core/engine.h"
+#include "platform/engine/engine.h"
 #include "ui/ui.h"
 
 void UIController::OnLevelCompleted() {

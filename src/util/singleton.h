@@ -3,7 +3,7 @@
 // active one found in the scene, else a new object made for it.
 #include <string>
 
-#include "platform/core/engine.h"
+#include "platform/engine/engine.h"
 #include "util/type_name.h"
 
 template <class T>

@@ -24,7 +24,7 @@
 #include "level/click_object.h"
 #include "level/level_behaviour.h"
 #include "level/player_behaviour.h"
-#include "platform/core/engine.h"
+#include "platform/engine/engine.h"
 #include "platform/core/game_object.h"
 #include "platform/physics/bullet/bullet_physics.h"
 #include "progress/player_data.h"

@@ -6,7 +6,7 @@
 #include "content/content_loader.h"
 #include "support/shipped_game.h"
 #include "flow/autoplay_bot.h"
-#include "platform/core/engine.h"
+#include "platform/engine/engine.h"
 #include "platform/io/analytics.h"
 #include "platform/physics/bullet/bullet_physics.h"
 #include "platform/ui/ui_draw.h"

@@ -14,7 +14,7 @@
 #include "flow/standalone_scene_controller.h"
 #include "platform/core/authoring.h"
 #include "platform/physics/bullet/bullet_physics.h"
-#include "platform/core/engine.h"
+#include "platform/engine/engine.h"
 #include "support/physical_level_fixture.h"
 #include "support/physics_fixture.h"
 #include "util/coroutine_controller.h"

@@ -8,7 +8,7 @@
 
 #include <gtest/gtest.h>
 
-#include "platform/core/engine.h"
+#include "platform/engine/engine.h"
 #include "platform/render/rendering.h"
 #include "platform/ui/ui_widgets.h"
 #include "support/allocation_count.h"

@@ -6,7 +6,7 @@
 #include <gtest/gtest.h>
 
 #include "platform/core/assert.h"
-#include "platform/core/engine.h"
+#include "platform/engine/engine.h"
 
 class EngineFixture : public ::testing::Test {
  protected:

@@ -4,7 +4,7 @@
 #include <memory>
 
 #include "platform/core/authoring.h"
-#include "platform/core/engine.h"
+#include "platform/engine/engine.h"
 #include "platform/core/object_pool.h"
 
 namespace {

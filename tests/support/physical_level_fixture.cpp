@@ -3,7 +3,7 @@
 #include <cmath>
 
 #include "platform/core/authoring.h"
-#include "platform/core/engine.h"
+#include "platform/engine/engine.h"
 #include "platform/core/object_pool.h"
 
 namespace {

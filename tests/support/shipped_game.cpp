@@ -11,7 +11,7 @@
 #include "level/level_data.h"
 #include "platform/io/analytics.h"
 #include "platform/physics/bullet/bullet_physics.h"
-#include "platform/core/engine.h"
+#include "platform/engine/engine.h"
 #include "progress/player_data.h"
 
 std::filesystem::path ShippedContent() { return std::filesystem::path(CUPMATCH_SOURCE_DIR) / "content"; }

@@ -10,7 +10,7 @@
 #include <vector>
 
 #include "flow/headless_game.h"
-#include "platform/core/engine.h"
+#include "platform/engine/engine.h"
 #include "platform/io/preferences.h"
 
 std::filesystem::path ShippedContent();

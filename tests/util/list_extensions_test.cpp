@@ -1,6 +1,6 @@
 #include "util/list_extensions.h"
 
-#include "platform/core/engine.h"
+#include "platform/engine/engine.h"
 #include "platform/core/random.h"
 
 #include <gtest/gtest.h>

@@ -1,7 +1,5 @@
 #include "platform/core/input.h"
 
-#include "platform/core/engine.h"
-
 namespace engine {
 
 void InputState::QueuePress(const glm::vec2& position) { Queue({PointerEvent::Kind::Press, position}); }
@@ -30,12 +28,5 @@ void InputState::BeginFrame() {
   if (_observer != nullptr) _observer->FrameInput(_pending);
   _pending.clear();
 }
-
-bool Input::PrimaryPressedThisFrame() { return Engine::Current().Input().PrimaryPressedThisFrame(); }
-bool Input::PrimaryHeld() { return Engine::Current().Input().PrimaryHeld(); }
-glm::vec2 Input::PointerPosition() { return Engine::Current().Input().PointerPosition(); }
-
-float Screen::Width() { return Engine::Current().Settings().screenWidth; }
-float Screen::Height() { return Engine::Current().Settings().screenHeight; }
 
 }  // namespace engine

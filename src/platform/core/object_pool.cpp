@@ -2,7 +2,7 @@
 
 #include <algorithm>
 
-#include "platform/core/engine.h"
+#include "platform/core/current_engine.h"
 #include "platform/core/event.h"
 #include "platform/core/scene.h"
 
@@ -25,7 +25,7 @@ void ObjectPool::ReuseTree(GameObject& root, const PoolRemap& remap) {
 }
 
 ObjectPool& ObjectPool::Instance() {
-  Scene& scene = Engine::Current().Scene();
+  Scene& scene = CurrentScene();
   if (ObjectPool* pool = scene.FindObjectOfType<ObjectPool>()) return *pool;
   return *scene.CreateObject("ObjectPool").AddComponent<ObjectPool>();
 }

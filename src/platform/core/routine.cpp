@@ -3,7 +3,7 @@
 #include <algorithm>
 
 #include "platform/core/block_cache.h"
-#include "platform/core/engine.h"
+#include "platform/core/current_engine.h"
 #include "platform/core/game_object.h"
 #include "platform/core/log.h"
 
@@ -39,23 +39,23 @@ Routine::~Routine() {
 }
 
 void WaitForSeconds::await_suspend(Routine::Handle handle) const noexcept {
-  auto& scheduler = Engine::Current().Routines();
+  auto& scheduler = CurrentRoutines();
   handle.promise().wakeTime = scheduler.Now() + static_cast<double>(seconds);
   handle.promise().earliestFrame = scheduler.Frame() + 1;
 }
 
 void WaitForFrame::await_suspend(Routine::Handle handle) const noexcept {
-  auto& scheduler = Engine::Current().Routines();
+  auto& scheduler = CurrentRoutines();
   handle.promise().wakeTime = scheduler.Now();
   handle.promise().earliestFrame = scheduler.Frame() + 1;
 }
 
 bool RoutineHandle::IsRunning() const {
-  return _id != 0 && Engine::HasCurrent() && Engine::Current().Routines().IsRunning(*this);
+  return _id != 0 && HasCurrentEngine() && CurrentRoutines().IsRunning(*this);
 }
 
 void RoutineHandle::Stop() const {
-  if (_id != 0 && Engine::HasCurrent()) Engine::Current().Routines().Stop(*this);
+  if (_id != 0 && HasCurrentEngine()) CurrentRoutines().Stop(*this);
 }
 
 RoutineScheduler::~RoutineScheduler() {

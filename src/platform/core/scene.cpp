@@ -2,7 +2,7 @@
 
 #include <algorithm>
 
-#include "platform/core/engine.h"
+#include "platform/core/current_engine.h"
 
 namespace engine {
 
@@ -136,7 +136,7 @@ void Scene::RefreshActivation(GameObject& root) {
   for (auto& ref : refs) {
     GameObject* object = ref.Get();
     if (object == nullptr) continue;
-    if (!object->_activeInHierarchy) _engine.OnObjectDeactivated(*object);
+    if (!object->_activeInHierarchy) NotifyObjectDeactivated(_engine, *object);
     for (std::size_t i = 0; i < object->_components.size(); ++i) DeliverActivation(*object->_components[i]);
   }
 }
@@ -188,7 +188,7 @@ void Scene::TearDown(GameObject& root, std::vector<GameObject*>& torn) {
   for (GameObject* object : subtree) {
     object->_destroyRequested = true;
     object->_activeInHierarchy = false;
-    _engine.OnObjectDeactivated(*object);
+    NotifyObjectDeactivated(_engine, *object);
   }
   for (GameObject* object : subtree)
     for (std::size_t i = 0; i < object->_components.size(); ++i) DeliverActivation(*object->_components[i]);

@@ -3,7 +3,7 @@
 #include <algorithm>
 #include <cmath>
 
-#include "platform/core/engine.h"
+#include "platform/core/current_engine.h"
 #include "platform/core/transform.h"
 
 namespace engine {
@@ -11,7 +11,7 @@ namespace {
 
 constexpr double kTimeEpsilon = 1e-9;
 
-TweenManager& Manager() { return Engine::Current().Tweens(); }
+TweenManager& Manager() { return CurrentTweens(); }
 
 // Exact at both ends: a + (b - a) * 1 can miss b by a rounding step, and a finished tween must
 // leave its end value.
@@ -54,10 +54,10 @@ TweenHandle& TweenHandle::OnComplete(std::function<void()> callback) {
   return *this;
 }
 
-bool TweenHandle::IsActive() const { return _id != 0 && Engine::HasCurrent() && Manager().IsActive(_id); }
+bool TweenHandle::IsActive() const { return _id != 0 && HasCurrentEngine() && Manager().IsActive(_id); }
 
 void TweenHandle::Kill(bool complete) const {
-  if (_id != 0 && Engine::HasCurrent()) Manager().Kill(_id, complete);
+  if (_id != 0 && HasCurrentEngine()) Manager().Kill(_id, complete);
 }
 
 TweenManager::Tween& TweenManager::Make() {

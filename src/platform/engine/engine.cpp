@@ -1,8 +1,9 @@
-#include "platform/core/engine.h"
+#include "platform/engine/engine.h"
 
 #include <cmath>
 
 #include "platform/core/assert.h"
+#include "platform/core/current_engine.h"
 #include "platform/core/event.h"
 #include "platform/core/random.h"
 #include "platform/render/rendering.h"
@@ -153,5 +154,19 @@ float Time::TimeScale() { return Engine::Current().Time().timeScale; }
 void Time::SetTimeScale(float scale) { Engine::Current().SetTimeScale(scale); }
 double Time::Now() { return Engine::Current().Time().time; }
 std::uint64_t Time::FrameCount() { return Engine::Current().Time().frameCount; }
+
+bool Input::PrimaryPressedThisFrame() { return Engine::Current().Input().PrimaryPressedThisFrame(); }
+bool Input::PrimaryHeld() { return Engine::Current().Input().PrimaryHeld(); }
+glm::vec2 Input::PointerPosition() { return Engine::Current().Input().PointerPosition(); }
+
+float Screen::Width() { return Engine::Current().Settings().screenWidth; }
+float Screen::Height() { return Engine::Current().Settings().screenHeight; }
+
+bool HasCurrentEngine() { return Engine::HasCurrent(); }
+engine::Scene& CurrentScene() { return Engine::Current().Scene(); }
+RoutineScheduler& CurrentRoutines() { return Engine::Current().Routines(); }
+TweenManager& CurrentTweens() { return Engine::Current().Tweens(); }
+PhysicsWorld& CurrentPhysics() { return Engine::Current().Physics(); }
+void NotifyObjectDeactivated(Engine& engine, GameObject& object) { engine.OnObjectDeactivated(object); }
 
 }  // namespace engine

@@ -3,7 +3,6 @@
 #include <algorithm>
 #include <atomic>
 
-#include "platform/core/engine.h"
 #include "platform/core/game_object.h"
 #include "platform/core/scene.h"
 #include "platform/core/object_pool.h"
@@ -94,12 +93,12 @@ bool PlayVolume::Contains(const glm::vec3& world) const {
   return glm::all(glm::lessThanEqual(glm::abs(local), _box.halfExtents));
 }
 
-void PlayVolume::OnCreate() { Engine::Current().Physics()._playVolumes.emplace_back(this); }
+void PlayVolume::OnCreate() { CurrentPhysics()._playVolumes.emplace_back(this); }
 void PlayVolume::OnDestroy() {
-  std::erase_if(Engine::Current().Physics()._playVolumes,
+  std::erase_if(CurrentPhysics()._playVolumes,
                 [&](const Ref<PlayVolume>& r) { return r.Get() == nullptr || r.Get() == this; });
 }
-void PlayVolume::OnPoolReuse(const PoolRemap&) { Engine::Current().Physics()._playVolumes.emplace_back(this); }
+void PlayVolume::OnPoolReuse(const PoolRemap&) { CurrentPhysics()._playVolumes.emplace_back(this); }
 
 void Collider::SetEnabled(bool enabled) {
   if (_enabled == enabled) return;
@@ -130,9 +129,9 @@ RigidBody* Collider::AttachedRigidBody() const {
 
 bool Collider::IsSimulated() const { return _enabled && IsActiveAndEnabled(); }
 
-void Collider::OnCreate() { Engine::Current().Physics().Add(*this); }
-void Collider::OnDestroy() { Engine::Current().Physics().Remove(*this); }
-void Collider::OnPoolReuse(const PoolRemap&) { Engine::Current().Physics().Add(*this); }
+void Collider::OnCreate() { CurrentPhysics().Add(*this); }
+void Collider::OnDestroy() { CurrentPhysics().Remove(*this); }
+void Collider::OnPoolReuse(const PoolRemap&) { CurrentPhysics().Add(*this); }
 
 void PhysicsWorld::Add(Collider& collider) {
   _colliders.emplace_back(&collider);

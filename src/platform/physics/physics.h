@@ -265,4 +265,8 @@ class PhysicsWorld {
   bool _pointerHitsTriggers = false;
 };
 
+// The running engine's world, where colliders and play volumes sign in. Defined with the engine
+// (platform/engine/), which owns it and sits above physics; asserts that an engine is running.
+PhysicsWorld& CurrentPhysics();
+
 }  // namespace engine

@@ -7,7 +7,7 @@
 
 #include "platform/render/mesh.h"
 #include "platform/render/scene_settings.h"
-#include "platform/render/ui_draw_list.h"
+#include "platform/ui/ui_draw_list.h"
 
 namespace engine {
 

@@ -5,8 +5,12 @@
 
 #include <glm/gtc/matrix_transform.hpp>
 
-#include "platform/core/engine.h"
+#include "platform/core/current_engine.h"
+#include "platform/core/game_object.h"
+#include "platform/core/game_time.h"
+#include "platform/core/input.h"
 #include "platform/core/random.h"
+#include "platform/core/scene.h"
 
 namespace engine {
 
@@ -90,7 +94,7 @@ std::optional<glm::vec3> Camera::WorldToScreenPoint(const glm::vec3& world) cons
   return glm::vec3((ndc.x + 1.0f) * 0.5f * Screen::Width(), (ndc.y + 1.0f) * 0.5f * Screen::Height(), local.z);
 }
 
-Camera* Camera::Main() { return Engine::Current().Scene().FindObjectOfType<Camera>(); }
+Camera* Camera::Main() { return CurrentScene().FindObjectOfType<Camera>(); }
 
 std::optional<Ray> MainCameraRaycaster::ScreenPointToRay(const glm::vec2& screenPosition) const {
   const Camera* camera = Camera::Main();

@@ -1,4 +1,4 @@
-#include "platform/render/ui_draw_list.h"
+#include "platform/ui/ui_draw_list.h"
 
 #include <atomic>
 

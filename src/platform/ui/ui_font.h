@@ -11,7 +11,7 @@
 
 #include <glm/glm.hpp>
 
-#include "platform/render/ui_draw_list.h"
+#include "platform/ui/ui_draw_list.h"
 
 namespace engine {
 

@@ -2,7 +2,7 @@
 
 #include <cmath>
 
-#include "platform/core/engine.h"
+#include "platform/core/current_engine.h"
 #include "platform/core/game_object.h"
 #include "platform/core/scene.h"
 #include "platform/core/transform.h"
@@ -150,7 +150,7 @@ Button* UiLayout::ButtonOf(GameObject& object) {
 }
 
 void UiInput::Handle(InputState& input) {
-  Scene& scene = Engine::Current().Scene();
+  Scene& scene = CurrentScene();
   UiLayout::ApplyShown(scene);
   Ref<Button>& held = _held;
   const glm::vec2 point = input.PointerPosition();

@@ -4,7 +4,7 @@
 #include <memory>
 #include <string>
 
-#include "platform/render/ui_draw_list.h"
+#include "platform/ui/ui_draw_list.h"
 
 namespace engine {
 

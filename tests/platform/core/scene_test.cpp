@@ -4,7 +4,7 @@
 #include <gmock/gmock.h>
 #include <glm/gtc/epsilon.hpp>
 
-#include "platform/core/engine.h"
+#include "platform/engine/engine.h"
 #include "support/engine_fixture.h"
 
 using engine::GameObject;

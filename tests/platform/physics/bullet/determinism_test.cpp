@@ -6,7 +6,7 @@
 #include <vector>
 
 #include "platform/physics/bullet/bullet_physics.h"
-#include "platform/core/engine.h"
+#include "platform/engine/engine.h"
 #include "platform/core/random.h"
 #include "platform/rig/rig.h"
 
