@@ -1,7 +1,7 @@
 #pragma once
 // What the areas below the engine reach of the running one. The engine (platform/engine/) owns
-// these and sits above every area, so it defines them here declared; like Engine::Current(),
-// each but the first asserts that an engine is running.
+// these and sits above every area: they are declared here and defined there. The Current ones
+// assert, as Engine::Current() does, that an engine is running.
 namespace engine {
 
 class Engine;
