@@ -33,6 +33,8 @@ int SystemRenameNoReplace(const char* from, const char* to) {
 
 FileCalls FileCalls::System() {
   FileCalls calls;
+  calls.Open = [](const char* path, int flags) { return ::open(path, flags); };
+  calls.Read = [](int fd, void* data, std::size_t size) { return ::read(fd, data, size); };
   calls.Mkstemp = [](char* pathTemplate) { return ::mkostemp(pathTemplate, O_CLOEXEC); };
   calls.Write = [](int fd, const void* data, std::size_t size) { return ::write(fd, data, size); };
   calls.FsyncFile = [](int fd) { return ::fsync(fd); };
@@ -46,6 +48,8 @@ FileCalls FileCalls::System() {
 FileCalls FileCalls::OrSystem() const {
   const FileCalls system = System();
   FileCalls calls = *this;
+  if (!calls.Open) calls.Open = system.Open;
+  if (!calls.Read) calls.Read = system.Read;
   if (!calls.Mkstemp) calls.Mkstemp = system.Mkstemp;
   if (!calls.Write) calls.Write = system.Write;
   if (!calls.FsyncFile) calls.FsyncFile = system.FsyncFile;

@@ -13,9 +13,12 @@
 
 namespace engine {
 
-// The system calls the file writes go through, so that tests can make any step fail. Each
-// follows its POSIX namesake: -1 and errno on failure.
+// The system calls the file reads and writes go through, so that tests can make any step fail.
+// Each follows its POSIX namesake: -1 and errno on failure.
 struct FileCalls {
+  // For reading.
+  std::function<int(const char* path, int flags)> Open;
+  std::function<ssize_t(int fd, void* data, std::size_t size)> Read;
   std::function<int(char* pathTemplate)> Mkstemp;
   std::function<ssize_t(int fd, const void* data, std::size_t size)> Write;
   std::function<int(int fd)> FsyncFile;

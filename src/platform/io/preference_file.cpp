@@ -69,9 +69,9 @@ struct FileBytes {
 
 // Only regular files, and only so much of them: a FIFO must not block the start, a device must
 // not eat the memory.
-FileBytes ReadRegularFile(const fs::path& file) {
+FileBytes ReadRegularFile(const fs::path& file, const FileCalls& calls) {
   FileBytes result;
-  const int fd = ::open(file.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
+  const int fd = calls.Open(file.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
   if (fd < 0) {
     // No file, or not even a folder for it yet: a first start.
     if (errno == ENOENT || errno == ENOTDIR) {
@@ -92,7 +92,7 @@ FileBytes ReadRegularFile(const fs::path& file) {
     if (static_cast<std::uintmax_t>(st.st_size) > LargestPreferenceFile) result.problem = tooLarge;
     char buffer[16 * 1024];
     while (result.problem.empty()) {
-      const ssize_t got = ::read(fd, buffer, sizeof buffer);
+      const ssize_t got = calls.Read(fd, buffer, sizeof buffer);
       if (got < 0) {
         if (errno == EINTR) continue;
         result.problem = "cannot be read: " + ErrnoText(errno);
@@ -218,7 +218,7 @@ PreferenceLoad LoadPreferenceFile(const fs::path& entry, const PreferenceKinds& 
                                   const std::function<std::string(const PreferenceMap&)>& saveKept) {
   PreferenceLoad result;
   const fs::path file = FollowLinks(entry);
-  const FileBytes read = ReadRegularFile(file);
+  const FileBytes read = ReadRegularFile(file, calls);
   if (read.missing) return result;
 
   DecodedPreferences decoded;

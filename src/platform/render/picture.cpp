@@ -14,7 +14,7 @@ glm::u8vec4 Picture::At(int x, int y) const {
   return {rgba[at], rgba[at + 1], rgba[at + 2], rgba[at + 3]};
 }
 
-bool WritePng(const Picture& image, const std::filesystem::path& path, std::string& error) {
+bool WritePng(const Picture& image, const std::filesystem::path& path, std::string& error, const FileCalls&) {
   if (image.Empty() || image.rgba.size() != static_cast<std::size_t>(image.width) * static_cast<std::size_t>(image.height) * 4) {
     error = path.string() + ": no picture to write";
     return false;

@@ -8,6 +8,8 @@
 
 #include <glm/glm.hpp>
 
+#include "platform/io/atomic_file.h"
+
 namespace engine {
 
 struct Picture {
@@ -22,6 +24,7 @@ struct Picture {
 };
 
 // Top row first, as image viewers expect. On failure, false and the reason (with the file).
-bool WritePng(const Picture& image, const std::filesystem::path& path, std::string& error);
+bool WritePng(const Picture& image, const std::filesystem::path& path, std::string& error,
+              const FileCalls& calls = {});
 
 }  // namespace engine
