@@ -29,6 +29,26 @@ int SystemRenameNoReplace(const char* from, const char* to) {
   return ::rename(from, to);
 }
 
+// Where a write to `file` must go: the end of its links, when that is a regular file or nothing
+// at all; empty, with `problem` set, for anything else. stat() follows the links itself, so the
+// kernel's own rules for them (loops, a stranger's link in a shared folder) hold here too.
+fs::path WritableEnd(const fs::path& file, std::string& problem) {
+  struct stat st {};
+  if (::stat(file.c_str(), &st) == 0) {
+    const fs::path end = FollowLinks(file);
+    if (S_ISREG(st.st_mode)) return end;
+    problem = file.string() + (end != file ? " (a link to " + end.string() + ")" : std::string()) + " is " +
+              FileKindName(st.st_mode) + ", not a regular file, so it is left as it is";
+    return {};
+  }
+  if (const int error = errno; error != ENOENT) {
+    problem = file.string() + " cannot be looked at (" + ErrnoText(error) + "), so it is left as it is";
+    return {};
+  }
+  // Nothing there, or a link to nothing: a first write, made where the link points.
+  return FollowLinks(file);
+}
+
 }  // namespace
 
 FileCalls FileCalls::System() {
@@ -60,12 +80,18 @@ FileCalls FileCalls::OrSystem() const {
   return calls;
 }
 
-std::string WriteFileAtomically(const fs::path& file, std::string_view bytes, const std::string& temporaryPrefix,
+std::string WriteFileAtomically(const fs::path& entry, std::string_view bytes, const std::string& temporaryPrefix,
                                 const FileCalls& calls) {
+  std::string refusal;
+  const fs::path file = WritableEnd(entry, refusal);
+  if (file.empty()) return refusal;
   const fs::path folder = file.has_parent_path() ? file.parent_path() : fs::path(".");
   std::string temporary = (folder / (temporaryPrefix + "XXXXXX")).string();
   const int fd = calls.Mkstemp(temporary.data());
-  if (fd < 0) return "cannot create a temporary file in " + folder.string() + ": " + ErrnoText(errno);
+  if (fd < 0) {
+    const int error = errno;
+    return "cannot create a temporary file beside " + file.string() + ": " + ErrnoText(error);
+  }
 
   // On any failure the old file stays as it was; only our temporary goes.
   auto fail = [&](const std::string& step, int error, bool closeFd) {
@@ -93,15 +119,16 @@ std::string WriteFileAtomically(const fs::path& file, std::string_view bytes, co
 
   const int folderFd = ::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
   if (folderFd < 0) {
-    return "the new file is in place, but its folder cannot be opened to flush it (" + ErrnoText(errno) +
-           "), so it may not survive a crash";
+    const int error = errno;
+    return "the new " + file.string() + " is in place, but its folder cannot be opened to flush it (" +
+           ErrnoText(error) + "), so it may not survive a crash";
   }
   const int result = calls.FsyncFolder(folderFd);
   const int error = errno;
   ::close(folderFd);
   if (result != 0) {
-    return "the new file is in place, but its folder cannot be flushed to disk (" + ErrnoText(error) +
-           "), so it may not survive a crash";
+    return "the new " + file.string() + " is in place, but its folder cannot be flushed to disk (" +
+           ErrnoText(error) + "), so it may not survive a crash";
   }
   return {};
 }

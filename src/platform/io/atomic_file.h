@@ -34,9 +34,14 @@ struct FileCalls {
 };
 
 // Replaces `file` with `bytes` through a temporary named `temporaryPrefix` plus six random
-// characters, beside it. On failure the old file stays as it was (unless only the folder's
-// flush failed, with the new file in place) and no temporary is left. Returns the problem,
-// empty on success.
+// characters, beside the file it replaces. Only a regular file is ours to replace, or nothing
+// at all: a link is followed and the file at its end replaced, the link kept; a link to nothing
+// makes its file where it points (as a first save through a link made ahead of it must), in a
+// folder that exists. Anything else is refused before a byte is written, in one line naming the
+// file: a device, a FIFO, a socket, a folder, a link to one of them, a link that loops, a path
+// that cannot be looked at. On failure the old file stays as it was (unless only the folder's
+// flush failed, with the new file in place) and no temporary is left. Returns the problem, in
+// one line that names the file, empty on success.
 std::string WriteFileAtomically(const std::filesystem::path& file, std::string_view bytes,
                                 const std::string& temporaryPrefix, const FileCalls& calls);
 

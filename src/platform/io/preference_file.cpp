@@ -49,13 +49,9 @@ std::string JsonKindName(const nlohmann::json& value) {
   return "an object";
 }
 
-std::string FileKindName(mode_t mode) {
+std::string NotRegularText(mode_t mode) {
   if (S_ISDIR(mode)) return ": " + ErrnoText(EISDIR);
-  if (S_ISFIFO(mode)) return " but a FIFO";
-  if (S_ISCHR(mode)) return " but a character device";
-  if (S_ISBLK(mode)) return " but a block device";
-  if (S_ISSOCK(mode)) return " but a socket";
-  return " but something else";
+  return " but " + FileKindName(mode);
 }
 
 struct FileBytes {
@@ -63,6 +59,9 @@ struct FileBytes {
   // Why the bytes could not be read; empty when they were.
   std::string problem;
   bool missing = false;
+  // It is there but the system would not give its bytes (permissions, a link loop, the disk):
+  // nothing is known to be wrong with it.
+  bool unreadable = false;
   // Whether `file` is a regular file: only then may it be moved aside where it is.
   bool regular = false;
 };
@@ -78,14 +77,16 @@ FileBytes ReadRegularFile(const fs::path& file, const FileCalls& calls) {
       result.missing = true;
     } else {
       result.problem = "cannot be opened: " + ErrnoText(errno);
+      result.unreadable = true;
     }
     return result;
   }
   struct stat st {};
   if (::fstat(fd, &st) != 0) {
     result.problem = "cannot be read: " + ErrnoText(errno);
+    result.unreadable = true;
   } else if (!S_ISREG(st.st_mode)) {
-    result.problem = "is not a regular file" + FileKindName(st.st_mode);
+    result.problem = "is not a regular file" + NotRegularText(st.st_mode);
   } else {
     result.regular = true;
     const std::string tooLarge = "is larger than " + std::to_string(LargestPreferenceFile >> 20) + " MiB";
@@ -96,6 +97,7 @@ FileBytes ReadRegularFile(const fs::path& file, const FileCalls& calls) {
       if (got < 0) {
         if (errno == EINTR) continue;
         result.problem = "cannot be read: " + ErrnoText(errno);
+        result.unreadable = true;
         break;
       }
       if (got == 0) break;
@@ -221,6 +223,18 @@ PreferenceLoad LoadPreferenceFile(const fs::path& entry, const PreferenceKinds& 
   const FileBytes read = ReadRegularFile(file, calls);
   if (read.missing) return result;
 
+  std::string message = "Preferences: " + entry.string();
+  if (file != entry) message += " (a link to " + file.string() + ")";
+  message += " ";
+  // Not damage: moving it aside would lose progress that a fixed permission gives back.
+  if (read.unreadable) {
+    result.persistent = false;
+    Log::Error(message + read.problem +
+               "; it is left as it is and the game starts from defaults, and to keep it nothing will be saved "
+               "in this run");
+    return result;
+  }
+
   DecodedPreferences decoded;
   if (read.problem.empty()) {
     decoded = DecodePreferences(read.bytes, expected);
@@ -232,9 +246,6 @@ PreferenceLoad LoadPreferenceFile(const fs::path& entry, const PreferenceKinds& 
     return result;
   }
 
-  std::string message = "Preferences: " + entry.string();
-  if (file != entry) message += " (a link to " + file.string() + ")";
-  message += " ";
   if (!decoded.problem.empty()) {
     message += decoded.problem + "; starting from defaults";
   } else {
