@@ -29,26 +29,6 @@ int SystemRenameNoReplace(const char* from, const char* to) {
   return ::rename(from, to);
 }
 
-// Where a write to `file` must go: the end of its links, when that is a regular file or nothing
-// at all; empty, with `problem` set, for anything else. stat() follows the links itself, so the
-// kernel's own rules for them (loops, a stranger's link in a shared folder) hold here too.
-fs::path WritableEnd(const fs::path& file, std::string& problem) {
-  struct stat st {};
-  if (::stat(file.c_str(), &st) == 0) {
-    const fs::path end = FollowLinks(file);
-    if (S_ISREG(st.st_mode)) return end;
-    problem = file.string() + (end != file ? " (a link to " + end.string() + ")" : std::string()) + " is " +
-              FileKindName(st.st_mode) + ", not a regular file, so it is left as it is";
-    return {};
-  }
-  if (const int error = errno; error != ENOENT) {
-    problem = file.string() + " cannot be looked at (" + ErrnoText(error) + "), so it is left as it is";
-    return {};
-  }
-  // Nothing there, or a link to nothing: a first write, made where the link points.
-  return FollowLinks(file);
-}
-
 }  // namespace
 
 FileCalls FileCalls::System() {
@@ -80,11 +60,27 @@ FileCalls FileCalls::OrSystem() const {
   return calls;
 }
 
+std::string RefusalToWrite(const fs::path& file) {
+  // stat() follows the links itself, so the kernel's own rules for them (loops, a stranger's
+  // link in a shared folder) hold here too.
+  struct stat st {};
+  if (::stat(file.c_str(), &st) == 0) {
+    if (S_ISREG(st.st_mode)) return {};
+    const fs::path end = FollowLinks(file);
+    return file.string() + (end != file ? " (a link to " + end.string() + ")" : std::string()) + " is " +
+           FileKindName(st.st_mode) + ", not a regular file, so it is left as it is";
+  }
+  const int error = errno;
+  // Nothing there, or a link to nothing: a first write.
+  if (error == ENOENT) return {};
+  return file.string() + " cannot be looked at (" + ErrnoText(error) + "), so it is left as it is";
+}
+
 std::string WriteFileAtomically(const fs::path& entry, std::string_view bytes, const std::string& temporaryPrefix,
                                 const FileCalls& calls) {
-  std::string refusal;
-  const fs::path file = WritableEnd(entry, refusal);
-  if (file.empty()) return refusal;
+  if (std::string refusal = RefusalToWrite(entry); !refusal.empty()) return refusal;
+  // A link to nothing makes its file where it points.
+  const fs::path file = FollowLinks(entry);
   const fs::path folder = file.has_parent_path() ? file.parent_path() : fs::path(".");
   std::string temporary = (folder / (temporaryPrefix + "XXXXXX")).string();
   const int fd = calls.Mkstemp(temporary.data());
