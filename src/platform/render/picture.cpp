@@ -1,7 +1,6 @@
 #include "platform/render/picture.h"
 
 #include <algorithm>
-#include <string_view>
 
 #include <stb_image_write.h>
 
