@@ -10,6 +10,7 @@
 #include <nlohmann/json.hpp>
 
 #include "platform/core/log.h"
+#include "platform/io/atomic_file.h"
 #include "platform/io/file_helpers.h"
 
 namespace engine {
@@ -52,19 +53,32 @@ bool JsonlAnalyticsSink::Open() {
     Fail(problem);
     return false;
   }
+  // The same rule as for every file the game writes: a FIFO nobody reads would stop the game once
+  // full, and a device is nobody's log.
+  if (std::string refusal = RefusalToWrite(_file); !refusal.empty()) {
+    Fail(refusal);
+    return false;
+  }
   // Read access too, to look at the last byte; a file we may only write to is fine all the same.
-  _fd = ::open(_file.c_str(), O_RDWR | O_APPEND | O_CREAT | O_CLOEXEC, 0600);
-  if (_fd < 0 && errno == EACCES) _fd = ::open(_file.c_str(), O_WRONLY | O_APPEND | O_CLOEXEC);
+  // Non-blocking, should a FIFO have taken the file's place since the look.
+  constexpr int flags = O_APPEND | O_CLOEXEC | O_NONBLOCK;
+  _fd = ::open(_file.c_str(), O_RDWR | O_CREAT | flags, 0600);
+  if (_fd < 0 && errno == EACCES) _fd = ::open(_file.c_str(), O_WRONLY | flags);
   if (_fd < 0) {
     Fail(std::string("cannot open: ") + std::strerror(errno));
     return false;
   }
-  // A line torn by an earlier crash or a full disk would swallow the next one.
   struct stat st {};
-  char last = '\n';
-  if (::fstat(_fd, &st) == 0 && S_ISREG(st.st_mode) && st.st_size > 0 && ::pread(_fd, &last, 1, st.st_size - 1) == 1) {
-    _needsNewline = last != '\n';
+  if (::fstat(_fd, &st) != 0 || !S_ISREG(st.st_mode)) {
+    const std::string problem = _file.string() + " is not a regular file";
+    ::close(_fd);
+    _fd = -1;
+    Fail(problem);
+    return false;
   }
+  // A line torn by an earlier crash or a full disk would swallow the next one.
+  char last = '\n';
+  if (st.st_size > 0 && ::pread(_fd, &last, 1, st.st_size - 1) == 1) _needsNewline = last != '\n';
   return true;
 }
 

@@ -33,6 +33,8 @@ int SystemRenameNoReplace(const char* from, const char* to) {
 
 FileCalls FileCalls::System() {
   FileCalls calls;
+  calls.Open = [](const char* path, int flags) { return ::open(path, flags); };
+  calls.Read = [](int fd, void* data, std::size_t size) { return ::read(fd, data, size); };
   calls.Mkstemp = [](char* pathTemplate) { return ::mkostemp(pathTemplate, O_CLOEXEC); };
   calls.Write = [](int fd, const void* data, std::size_t size) { return ::write(fd, data, size); };
   calls.FsyncFile = [](int fd) { return ::fsync(fd); };
@@ -46,6 +48,8 @@ FileCalls FileCalls::System() {
 FileCalls FileCalls::OrSystem() const {
   const FileCalls system = System();
   FileCalls calls = *this;
+  if (!calls.Open) calls.Open = system.Open;
+  if (!calls.Read) calls.Read = system.Read;
   if (!calls.Mkstemp) calls.Mkstemp = system.Mkstemp;
   if (!calls.Write) calls.Write = system.Write;
   if (!calls.FsyncFile) calls.FsyncFile = system.FsyncFile;
@@ -56,12 +60,34 @@ FileCalls FileCalls::OrSystem() const {
   return calls;
 }
 
-std::string WriteFileAtomically(const fs::path& file, std::string_view bytes, const std::string& temporaryPrefix,
+std::string RefusalToWrite(const fs::path& file) {
+  // stat() follows the links itself, so the kernel's own rules for them (loops, a stranger's
+  // link in a shared folder) hold here too.
+  struct stat st {};
+  if (::stat(file.c_str(), &st) == 0) {
+    if (S_ISREG(st.st_mode)) return {};
+    const fs::path end = FollowLinks(file);
+    return file.string() + (end != file ? " (a link to " + end.string() + ")" : std::string()) + " is " +
+           FileKindName(st.st_mode) + ", not a regular file, so it is left as it is";
+  }
+  const int error = errno;
+  // Nothing there, or a link to nothing: a first write.
+  if (error == ENOENT) return {};
+  return file.string() + " cannot be looked at (" + ErrnoText(error) + "), so it is left as it is";
+}
+
+std::string WriteFileAtomically(const fs::path& entry, std::string_view bytes, const std::string& temporaryPrefix,
                                 const FileCalls& calls) {
+  if (std::string refusal = RefusalToWrite(entry); !refusal.empty()) return refusal;
+  // A link to nothing makes its file where it points.
+  const fs::path file = FollowLinks(entry);
   const fs::path folder = file.has_parent_path() ? file.parent_path() : fs::path(".");
   std::string temporary = (folder / (temporaryPrefix + "XXXXXX")).string();
   const int fd = calls.Mkstemp(temporary.data());
-  if (fd < 0) return "cannot create a temporary file in " + folder.string() + ": " + ErrnoText(errno);
+  if (fd < 0) {
+    const int error = errno;
+    return "cannot create a temporary file beside " + file.string() + ": " + ErrnoText(error);
+  }
 
   // On any failure the old file stays as it was; only our temporary goes.
   auto fail = [&](const std::string& step, int error, bool closeFd) {
@@ -89,15 +115,16 @@ std::string WriteFileAtomically(const fs::path& file, std::string_view bytes, co
 
   const int folderFd = ::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
   if (folderFd < 0) {
-    return "the new file is in place, but its folder cannot be opened to flush it (" + ErrnoText(errno) +
-           "), so it may not survive a crash";
+    const int error = errno;
+    return "the new " + file.string() + " is in place, but its folder cannot be opened to flush it (" +
+           ErrnoText(error) + "), so it may not survive a crash";
   }
   const int result = calls.FsyncFolder(folderFd);
   const int error = errno;
   ::close(folderFd);
   if (result != 0) {
-    return "the new file is in place, but its folder cannot be flushed to disk (" + ErrnoText(error) +
-           "), so it may not survive a crash";
+    return "the new " + file.string() + " is in place, but its folder cannot be flushed to disk (" +
+           ErrnoText(error) + "), so it may not survive a crash";
   }
   return {};
 }

@@ -24,6 +24,17 @@ bool IsAbsolute(const char* text) { return text && text[0] == '/'; }
 
 std::string ErrnoText(int error) { return std::strerror(error); }
 
+std::string FileKindName(mode_t mode) {
+  if (S_ISREG(mode)) return "a regular file";
+  if (S_ISDIR(mode)) return "a folder";
+  if (S_ISLNK(mode)) return "a symbolic link";
+  if (S_ISFIFO(mode)) return "a FIFO";
+  if (S_ISCHR(mode)) return "a character device";
+  if (S_ISBLK(mode)) return "a block device";
+  if (S_ISSOCK(mode)) return "a socket";
+  return "something other than a file";
+}
+
 std::string FlushFolder(const fs::path& folder, const std::function<int(int)>& fsyncFolder) {
   const int fd = ::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
   if (fd < 0) return "cannot open folder " + folder.string() + ": " + ErrnoText(errno);

@@ -1,5 +1,7 @@
 #pragma once
 // File-system helpers that the stores share: folder creation, links, and the XDG base folders.
+#include <sys/types.h>
+
 #include <filesystem>
 #include <functional>
 #include <optional>
@@ -8,6 +10,9 @@
 namespace engine {
 
 std::string ErrnoText(int error);
+
+// What a stat() mode is, for a message: "a regular file", "a FIFO", "a character device", ...
+std::string FileKindName(mode_t mode);
 
 // Creates the missing folders of `folder`, owner-only. With `fsyncFolder`, each new folder's
 // entry in its parent is flushed through it too. Returns the problem, empty on success.

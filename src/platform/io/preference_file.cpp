@@ -49,13 +49,9 @@ std::string JsonKindName(const nlohmann::json& value) {
   return "an object";
 }
 
-std::string FileKindName(mode_t mode) {
+std::string NotRegularText(mode_t mode) {
   if (S_ISDIR(mode)) return ": " + ErrnoText(EISDIR);
-  if (S_ISFIFO(mode)) return " but a FIFO";
-  if (S_ISCHR(mode)) return " but a character device";
-  if (S_ISBLK(mode)) return " but a block device";
-  if (S_ISSOCK(mode)) return " but a socket";
-  return " but something else";
+  return " but " + FileKindName(mode);
 }
 
 struct FileBytes {
@@ -63,39 +59,45 @@ struct FileBytes {
   // Why the bytes could not be read; empty when they were.
   std::string problem;
   bool missing = false;
+  // It is there but the system would not give its bytes (permissions, a link loop, the disk):
+  // nothing is known to be wrong with it.
+  bool unreadable = false;
   // Whether `file` is a regular file: only then may it be moved aside where it is.
   bool regular = false;
 };
 
 // Only regular files, and only so much of them: a FIFO must not block the start, a device must
 // not eat the memory.
-FileBytes ReadRegularFile(const fs::path& file) {
+FileBytes ReadRegularFile(const fs::path& file, const FileCalls& calls) {
   FileBytes result;
-  const int fd = ::open(file.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
+  const int fd = calls.Open(file.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
   if (fd < 0) {
     // No file, or not even a folder for it yet: a first start.
     if (errno == ENOENT || errno == ENOTDIR) {
       result.missing = true;
     } else {
       result.problem = "cannot be opened: " + ErrnoText(errno);
+      result.unreadable = true;
     }
     return result;
   }
   struct stat st {};
   if (::fstat(fd, &st) != 0) {
     result.problem = "cannot be read: " + ErrnoText(errno);
+    result.unreadable = true;
   } else if (!S_ISREG(st.st_mode)) {
-    result.problem = "is not a regular file" + FileKindName(st.st_mode);
+    result.problem = "is not a regular file" + NotRegularText(st.st_mode);
   } else {
     result.regular = true;
     const std::string tooLarge = "is larger than " + std::to_string(LargestPreferenceFile >> 20) + " MiB";
     if (static_cast<std::uintmax_t>(st.st_size) > LargestPreferenceFile) result.problem = tooLarge;
     char buffer[16 * 1024];
     while (result.problem.empty()) {
-      const ssize_t got = ::read(fd, buffer, sizeof buffer);
+      const ssize_t got = calls.Read(fd, buffer, sizeof buffer);
       if (got < 0) {
         if (errno == EINTR) continue;
         result.problem = "cannot be read: " + ErrnoText(errno);
+        result.unreadable = true;
         break;
       }
       if (got == 0) break;
@@ -218,8 +220,20 @@ PreferenceLoad LoadPreferenceFile(const fs::path& entry, const PreferenceKinds& 
                                   const std::function<std::string(const PreferenceMap&)>& saveKept) {
   PreferenceLoad result;
   const fs::path file = FollowLinks(entry);
-  const FileBytes read = ReadRegularFile(file);
+  const FileBytes read = ReadRegularFile(file, calls);
   if (read.missing) return result;
+
+  std::string message = "Preferences: " + entry.string();
+  if (file != entry) message += " (a link to " + file.string() + ")";
+  message += " ";
+  // Not damage: moving it aside would lose progress that a fixed permission gives back.
+  if (read.unreadable) {
+    result.persistent = false;
+    Log::Error(message + read.problem +
+               "; it is left as it is and the game starts from defaults, and to keep it nothing will be saved "
+               "in this run");
+    return result;
+  }
 
   DecodedPreferences decoded;
   if (read.problem.empty()) {
@@ -232,9 +246,6 @@ PreferenceLoad LoadPreferenceFile(const fs::path& entry, const PreferenceKinds& 
     return result;
   }
 
-  std::string message = "Preferences: " + entry.string();
-  if (file != entry) message += " (a link to " + file.string() + ")";
-  message += " ";
   if (!decoded.problem.empty()) {
     message += decoded.problem + "; starting from defaults";
   } else {

@@ -47,16 +47,20 @@ bool IsValidUtf8(const std::string& text);
 
 struct PreferenceLoad {
   PreferenceMap values;
-  // False when a bad file could not be moved aside: to keep it, nothing may be written.
+  // False when the file could not be read, or was bad and could not be moved aside: to keep it,
+  // nothing may be written.
   bool persistent = true;
 };
 
-// Reads `entry`, following its links. A file that cannot be read whole (not a regular file,
-// larger than LargestPreferenceFile, not a JSON object, a value of the wrong kind, a repeated
-// key) is moved aside as .corrupt (then .1.corrupt, ...) beside the file it names and reported
-// in one error line; what could be read is kept and written back at once through `saveKept`,
-// which returns the problem, empty on success. A link to something other than a regular file is
-// itself moved aside, never its target. A missing file is a first start: no values, no error.
+// Reads `entry`, following its links. A bad file (not a regular file, larger than
+// LargestPreferenceFile, not a JSON object, a value of the wrong kind, a repeated key) is moved
+// aside as .corrupt (then .1.corrupt, ...) beside the file it names and reported in one error
+// line; what could be read is kept and written back at once through `saveKept`, which returns
+// the problem, empty on success. A link to something other than a regular file is itself moved
+// aside, never its target. A file the system will not read (permission denied, a link loop, an
+// I/O error) is not known to be bad: it is left where it is, reported in one error line, and
+// nothing is written, so defaults are played. A missing file is a first start: no values, no
+// error.
 PreferenceLoad LoadPreferenceFile(const std::filesystem::path& entry, const PreferenceKinds& expected,
                                   const FileCalls& calls,
                                   const std::function<std::string(const PreferenceMap&)>& saveKept);

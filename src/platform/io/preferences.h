@@ -74,7 +74,8 @@ class FilePreferenceStore final : public PreferenceStore {
   const std::filesystem::path& FilePath() const { return _file; }
   // A failed save is logged once; those after it are only counted, until one works again.
   SaveTally Saves() const override { return _tally; }
-  // False when a bad file could not be moved aside: nothing is written in this run.
+  // False when the file could not be read, or was bad and could not be moved aside: nothing is
+  // written in this run.
   bool Persistent() const { return _persistent; }
 
   int GetInt(const std::string& key, int defaultValue) const override;

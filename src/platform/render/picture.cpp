@@ -14,18 +14,33 @@ glm::u8vec4 Picture::At(int x, int y) const {
   return {rgba[at], rgba[at + 1], rgba[at + 2], rgba[at + 3]};
 }
 
-bool WritePng(const Picture& image, const std::filesystem::path& path, std::string& error) {
+namespace {
+
+void AppendTo(void* context, void* data, int size) {
+  static_cast<std::string*>(context)->append(static_cast<const char*>(data), static_cast<std::size_t>(size));
+}
+
+}  // namespace
+
+bool WritePng(const Picture& image, const std::filesystem::path& path, std::string& error, const FileCalls& calls) {
   if (image.Empty() || image.rgba.size() != static_cast<std::size_t>(image.width) * static_cast<std::size_t>(image.height) * 4) {
     error = path.string() + ": no picture to write";
     return false;
   }
+  // Encoded whole first: stb's own file writing checks none of its writes, nor the close.
+  std::string png;
   // Our rows run bottom up; PNG's top down.
   stbi_flip_vertically_on_write(1);
-  if (stbi_write_png(path.c_str(), image.width, image.height, 4, image.rgba.data(), image.width * 4) == 0) {
-    error = path.string() + ": cannot write the PNG file";
+  if (stbi_write_png_to_func(AppendTo, &png, image.width, image.height, 4, image.rgba.data(), image.width * 4) == 0) {
+    error = path.string() + ": the picture cannot be encoded as PNG";
     return false;
   }
-  return true;
+  // Atomic, so that a full disk leaves the old file or none, never a picture cut short.
+  const std::string problem =
+      WriteFileAtomically(path, png, path.filename().string() + ".tmp.", calls.OrSystem());
+  if (problem.empty()) return true;
+  error = "the picture is not written: " + problem;
+  return false;
 }
 
 }  // namespace engine

@@ -8,6 +8,8 @@
 
 #include <glm/glm.hpp>
 
+#include "platform/io/atomic_file.h"
+
 namespace engine {
 
 struct Picture {
@@ -21,7 +23,10 @@ struct Picture {
   glm::u8vec4 At(int x, int y) const;
 };
 
-// Top row first, as image viewers expect. On failure, false and the reason (with the file).
-bool WritePng(const Picture& image, const std::filesystem::path& path, std::string& error);
+// Top row first, as image viewers expect. Written as WriteFileAtomically writes (whole or not at
+// all, and only over a regular file), through `calls` (empty ones are the system's). On
+// failure, false and the reason, one line naming the file.
+bool WritePng(const Picture& image, const std::filesystem::path& path, std::string& error,
+              const FileCalls& calls = {});
 
 }  // namespace engine

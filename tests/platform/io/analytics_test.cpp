@@ -1,14 +1,17 @@
 #include "platform/io/analytics.h"
 
+#include <fcntl.h>
 #include <gtest/gtest.h>
 #include <signal.h>
 #include <sys/resource.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <cerrno>
 #include <cstdlib>
 #include <cstring>
 #include <fstream>
+#include <functional>
 #include <memory>
 #include <optional>
 #include <sstream>
@@ -118,11 +121,11 @@ TEST_F(AnalyticsSinkTest, UnwritablePathLogsOnceAndTheGameGoesOn) {
   struct Case {
     const char* name;
     fs::path file;
-    int error;
+    std::string mention;
   };
   const std::vector<Case> cases = {
-      {"folder is a file", _folder / "blocker" / "analytics.jsonl", ENOTDIR},
-      {"device full", "/dev/full", ENOSPC},
+      {"folder is a file", _folder / "blocker" / "analytics.jsonl", std::strerror(ENOTDIR)},
+      {"device", "/dev/full", "a character device"},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
@@ -133,8 +136,55 @@ TEST_F(AnalyticsSinkTest, UnwritablePathLogsOnceAndTheGameGoesOn) {
     for (int i = 0; i < 3; ++i) sink.AddProgressionEvent(ProgressionStatus::Start, "level_1");
     ASSERT_EQ(Errors().size(), 1u);
     EXPECT_NE(Errors()[0].find(c.file.string()), std::string::npos) << Errors()[0];
-    EXPECT_NE(Errors()[0].find(std::strerror(c.error)), std::string::npos) << Errors()[0];
+    EXPECT_NE(Errors()[0].find(c.mention), std::string::npos) << Errors()[0];
   }
+}
+
+// Events are appended only to a regular file: a FIFO that nobody reads would stop the game once
+// full, and a device is nobody's log.
+TEST_F(AnalyticsSinkTest, OnlyARegularFileIsAppendedTo) {
+  struct Case {
+    const char* name;
+    std::function<void(const fs::path& folder, const fs::path& file)> make;
+    const char* mention;
+  };
+  const std::vector<Case> cases = {
+      {"FIFO", [](const fs::path&, const fs::path& file) { ASSERT_EQ(::mkfifo(file.c_str(), 0600), 0); }, "a FIFO"},
+      {"link to a FIFO",
+       [](const fs::path& folder, const fs::path& file) {
+         ASSERT_EQ(::mkfifo((folder / "fifo").c_str(), 0600), 0);
+         fs::create_symlink(folder / "fifo", file);
+       },
+       "a FIFO"},
+      {"link to /dev/null", [](const fs::path&, const fs::path& file) { fs::create_symlink("/dev/null", file); },
+       "a character device"},
+  };
+  for (std::size_t i = 0; i < cases.size(); ++i) {
+    const Case& c = cases[i];
+    SCOPED_TRACE(c.name);
+    const fs::path folder = _folder / ("case" + std::to_string(i));
+    fs::create_directory(folder);
+    const fs::path file = folder / "analytics.jsonl";
+    c.make(folder, file);
+    _log->Clear();
+
+    JsonlAnalyticsSink sink(file);
+    sink.Initialize();
+    for (int event = 0; event < 3; ++event) sink.AddProgressionEvent(ProgressionStatus::Start, "level_1");
+    ASSERT_EQ(Errors().size(), 1u);
+    EXPECT_NE(Errors()[0].find(file.string()), std::string::npos) << Errors()[0];
+    EXPECT_NE(Errors()[0].find(c.mention), std::string::npos) << Errors()[0];
+    const fs::path fifo = fs::is_symlink(fs::symlink_status(file)) ? fs::read_symlink(file) : file;
+    if (fs::is_fifo(fifo)) {
+      // While the sink lives, whatever it wrote is still in the pipe.
+      const int fd = ::open(fifo.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
+      ASSERT_GE(fd, 0) << std::strerror(errno);
+      char buffer[64];
+      EXPECT_LE(::read(fd, buffer, sizeof buffer), 0) << "events went into the FIFO";
+      ::close(fd);
+    }
+  }
+  EXPECT_TRUE(fs::is_character_file("/dev/null"));
 }
 
 TEST_F(AnalyticsSinkTest, LogsAgainOnlyAfterAWriteHasSucceeded) {

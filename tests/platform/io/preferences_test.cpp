@@ -582,6 +582,90 @@ TEST_F(FilePreferenceStoreTest, BadFileThatCannotBeMovedIsNeverWritten) {
   EXPECT_EQ(Errors().size(), 1u);
 }
 
+// A file the game cannot read is not damage: it stays where it is, the game plays from
+// defaults, and no save may replace it. Root reads anything, so the refusals are injected.
+TEST_F(FilePreferenceStoreTest, UnreadableFileIsLeftInPlaceAndNeverSavedOver) {
+  struct Case {
+    const char* name;
+    // Fails the load's open (true) or its first read (false) with `error`; 0: a real refusal.
+    bool open;
+    int error;
+    std::function<void(const fs::path& file)> make;
+  };
+  const auto loop = [](const fs::path& file) {
+    fs::create_symlink("prefs.json", file);
+  };
+  const std::vector<Case> cases = {
+      {"permission denied", true, EACCES, {}},
+      {"not permitted", true, EPERM, {}},
+      {"input/output error on open", true, EIO, {}},
+      {"input/output error on read", false, EIO, {}},
+      {"link that loops", true, 0, loop},
+  };
+  const std::string bytes = R"({"level": 7})";
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    TempFolder folder;
+    const fs::path file = folder.Path() / "prefs.json";
+    if (c.make) {
+      c.make(file);
+    } else {
+      WriteBytes(file, bytes);
+    }
+    PreferenceFileCalls calls;
+    if (c.error != 0 && c.open) {
+      calls.Open = [error = c.error](const char*, int) {
+        errno = error;
+        return -1;
+      };
+    } else if (c.error != 0) {
+      calls.Read = [error = c.error](int, void*, std::size_t) -> ssize_t {
+        errno = error;
+        return -1;
+      };
+    }
+    _log->Clear();
+
+    FilePreferenceStore store(folder.Path(), calls);
+    const int error = c.error != 0 ? c.error : ELOOP;
+    ASSERT_EQ(Errors().size(), 1u);
+    EXPECT_NE(Errors()[0].find(file.string()), std::string::npos) << Errors()[0];
+    EXPECT_NE(Errors()[0].find(std::strerror(error)), std::string::npos) << Errors()[0];
+    EXPECT_NE(Errors()[0].find("nothing will be saved"), std::string::npos) << Errors()[0];
+    EXPECT_EQ(Errors()[0].find(".corrupt"), std::string::npos) << Errors()[0];
+    EXPECT_FALSE(store.Persistent());
+    EXPECT_EQ(store.GetInt("level", 1), 1) << "defaults, not the file's";
+
+    EXPECT_FALSE(store.SetInt("level", 2));
+    EXPECT_FALSE(store.SetInt("level", 3));
+    EXPECT_EQ(store.Saves().failed, 2);
+    EXPECT_EQ(Errors().size(), 1u) << "said once";
+    EXPECT_EQ(Names(folder.Path()), std::set<std::string>{"prefs.json"});
+    if (c.make) {
+      EXPECT_TRUE(fs::is_symlink(fs::symlink_status(file)));
+    } else {
+      EXPECT_EQ(ReadBytes(file), bytes);
+    }
+  }
+}
+
+// The same through the real permissions, where they hold (not for root).
+TEST_F(FilePreferenceStoreTest, FileWithoutReadPermissionIsLeftInPlace) {
+  if (::geteuid() == 0) GTEST_SKIP() << "root reads a file without read permission";
+  const std::string bytes = R"({"level": 7})";
+  WriteBytes(File(), bytes);
+  fs::permissions(File(), fs::perms::none);
+
+  FilePreferenceStore store(_folder.Path());
+  ASSERT_EQ(Errors().size(), 1u);
+  EXPECT_NE(Errors()[0].find(std::strerror(EACCES)), std::string::npos) << Errors()[0];
+  EXPECT_EQ(store.GetInt("level", 1), 1);
+  EXPECT_FALSE(store.SetInt("level", 2));
+  EXPECT_EQ(Names(_folder.Path()), std::set<std::string>{"prefs.json"});
+  fs::permissions(File(), fs::perms::owner_read | fs::perms::owner_write);
+  EXPECT_EQ(ReadBytes(File()), bytes);
+}
+
 // ---- Failed saves ----
 
 enum class Step { Mkstemp, Write, FsyncFile, Close, Rename, FsyncFolder };
