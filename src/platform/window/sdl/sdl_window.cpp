@@ -34,13 +34,8 @@ class SdlWindow final : public Window {
     while (SDL_PollEvent(&event) != 0) Translate(event, out);
   }
 
-  void WaitForEvent(double seconds) override {
-    SDL_Event event;
-    if (SDL_WaitEventTimeout(&event, static_cast<int>(seconds * 1000.0)) != 0) {
-      // Not lost: it goes back for the next poll.
-      SDL_PushEvent(&event);
-    }
-  }
+  // Waits without taking the event: the next poll sees the queue in its order.
+  void WaitForEvent(double seconds) override { SDL_WaitEventTimeout(nullptr, static_cast<int>(seconds * 1000.0)); }
 
   void Present() override { SDL_GL_SwapWindow(_window); }
 
