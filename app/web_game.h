@@ -11,7 +11,8 @@
 #include "platform/ui/ui_font.h"
 #include "platform/window/window.h"
 
-// Counts the presses the game sees, so a test can tell one tap from two.
+#ifdef CUPMATCH_TEST_HOOKS
+// Counts the presses the game sees, so a test can tell one tap from two (the test page only).
 class PressCounter final : public engine::Component {
  public:
   long presses = 0;
@@ -21,6 +22,7 @@ class PressCounter final : public engine::Component {
     if (engine::Input::PrimaryPressedThisFrame()) ++presses;
   }
 };
+#endif
 
 struct WebGame {
   std::unique_ptr<engine::Engine> engine;
@@ -33,7 +35,9 @@ struct WebGame {
   double lastFrameMs = 0.0;
   bool firstFrameShown = false;
   long frames = 0;
+#ifdef CUPMATCH_TEST_HOOKS
   PressCounter* counter = nullptr;
+#endif
 };
 
 // Null until main has made it; it lives as long as the page.

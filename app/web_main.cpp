@@ -140,7 +140,9 @@ int main() {
   engine.SetHaptics(engine::MakeWebHaptics());
   if (!content::InstallContent(loaded, engine.Scene(), {})) return Fail("the packed content cannot be installed");
   if (query.autoplay) engine.Scene().CreateObject("Autoplay").AddComponent<AutoplayBot>();
+#ifdef CUPMATCH_TEST_HOOKS
   game->counter = engine.Scene().CreateObject("Press counter").AddComponent<PressCounter>();
+#endif
 
   game->look = content::Settings(*loaded.content).scene;
   game->play = std::make_unique<WindowGame>(engine, *game->window, *game->renderer, game->look);

@@ -47,12 +47,15 @@ void WindowGame::HandleEvents() {
         input.QueuePress(e.position);
         _pointersDown.push_back(e.pointer);
         break;
-      case engine::WindowEvent::Kind::PointerUp: {
+      case engine::WindowEvent::Kind::PointerUp:
+      case engine::WindowEvent::Kind::PointerCancel: {
         const auto found = std::find(_pointersDown.begin(), _pointersDown.end(), e.pointer);
         if (found == _pointersDown.end()) break;
         _pointersDown.erase(found);
         input.SetPointerPosition(e.position);
-        if (_pointersDown.empty()) input.QueueRelease();
+        // A cancelled touch lets go without a click.
+        if (_pointersDown.empty())
+          e.kind == engine::WindowEvent::Kind::PointerCancel ? input.QueueCancel() : input.QueueRelease();
         break;
       }
       case engine::WindowEvent::Kind::Hidden:

@@ -8,7 +8,13 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <filesystem>
+#include <fstream>
 #include <memory>
+#include <sstream>
+#include <string>
+
+#include <nlohmann/json.hpp>
 
 #include "content/content_loader.h"
 #include "flow/window_game.h"
@@ -225,6 +231,48 @@ TEST_F(WindowEndToEndTest, AScreenPressSwingsTheHands) {
   EXPECT_GT(glm::length(glm::vec2(after - before)), 8.0f);
   EXPECT_TRUE(SameHue(Sample(swung, after, 1), skin)) << "the hand shows " << Text(Sample(swung, after, 1));
   EXPECT_NE(Sample(swung, before, 1), Sample(rest, before, 1)) << "the hand left its place";
+}
+
+}  // namespace
+
+namespace {
+
+std::string ReadAll(const std::filesystem::path& file) {
+  std::ifstream in(file);
+  std::stringstream text;
+  text << in.rdbuf();
+  return text.str();
+}
+
+// The game's own program, its window destroyed by another X client (as a session's end or a
+// killed window manager does) once a level has been played and saved: it ends as a close does,
+// with its progress and its replay whole.
+TEST(GameWindowTest, AWindowDestroyedUnderTheGameEndsItCleanly) {
+  if (std::system("command -v xdotool >/dev/null 2>&1") != 0)
+    GTEST_SKIP() << "xdotool is not installed: no way to destroy the window from outside";
+  if (std::getenv("DISPLAY") == nullptr) GTEST_SKIP() << "no X display (run under xvfb-run)";
+  const std::filesystem::path folder = std::filesystem::temp_directory_path() / "cupmatch-window-destroyed";
+  std::filesystem::remove_all(folder);
+  std::filesystem::create_directories(folder / "save");
+  const std::string game = CUPMATCH_GAME;
+  const std::string dir = folder.string();
+  // Once the first level's line is out, the window goes; the game's status is kept in a file.
+  const std::string script =
+      "cd '" + dir + "' && { (timeout 120 '" + game + "' --window 270x480 --autoplay --seed 1 --save-dir save " +
+      "--record w.replay >out 2>err; echo $? >status) & " +
+      "for i in $(seq 600); do grep -q '^level 1' out 2>/dev/null && break; sleep 0.1; done; " +
+      "timeout 20 xdotool search --sync --name '^cupmatch$' windowclose; wait; }";
+  ASSERT_EQ(std::system(script.c_str()), 0) << "the window was not found";
+  ASSERT_NE(ReadAll(folder / "out").find("level 1"), std::string::npos) << "no level was played";
+  EXPECT_EQ(ReadAll(folder / "status"), "0\n") << "stderr: " << ReadAll(folder / "err");
+
+  const nlohmann::json prefs = nlohmann::json::parse(ReadAll(folder / "save" / "prefs.json"), nullptr, false);
+  EXPECT_FALSE(prefs.is_discarded()) << "prefs.json is not whole";
+  const std::string replay = "'" + game + "' --replay '" + (folder / "w.replay").string() + "' >'" +
+                             (folder / "replayed").string() + "' 2>&1";
+  EXPECT_EQ(std::system(replay.c_str()), 0) << ReadAll(folder / "replayed");
+  EXPECT_NE(ReadAll(folder / "replayed").find("replay matches the recording"), std::string::npos)
+      << ReadAll(folder / "replayed");
 }
 
 }  // namespace

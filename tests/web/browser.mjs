@@ -161,6 +161,13 @@ class Page {
     await this.send("Input.dispatchTouchEvent", { type: "touchEnd", touchPoints: [] });
   }
 
+  // A touch the browser takes away: down, then cancelled `holdMs` later.
+  async cancelledTouch(x, y, holdMs = 60) {
+    await this.send("Input.dispatchTouchEvent", { type: "touchStart", touchPoints: [{ x, y, id: 1 }] });
+    await sleep(holdMs);
+    await this.send("Input.dispatchTouchEvent", { type: "touchCancel", touchPoints: [] });
+  }
+
   async click(x, y) {
     const base = { x, y, button: "left", clickCount: 1 };
     await this.send("Input.dispatchMouseEvent", { type: "mouseMoved", x, y });

@@ -1,12 +1,12 @@
 // A picture of the browser build on a phone-sized page (390 x 844 CSS pixels at 2x), taken once
 // a ball is in the air: the README's picture.
-//   node tests/web/picture.mjs [build/web] [docs/web.png]
+//   node tests/web/picture.mjs [build/web-test] [docs/web.png]
 import { writeFileSync } from "node:fs";
 import { resolve } from "node:path";
 
 import { findChromium, launchChromium, serveFolder, sleep } from "./browser.mjs";
 
-const folder = resolve(process.argv[2] ?? "build/web");
+const folder = resolve(process.argv[2] ?? "build/web-test");
 const out = process.argv[3] ?? "docs/web.png";
 const chromium = findChromium();
 if (!chromium) {

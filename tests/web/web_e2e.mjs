@@ -3,14 +3,17 @@
 // tutorial played by touch to its game-over panel, saves that outlast a reload (and a damaged
 // save file set aside), vibration, the loading bar, and the message a browser without WebGL2
 // shows.
-//   node tests/web/web_e2e.mjs [build/web]
+//   node tests/web/web_e2e.mjs [build/web-test]
+// It drives the test page (the game with the hooks it reads the state through) and checks that
+// the shipped page beside it, build/web, has none of those hooks.
 // Skips, and says why, where Chromium is not installed. Exits 1 when a check fails.
-import { existsSync } from "node:fs";
+import { existsSync, readFileSync } from "node:fs";
 import { resolve } from "node:path";
 
 import { findChromium, launchChromium, serveFolder, sleep } from "./browser.mjs";
 
-const folder = resolve(process.argv[2] ?? "build/web");
+const folder = resolve(process.argv[2] ?? "build/web-test");
+const shipped = folder.replace(/-test$/, "");
 const kPhone = { width: 390, height: 844, deviceScaleFactor: 2 };
 
 const failures = [];
@@ -195,7 +198,12 @@ async function tutorialAndSaves(page, url) {
     const button = JSON.parse(await page.evaluate("UTF8ToString(Module._cupmatch_panel_button())"));
     if (!check("the panel shows a button to press", button !== null)) return;
     const s = await state(page);
-    await page.tap(button.x / kPhone.deviceScaleFactor, (s.height - button.y) / kPhone.deviceScaleFactor, 30);
+    const [bx, by] = [button.x / kPhone.deviceScaleFactor, (s.height - button.y) / kPhone.deviceScaleFactor];
+    // A touch the browser cancels (a scroll, a gesture) presses no button.
+    await page.cancelledTouch(bx, by, 30);
+    await waitForFrames(page, 10);
+    check("a cancelled touch on the button leaves the panel open", (await state(page)).gameOver);
+    await page.tap(bx, by, 30);
     await page.waitFor("!JSON.parse(UTF8ToString(Module._cupmatch_state())).gameOver", 30, "the panel to close");
   }
   if (!check("the tutorial is won by touch", result?.success === true)) return;
@@ -288,6 +296,16 @@ async function main() {
   if (!existsSync(`${folder}/index.html`) || !existsSync(`${folder}/cupmatch.wasm`)) {
     console.log(`FAIL no browser build in ${folder}: scripts/web makes one`);
     return 1;
+  }
+  // The shipped page: none of the test's hooks in its code.
+  if (shipped !== folder && existsSync(`${shipped}/cupmatch.wasm`)) {
+    for (const file of ["cupmatch.wasm", "cupmatch.js"]) {
+      const code = readFileSync(`${shipped}/${file}`).toString("latin1");
+      const found = ["cupmatch_state", "cupmatch_panel_button", "cupmatch_hold", "PressCounter"].filter((n) => code.includes(n));
+      check(`the shipped ${file} has no test hooks`, found.length === 0, found.join(", "));
+    }
+  } else {
+    check("the shipped page is there beside the test page", false, `no ${shipped}/cupmatch.wasm`);
   }
   const server = await serveFolder(folder);
   const browser = await launchChromium(chromium);

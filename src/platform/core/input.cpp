@@ -5,6 +5,7 @@ namespace engine {
 void InputState::QueuePress(const glm::vec2& position) { Queue({PointerEvent::Kind::Press, position}); }
 // Where the pointer was last put: a tap's release must not take its press back to the old spot.
 void InputState::QueueRelease() { Queue({PointerEvent::Kind::Release, LatestPosition()}); }
+void InputState::QueueCancel() { Queue({PointerEvent::Kind::Cancel, LatestPosition()}); }
 void InputState::SetPointerPosition(const glm::vec2& position) {
   // A press queued for this frame keeps its point: the frame casts it where it went down.
   if (_pending.empty()) Queue({PointerEvent::Kind::Move, position});
@@ -20,8 +21,13 @@ void InputState::BeginFrame() {
         // A press only begins when the button was up; holding it down is one press.
         if (!_held) _pressedThisFrame = true;
         _held = true;
+        _cancelled = false;
         break;
       case PointerEvent::Kind::Release: _held = false; break;
+      case PointerEvent::Kind::Cancel:
+        _held = false;
+        _cancelled = true;
+        break;
       case PointerEvent::Kind::Move: break;
     }
   }

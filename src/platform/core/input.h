@@ -10,7 +10,9 @@ namespace engine {
 
 // One change of the pointer, as it enters the input state.
 struct PointerEvent {
-  enum class Kind : std::uint8_t { Press, Release, Move };
+  // Cancel ends a press that the platform took away (a touch the browser cancelled): it is let
+  // go, but it taps nothing and clicks no button.
+  enum class Kind : std::uint8_t { Press, Release, Move, Cancel };
   Kind kind = Kind::Press;
   glm::vec2 position{0.0f};  // screen pixels, origin bottom left
 
@@ -30,6 +32,7 @@ class InputState {
   // counts on the next frame.
   void QueuePress(const glm::vec2& position);
   void QueueRelease();
+  void QueueCancel();
   // Moves the pointer without a press, from the next frame on, unless a press or release is
   // queued already.
   void SetPointerPosition(const glm::vec2& position);
@@ -39,6 +42,8 @@ class InputState {
   // The UI took this frame's press: nothing else sees it.
   void TakePress() { _pressedThisFrame = false; }
   bool PrimaryHeld() const { return _held; }
+  // The press that ended last was cancelled rather than let go.
+  bool PressCancelled() const { return _cancelled; }
   glm::vec2 PointerPosition() const { return _position; }
 
   // The input phase: the frame sees what was queued since the last one.
@@ -54,6 +59,7 @@ class InputState {
   std::vector<PointerEvent> _pending;
   bool _pressedThisFrame = false;
   bool _held = false;
+  bool _cancelled = false;
   glm::vec2 _position{0.0f};
   InputObserver* _observer = nullptr;
 };

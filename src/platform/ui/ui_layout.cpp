@@ -171,7 +171,7 @@ void UiInput::Handle(InputState& input) {
     held.Reset();
     // Let go over the same button, with nothing put over it meanwhile.
     GameObject* hit = UiLayout::HitTest(scene, point);
-    if (hit != nullptr && UiLayout::ButtonOf(*hit) == button) button->Click();
+    if (hit != nullptr && UiLayout::ButtonOf(*hit) == button && !input.PressCancelled()) button->Click();
   }
 }
 

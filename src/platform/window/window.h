@@ -9,7 +9,8 @@
 namespace engine {
 
 struct WindowEvent {
-  enum class Kind { Quit, PointerDown, PointerUp, Hidden, Shown, Resized };
+  // PointerCancel: the platform took the pointer's press away (a cancelled touch); no tap.
+  enum class Kind { Quit, PointerDown, PointerUp, PointerCancel, Hidden, Shown, Resized };
   Kind kind = Kind::Quit;
   // Pointer events: where, in drawable pixels with the origin at the bottom left (as screen
   // points count), and which pointer (the mouse, or one finger).

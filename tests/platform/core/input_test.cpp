@@ -68,3 +68,25 @@ TEST_F(InputBoundaryTest, TheFrameThatTakesTheEventsShowsThemInOrder) {
 }
 
 }  // namespace
+
+namespace {
+
+// A cancelled press is let go as a release is, and says so until the next press.
+TEST_F(InputBoundaryTest, ACancelledPressIsLetGoAndToldApartFromARelease) {
+  engine::InputState& input = world->Input();
+  input.QueuePress({3, 4});
+  Frames(1);
+  ASSERT_TRUE(input.PrimaryHeld());
+  input.QueueCancel();
+  Frames(1);
+  EXPECT_FALSE(input.PrimaryHeld());
+  EXPECT_TRUE(input.PressCancelled());
+  EXPECT_EQ(input.PointerPosition(), glm::vec2(3, 4)) << "where the press was";
+  input.QueuePress({5, 6});
+  input.QueueRelease();
+  Frames(1);
+  EXPECT_TRUE(input.PrimaryPressedThisFrame());
+  EXPECT_FALSE(input.PressCancelled()) << "a new press that is let go";
+}
+
+}  // namespace

@@ -208,12 +208,14 @@ TEST_F(UiLayoutTest, AButtonClicksWhenPressedAndReleasedInsideIt) {
     glm::vec2 press, release;
     bool sameFrame;
     bool clicked;
+    bool cancelled = false;
   };
   const Case cases[] = {
       {"a tap inside", inside, inside, true, true},
       {"pressed, held, let go inside", inside, inside + glm::vec2(40, 10), false, true},
       {"pressed inside, let go outside", inside, outside, false, false},
       {"pressed outside, let go inside", outside, inside, false, false},
+      {"pressed, held, the touch cancelled inside", inside, inside, false, false, true},
   };
   for (const Case& c : cases) {
     clicks.clear();
@@ -226,7 +228,12 @@ TEST_F(UiLayoutTest, AButtonClicksWhenPressedAndReleasedInsideIt) {
       EXPECT_EQ(button->Pressed(), c.press == inside) << c.what << ": held down";
       EXPECT_EQ(button->Tint(), c.press == inside ? button->pressedTint : glm::vec4(1.0f)) << c.what;
       Frames(2);
-      Release(c.release);
+      if (c.cancelled) {
+        world->Input().SetPointerPosition(c.release);
+        world->Input().QueueCancel();
+      } else {
+        Release(c.release);
+      }
       Frames(1);
     }
     EXPECT_EQ(clicks.size(), c.clicked ? 1u : 0u) << c.what;

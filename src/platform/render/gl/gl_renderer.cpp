@@ -1,15 +1,19 @@
 #include "platform/render/gl/gl_renderer.h"
 
 #include <algorithm>
+#include <cstdio>
 #include <cmath>
 #include <cstddef>
 #include <unordered_map>
+#include <unordered_set>
 #include <vector>
 
 #include <epoxy/gl.h>
 #include <glm/gtc/matrix_transform.hpp>
 #include <glm/gtc/type_ptr.hpp>
 
+#include "platform/core/assert.h"
+#include "platform/core/log.h"
 #include "platform/render/gl/shaders.h"
 #include "platform/render/mesh.h"
 
@@ -29,19 +33,26 @@ bool Compile(GLuint shader, const std::string& text, std::string& error) {
   return false;
 }
 
-GLuint Program(const char* vertex, const char* fragment, std::string& error) {
+const std::string& TextOf(const std::vector<gl::ShaderSource>& shaders, const std::string& name) {
+  for (const gl::ShaderSource& s : shaders)
+    if (s.name == name) return s.text;
+  ENGINE_ASSERT(false, "no shader named " + name);
+  return shaders.front().text;
+}
+
+GLuint Link(const std::vector<gl::ShaderSource>& shaders, const gl::ProgramSource& source, std::string& error) {
   const bool desktop = epoxy_is_desktop_gl();
-  auto text = [&](const char* name) {
-    const std::string& es = gl::Shader(name).text;
+  auto text = [&](const std::string& name) {
+    const std::string& es = TextOf(shaders, name);
     return desktop ? gl::ForDesktop(es) : es;
   };
   const GLuint vs = glCreateShader(GL_VERTEX_SHADER);
   const GLuint fs = glCreateShader(GL_FRAGMENT_SHADER);
   GLuint program = 0;
-  if (!Compile(vs, text(vertex), error)) {
-    error = std::string(vertex) + ": " + error;
-  } else if (!Compile(fs, text(fragment), error)) {
-    error = std::string(fragment) + ": " + error;
+  if (!Compile(vs, text(source.vertex), error)) {
+    error = source.vertex + ": " + error;
+  } else if (!Compile(fs, text(source.fragment), error)) {
+    error = source.fragment + ": " + error;
   } else {
     program = glCreateProgram();
     glAttachShader(program, vs);
@@ -52,7 +63,7 @@ GLuint Program(const char* vertex, const char* fragment, std::string& error) {
     if (ok != GL_TRUE) {
       char log[2048] = {};
       glGetProgramInfoLog(program, sizeof log, nullptr, log);
-      error = std::string(vertex) + " with " + fragment + ": " + log;
+      error = source.vertex + " with " + source.fragment + ": " + log;
       glDeleteProgram(program);
       program = 0;
     }
@@ -60,6 +71,57 @@ GLuint Program(const char* vertex, const char* fragment, std::string& error) {
   glDeleteShader(vs);
   glDeleteShader(fs);
   return program;
+}
+
+// A program's uniforms, found once at start by the names its source lists. A uniform the
+// shaders lack (renamed, or optimised away) would take every value silently and draw black.
+class Locations {
+ public:
+  Locations(GLuint program, const gl::ProgramSource& source, std::string& error)
+      : _program(program), _source(source), _error(error) {}
+
+  GLint operator()(const char* name) {
+    ENGINE_ASSERT(std::find(_source.uniforms.begin(), _source.uniforms.end(), name) != _source.uniforms.end(),
+                  "the " + _source.name + " program lists no uniform " + name);
+    ++_found;
+    const GLint at = glGetUniformLocation(_program, name);
+    if (at < 0 && _error.empty())
+      _error = "the " + _source.name + " program (" + _source.vertex + ", " + _source.fragment + ") has no uniform " +
+               name;
+    return at;
+  }
+
+  bool Ok() const {
+    ENGINE_ASSERT(_found == _source.uniforms.size(), "the renderer sets other uniforms than the " + _source.name +
+                                                         " program lists");
+    return _error.empty();
+  }
+
+ private:
+  GLuint _program;
+  const gl::ProgramSource& _source;
+  std::string& _error;
+  std::size_t _found = 0;
+};
+
+struct LitUniforms {
+  GLint model = -1, normalMatrix = -1, viewProjection = -1, lightViewProjection = -1, color = -1, toLight = -1,
+        lightColor = -1, skyAmbient = -1, groundAmbient = -1, eye = -1, shadowMap = -1, shadowTexel = -1;
+};
+struct DepthUniforms {
+  GLint mvp = -1;
+};
+struct BillboardUniforms {
+  GLint viewProjection = -1, right = -1, up = -1;
+};
+struct UiUniforms {
+  GLint screen = -1, texture = -1;
+};
+
+std::string Hex(GLenum value) {
+  char text[16];
+  std::snprintf(text, sizeof text, "0x%04x", static_cast<unsigned>(value));
+  return text;
 }
 
 glm::vec3 Linear(const glm::vec3& srgb) { return glm::pow(glm::max(srgb, glm::vec3(0.0f)), glm::vec3(2.2f)); }
@@ -81,15 +143,43 @@ struct BillboardVertex {
 
 class GlRenderer final : public SceneRenderer {
  public:
-  bool Init(std::string& error) {
-    _lit = Program("lit.vert", "lit.frag", error);
-    if (_lit == 0) return false;
-    _depth = Program("depth.vert", "depth.frag", error);
-    if (_depth == 0) return false;
-    _billboard = Program("billboard.vert", "billboard.frag", error);
-    if (_billboard == 0) return false;
-    _ui = Program("ui.vert", "ui.frag", error);
-    if (_ui == 0) return false;
+  bool Init(const std::vector<gl::ShaderSource>& shaders, std::string& error) {
+    const auto build = [&](const char* name, GLuint& program, const auto& find) {
+      const gl::ProgramSource& source = gl::Program(name);
+      program = Link(shaders, source, error);
+      if (program == 0) return false;
+      Locations at(program, source, error);
+      find(at);
+      return at.Ok();
+    };
+    const bool built =
+        build("lit", _lit,
+              [&](Locations& at) {
+                _litU.model = at("uModel");
+                _litU.normalMatrix = at("uNormalMatrix");
+                _litU.viewProjection = at("uViewProjection");
+                _litU.lightViewProjection = at("uLightViewProjection");
+                _litU.color = at("uColor");
+                _litU.toLight = at("uToLight");
+                _litU.lightColor = at("uLightColor");
+                _litU.skyAmbient = at("uSkyAmbient");
+                _litU.groundAmbient = at("uGroundAmbient");
+                _litU.eye = at("uEye");
+                _litU.shadowMap = at("uShadowMap");
+                _litU.shadowTexel = at("uShadowTexel");
+              }) &&
+        build("depth", _depth, [&](Locations& at) { _depthU.mvp = at("uMvp"); }) &&
+        build("billboard", _billboard,
+              [&](Locations& at) {
+                _billboardU.viewProjection = at("uViewProjection");
+                _billboardU.right = at("uRight");
+                _billboardU.up = at("uUp");
+              }) &&
+        build("ui", _ui, [&](Locations& at) {
+          _uiU.screen = at("uScreen");
+          _uiU.texture = at("uTexture");
+        });
+    if (!built) return false;
     InitUi();
     glGenVertexArrays(1, &_billboardVao);
     glGenBuffers(1, &_billboardBuffer);
@@ -108,6 +198,14 @@ class GlRenderer final : public SceneRenderer {
     GLint maxSamples = 1;
     glGetIntegerv(GL_MAX_SAMPLES, &maxSamples);
     _maxSamples = std::max(maxSamples, 1);
+    // The targets as the default settings ask for them, made and checked now: a context that
+    // cannot have them says so at start.
+    const SceneSettings defaults;
+    if (!EnsureTargets({16, 16}, std::clamp(defaults.multisamples, 1, _maxSamples)) ||
+        !EnsureShadow(std::clamp(defaults.shadowMapSize, 256, 4096))) {
+      error = _failure;
+      return false;
+    }
     // Warm the common meshes now rather than on the first frame.
     for (Primitive p : {Primitive::Box, Primitive::Sphere, Primitive::Cylinder}) MeshFor(MeshKey{p});
     return true;
@@ -135,8 +233,15 @@ class GlRenderer final : public SceneRenderer {
 
   void Draw(const DrawList& list, const SceneSettings& settings, glm::ivec2 size, glm::ivec2 windowSize) override {
     size = glm::max(size, glm::ivec2(1));
-    EnsureTargets(size, std::clamp(settings.multisamples, 1, _maxSamples));
-    EnsureShadow(std::clamp(settings.shadowMapSize, 256, 4096));
+    if (!EnsureTargets(size, std::clamp(settings.multisamples, 1, _maxSamples)) ||
+        !EnsureShadow(std::clamp(settings.shadowMapSize, 256, 4096))) {
+      // Nothing to draw into: the window shows black, and the log says why, once.
+      glBindFramebuffer(GL_FRAMEBUFFER, 0);
+      glViewport(0, 0, windowSize.x, windowSize.y);
+      glClearColor(0.0f, 0.0f, 0.0f, 1.0f);
+      glClear(GL_COLOR_BUFFER_BIT);
+      return;
+    }
 
     const glm::vec3 toLight = -glm::normalize(settings.lightDirection);
     const glm::mat4 lightViewProjection = LightViewProjection(settings, toLight);
@@ -166,13 +271,14 @@ class GlRenderer final : public SceneRenderer {
     glBlitFramebuffer(0, 0, size.x, size.y, 0, 0, windowSize.x, windowSize.y, GL_COLOR_BUFFER_BIT,
                       size == windowSize ? GL_NEAREST : GL_LINEAR);
     glBindFramebuffer(GL_FRAMEBUFFER, 0);
+    CheckErrors();
   }
 
   void Finish() override { glFinish(); }
 
   Picture ReadPixels() override {
     Picture image;
-    if (_resolveFbo == 0) return image;
+    if (_resolveFbo == 0 || !_targetsOk) return image;
     image.width = _size.x;
     image.height = _size.y;
     image.rgba.resize(static_cast<std::size_t>(_size.x) * static_cast<std::size_t>(_size.y) * 4);
@@ -203,7 +309,7 @@ class GlRenderer final : public SceneRenderer {
     glEnable(GL_POLYGON_OFFSET_FILL);
     glPolygonOffset(1.5f, 3.0f);
     glUseProgram(_depth);
-    const GLint mvp = glGetUniformLocation(_depth, "uMvp");
+    const GLint mvp = _depthU.mvp;
     for (const DrawItem& item : list.items) {
       const GpuMesh& mesh = MeshFor(item.mesh);
       const glm::mat4 m = lightViewProjection * item.model;
@@ -224,23 +330,23 @@ class GlRenderer final : public SceneRenderer {
     glFrontFace(GL_CW);
     glUseProgram(_lit);
     const glm::mat4 viewProjection = list.projection * list.view;
-    glUniformMatrix4fv(Uniform(_lit, "uViewProjection"), 1, GL_FALSE, glm::value_ptr(viewProjection));
-    glUniformMatrix4fv(Uniform(_lit, "uLightViewProjection"), 1, GL_FALSE, glm::value_ptr(lightViewProjection));
-    glUniform3fv(Uniform(_lit, "uToLight"), 1, glm::value_ptr(toLight));
+    glUniformMatrix4fv(_litU.viewProjection, 1, GL_FALSE, glm::value_ptr(viewProjection));
+    glUniformMatrix4fv(_litU.lightViewProjection, 1, GL_FALSE, glm::value_ptr(lightViewProjection));
+    glUniform3fv(_litU.toLight, 1, glm::value_ptr(toLight));
     const glm::vec3 light = Linear(settings.lightColor) * settings.lightIntensity;
-    glUniform3fv(Uniform(_lit, "uLightColor"), 1, glm::value_ptr(light));
+    glUniform3fv(_litU.lightColor, 1, glm::value_ptr(light));
     const glm::vec3 sky = Linear(settings.skyAmbient) * settings.ambientIntensity;
     const glm::vec3 ground = Linear(settings.groundAmbient) * settings.ambientIntensity;
-    glUniform3fv(Uniform(_lit, "uSkyAmbient"), 1, glm::value_ptr(sky));
-    glUniform3fv(Uniform(_lit, "uGroundAmbient"), 1, glm::value_ptr(ground));
-    glUniform3fv(Uniform(_lit, "uEye"), 1, glm::value_ptr(list.eye));
-    glUniform1f(Uniform(_lit, "uShadowTexel"), 1.0f / static_cast<float>(_shadowSize));
+    glUniform3fv(_litU.skyAmbient, 1, glm::value_ptr(sky));
+    glUniform3fv(_litU.groundAmbient, 1, glm::value_ptr(ground));
+    glUniform3fv(_litU.eye, 1, glm::value_ptr(list.eye));
+    glUniform1f(_litU.shadowTexel, 1.0f / static_cast<float>(_shadowSize));
     glActiveTexture(GL_TEXTURE0);
     glBindTexture(GL_TEXTURE_2D, _shadowTexture);
-    glUniform1i(Uniform(_lit, "uShadowMap"), 0);
-    const GLint model = Uniform(_lit, "uModel");
-    const GLint normalMatrix = Uniform(_lit, "uNormalMatrix");
-    const GLint color = Uniform(_lit, "uColor");
+    glUniform1i(_litU.shadowMap, 0);
+    const GLint model = _litU.model;
+    const GLint normalMatrix = _litU.normalMatrix;
+    const GLint color = _litU.color;
     for (const DrawItem& item : list.items) {
       const GpuMesh& mesh = MeshFor(item.mesh);
       const glm::mat3 normals = glm::transpose(glm::inverse(glm::mat3(item.model)));
@@ -267,9 +373,9 @@ class GlRenderer final : public SceneRenderer {
     // The camera's right and up in the world: the view matrix's first two rows.
     const glm::vec3 right(list.view[0][0], list.view[1][0], list.view[2][0]);
     const glm::vec3 up(list.view[0][1], list.view[1][1], list.view[2][1]);
-    glUniformMatrix4fv(Uniform(_billboard, "uViewProjection"), 1, GL_FALSE, glm::value_ptr(viewProjection));
-    glUniform3fv(Uniform(_billboard, "uRight"), 1, glm::value_ptr(right));
-    glUniform3fv(Uniform(_billboard, "uUp"), 1, glm::value_ptr(up));
+    glUniformMatrix4fv(_billboardU.viewProjection, 1, GL_FALSE, glm::value_ptr(viewProjection));
+    glUniform3fv(_billboardU.right, 1, glm::value_ptr(right));
+    glUniform3fv(_billboardU.up, 1, glm::value_ptr(up));
     glDisable(GL_CULL_FACE);
     glEnable(GL_BLEND);
     glBlendFunc(GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA);
@@ -279,8 +385,6 @@ class GlRenderer final : public SceneRenderer {
     glDepthMask(GL_TRUE);
     glDisable(GL_BLEND);
   }
-
-  static GLint Uniform(GLuint program, const char* name) { return glGetUniformLocation(program, name); }
 
   struct UiGlTexture {
     GLuint name = 0;
@@ -350,8 +454,8 @@ class GlRenderer final : public SceneRenderer {
     glEnable(GL_BLEND);
     glBlendFuncSeparate(GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA, GL_ONE, GL_ONE_MINUS_SRC_ALPHA);
     glUseProgram(_ui);
-    glUniform2f(Uniform(_ui, "uScreen"), static_cast<float>(size.x), static_cast<float>(size.y));
-    glUniform1i(Uniform(_ui, "uTexture"), 0);
+    glUniform2f(_uiU.screen, static_cast<float>(size.x), static_cast<float>(size.y));
+    glUniform1i(_uiU.texture, 0);
     glActiveTexture(GL_TEXTURE0);
     glBindVertexArray(_uiVao);
     glBindBuffer(GL_ARRAY_BUFFER, _uiBuffer);
@@ -399,11 +503,36 @@ class GlRenderer final : public SceneRenderer {
     return _meshes.back();
   }
 
-  void EnsureTargets(glm::ivec2 size, int samples) {
-    if (size == _size && samples == _samples && _sceneFbo != 0) return;
-    DropTargets();
+  // False when no framebuffer can be had at this size: the failure is logged once.
+  bool EnsureTargets(glm::ivec2 size, int samples) {
+    if (size == _size && samples == _samples && _sceneFbo != 0) return _targetsOk;
     _size = size;
     _samples = samples;
+    // Fewer samples where the context cannot have as many as asked (a driver may take the count
+    // and still leave the framebuffer incomplete).
+    for (int tried = samples; tried >= 1; tried = tried > 1 ? tried / 2 : 0) {
+      const GLenum status = MakeTargets(size, tried);
+      if (status == GL_FRAMEBUFFER_COMPLETE) {
+        if (tried != samples)
+          Tell("the scene's framebuffer cannot have " + std::to_string(samples) + "x multisampling here; drawing with " +
+               std::to_string(tried) + "x");
+        _targetsOk = true;
+        return true;
+      }
+      if (tried == 1)
+        Fail("the scene's framebuffer of " + std::to_string(size.x) + " by " + std::to_string(size.y) +
+             " pixels is incomplete (status " + Hex(status) + ")");
+    }
+    _targetsOk = false;
+    return false;
+  }
+
+  // The scene's multisampled target and the one it resolves into; the first status that is not
+  // complete.
+  GLenum MakeTargets(glm::ivec2 size, int samples) {
+    DropTargets();
+    // Errors from before are told as such, not taken for this storage's.
+    CheckErrors();
     const GLsizei s = samples > 1 ? samples : 0;
     glGenRenderbuffers(1, &_sceneColor);
     glBindRenderbuffer(GL_RENDERBUFFER, _sceneColor);
@@ -415,13 +544,18 @@ class GlRenderer final : public SceneRenderer {
     glBindFramebuffer(GL_FRAMEBUFFER, _sceneFbo);
     glFramebufferRenderbuffer(GL_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, GL_RENDERBUFFER, _sceneColor);
     glFramebufferRenderbuffer(GL_FRAMEBUFFER, GL_DEPTH_ATTACHMENT, GL_RENDERBUFFER, _sceneDepth);
+    GLenum status = glCheckFramebufferStatus(GL_FRAMEBUFFER);
     glGenRenderbuffers(1, &_resolveColor);
     glBindRenderbuffer(GL_RENDERBUFFER, _resolveColor);
     glRenderbufferStorage(GL_RENDERBUFFER, GL_RGBA8, size.x, size.y);
     glGenFramebuffers(1, &_resolveFbo);
     glBindFramebuffer(GL_FRAMEBUFFER, _resolveFbo);
     glFramebufferRenderbuffer(GL_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, GL_RENDERBUFFER, _resolveColor);
+    if (status == GL_FRAMEBUFFER_COMPLETE) status = glCheckFramebufferStatus(GL_FRAMEBUFFER);
     glBindFramebuffer(GL_FRAMEBUFFER, 0);
+    // An unsupported count may also show only as an error from the storage call.
+    if (status == GL_FRAMEBUFFER_COMPLETE && glGetError() != GL_NO_ERROR) status = GL_FRAMEBUFFER_UNSUPPORTED;
+    return status;
   }
 
   void DropTargets() {
@@ -433,8 +567,8 @@ class GlRenderer final : public SceneRenderer {
     _sceneFbo = _resolveFbo = _sceneColor = _sceneDepth = _resolveColor = 0;
   }
 
-  void EnsureShadow(int size) {
-    if (size == _shadowSize && _shadowFbo != 0) return;
+  bool EnsureShadow(int size) {
+    if (size == _shadowSize && _shadowFbo != 0) return _shadowOk;
     DropShadow();
     _shadowSize = size;
     glGenTextures(1, &_shadowTexture);
@@ -452,7 +586,33 @@ class GlRenderer final : public SceneRenderer {
     const GLenum none = GL_NONE;
     glDrawBuffers(1, &none);
     glReadBuffer(GL_NONE);
+    const GLenum status = glCheckFramebufferStatus(GL_FRAMEBUFFER);
     glBindFramebuffer(GL_FRAMEBUFFER, 0);
+    _shadowOk = status == GL_FRAMEBUFFER_COMPLETE;
+    if (!_shadowOk)
+      Fail("the shadow map's framebuffer of " + std::to_string(size) + " pixels is incomplete (status " + Hex(status) +
+           ")");
+    return _shadowOk;
+  }
+
+  // What went wrong, said once however many frames it goes on: the first failure stands for
+  // the renderer's state, and GL errors are told once too.
+  void Fail(const std::string& what) {
+    if (!_failure.empty()) return;
+    _failure = what;
+    Log::Error("renderer: " + what);
+  }
+  void Tell(const std::string& what) {
+    if (_told.insert(what).second) Log::Info("renderer: " + what);
+  }
+  void CheckErrors() {
+    const GLenum error = glGetError();
+    if (error == GL_NO_ERROR) return;
+    while (glGetError() != GL_NO_ERROR) {
+    }
+    if (_glErrorTold) return;
+    _glErrorTold = true;
+    Log::Error("renderer: OpenGL error " + Hex(error) + " while drawing a frame (told once)");
   }
 
   void DropShadow() {
@@ -465,6 +625,15 @@ class GlRenderer final : public SceneRenderer {
   GLuint _depth = 0;
   GLuint _billboard = 0;
   GLuint _ui = 0;
+  LitUniforms _litU;
+  DepthUniforms _depthU;
+  BillboardUniforms _billboardU;
+  UiUniforms _uiU;
+  std::string _failure;
+  std::unordered_set<std::string> _told;
+  bool _glErrorTold = false;
+  bool _targetsOk = false;
+  bool _shadowOk = false;
   GLuint _uiVao = 0;
   GLuint _uiBuffer = 0;
   GLuint _white = 0;
@@ -488,7 +657,9 @@ class GlRenderer final : public SceneRenderer {
 
 }  // namespace
 
-GlRendererResult MakeGlRenderer() {
+GlRendererResult MakeGlRenderer() { return MakeGlRenderer(gl::ShaderSources()); }
+
+GlRendererResult MakeGlRenderer(const std::vector<gl::ShaderSource>& shaders) {
   GlRendererResult result;
   const int version = epoxy_gl_version();
   const bool desktop = epoxy_is_desktop_gl();
@@ -498,7 +669,7 @@ GlRendererResult MakeGlRenderer() {
     return result;
   }
   auto renderer = std::make_unique<GlRenderer>();
-  if (!renderer->Init(result.error)) return result;
+  if (!renderer->Init(shaders, result.error)) return result;
   result.renderer = std::move(renderer);
   return result;
 }

@@ -4,7 +4,9 @@
 // multisampling and gamma-correct output.
 #include <memory>
 #include <string>
+#include <vector>
 
+#include "platform/render/gl/shaders.h"
 #include "platform/render/scene_renderer.h"
 
 namespace engine {
@@ -14,7 +16,11 @@ struct GlRendererResult {
   std::string error;  // why there is none
 };
 
-// Needs the window's context current on this thread; compiles the shaders.
+// Needs the window's context current on this thread; compiles the shaders, finds every uniform
+// the renderer sets and makes its framebuffers, and fails naming what is missing. A failure
+// while drawing (a framebuffer the context cannot have, an OpenGL error) is logged once.
 GlRendererResult MakeGlRenderer();
+// The same from other shader texts (a test's), by the names gl::Programs() gives.
+GlRendererResult MakeGlRenderer(const std::vector<gl::ShaderSource>& shaders);
 
 }  // namespace engine

@@ -197,6 +197,25 @@ const ShaderSource& Shader(const std::string& name) {
   return ShaderSources().front();
 }
 
+const std::vector<ProgramSource>& Programs() {
+  static const std::vector<ProgramSource> programs = {
+      {"lit", "lit.vert", "lit.frag",
+       {"uModel", "uNormalMatrix", "uViewProjection", "uLightViewProjection", "uColor", "uToLight", "uLightColor",
+        "uSkyAmbient", "uGroundAmbient", "uEye", "uShadowMap", "uShadowTexel"}},
+      {"depth", "depth.vert", "depth.frag", {"uMvp"}},
+      {"billboard", "billboard.vert", "billboard.frag", {"uViewProjection", "uRight", "uUp"}},
+      {"ui", "ui.vert", "ui.frag", {"uScreen", "uTexture"}},
+  };
+  return programs;
+}
+
+const ProgramSource& Program(const std::string& name) {
+  for (const ProgramSource& p : Programs())
+    if (p.name == name) return p;
+  ENGINE_ASSERT(false, "no program named " + name);
+  return Programs().front();
+}
+
 std::string ForDesktop(const std::string& esText) {
   const std::size_t end = esText.find('\n');
   return "#version 330 core" + (end == std::string::npos ? std::string() : esText.substr(end));

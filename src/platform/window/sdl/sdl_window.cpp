@@ -4,6 +4,13 @@
 #include <cstring>
 
 #include <SDL2/SDL.h>
+#include <SDL2/SDL_syswm.h>
+// Xlib's macros that clash with the engine's names.
+#undef None
+#undef Bool
+#undef Status
+#undef Success
+#undef Always
 
 #include "platform/core/log.h"
 #include "platform/window/sdl/sdl_events.h"
@@ -11,40 +18,115 @@
 namespace engine {
 namespace {
 
+#if defined(SDL_VIDEO_DRIVER_X11)
+// A window destroyed under the game (by another client, or the X server's own end) makes every
+// later request on it fail, and Xlib's default handler ends the program there, before the save
+// and the replay are written. Errors about our own window are taken as its end instead.
+class X11Watch {
+ public:
+  explicit X11Watch(SDL_Window* window) {
+    SDL_SysWMinfo info;
+    SDL_VERSION(&info.version);
+    if (SDL_GetWindowWMInfo(window, &info) != SDL_TRUE || info.subsystem != SDL_SYSWM_X11) return;
+    _display = info.info.x11.display;
+    _window = info.info.x11.window;
+    s_watched = _window;
+    s_gone = false;
+    s_previous = XSetErrorHandler(&X11Watch::OnError);
+    SDL_EventState(SDL_SYSWMEVENT, SDL_ENABLE);
+  }
+  // After the window is taken down: the errors that makes are heard here, not by SDL's handler.
+  ~X11Watch() {
+    if (_window == 0) return;
+    XSync(_display, False);
+    XSetErrorHandler(s_previous);
+    s_watched = 0;
+  }
+  X11Watch(const X11Watch&) = delete;
+  X11Watch& operator=(const X11Watch&) = delete;
+
+  bool Gone() const { return _window != 0 && s_gone; }
+  // The X server tells its clients that the window went.
+  void See(const SDL_Event& event) const {
+    if (_window == 0 || event.type != SDL_SYSWMEVENT || event.syswm.msg->subsystem != SDL_SYSWM_X11) return;
+    const XEvent& x = event.syswm.msg->msg.x11.event;
+    if (x.type == DestroyNotify && x.xdestroywindow.window == _window) s_gone = true;
+  }
+
+ private:
+  static int OnError(Display* display, XErrorEvent* error) {
+    const bool missing = error->error_code == BadWindow || error->error_code == BadDrawable;
+    if (s_watched != 0 && error->resourceid == s_watched && missing) {
+      s_gone = true;
+      return 0;
+    }
+    return s_previous != nullptr ? s_previous(display, error) : 0;
+  }
+
+  // Xlib has one error handler for the process, and the game one window.
+  static inline ::Window s_watched = 0;
+  static inline bool s_gone = false;
+  static inline XErrorHandler s_previous = nullptr;
+  Display* _display = nullptr;
+  ::Window _window = 0;
+};
+#else
+class X11Watch {
+ public:
+  explicit X11Watch(SDL_Window*) {}
+  bool Gone() const { return false; }
+  void See(const SDL_Event&) const {}
+};
+#endif
+
 class SdlWindow final : public Window {
  public:
-  SdlWindow(SDL_Window* window, SDL_GLContext context) : _window(window), _context(context) {}
+  SdlWindow(SDL_Window* window, SDL_GLContext context)
+      : _window(window), _context(context), _x11(std::make_unique<X11Watch>(window)) {}
   ~SdlWindow() override {
     SDL_GL_DeleteContext(_context);
     SDL_DestroyWindow(_window);
+    // Taking a gone window down makes errors of its own; SDL's handler is back once video quits.
+    _x11.reset();
     SDL_QuitSubSystem(SDL_INIT_VIDEO);
   }
   SdlWindow(const SdlWindow&) = delete;
   SdlWindow& operator=(const SdlWindow&) = delete;
 
   glm::ivec2 DrawableSize() const override {
+    if (_x11->Gone()) return _lastSize;
     int w = 0;
     int h = 0;
     SDL_GL_GetDrawableSize(_window, &w, &h);
-    return {w, h};
+    _lastSize = {w, h};
+    return _lastSize;
   }
 
   void PollEvents(std::vector<WindowEvent>& out) override {
     SDL_Event event;
-    while (SDL_PollEvent(&event) != 0) Translate(event, out);
-  }
-
-  void WaitForEvent(double seconds) override {
-    SDL_Event event;
-    if (SDL_WaitEventTimeout(&event, static_cast<int>(seconds * 1000.0)) != 0) {
-      // Not lost: it goes back for the next poll.
-      SDL_PushEvent(&event);
+    while (SDL_PollEvent(&event) != 0) {
+      _x11->See(event);
+      Translate(event, out);
+    }
+    // Once gone, the game ends as if closed, and nothing more is drawn.
+    if (_x11->Gone() && !_toldGone) {
+      _toldGone = true;
+      WindowEvent quit;
+      quit.kind = WindowEvent::Kind::Quit;
+      out.push_back(quit);
     }
   }
 
-  void Present() override { SDL_GL_SwapWindow(_window); }
+  // Waits without taking the event: the next poll sees the queue in its order.
+  void WaitForEvent(double seconds) override { SDL_WaitEventTimeout(nullptr, static_cast<int>(seconds * 1000.0)); }
+
+  void Present() override {
+    if (!_x11->Gone()) SDL_GL_SwapWindow(_window);
+  }
 
   bool Visible() const override {
+    // Gone is shown, as far as the loop goes: it polls once more and hears the end.
+    if (_x11->Gone()) return true;
     return (SDL_GetWindowFlags(_window) & (SDL_WINDOW_HIDDEN | SDL_WINDOW_MINIMIZED)) == 0;
   }
 
@@ -58,6 +140,9 @@ class SdlWindow final : public Window {
 
   SDL_Window* _window;
   SDL_GLContext _context;
+  std::unique_ptr<X11Watch> _x11;
+  mutable glm::ivec2 _lastSize{1};
+  bool _toldGone = false;
 };
 
 SdlWindowResult Fail(WindowFailure failure, std::string error) {

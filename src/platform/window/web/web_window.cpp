@@ -111,7 +111,10 @@ class WebWindow final : public Window {
   // Handled, so the browser adds no mouse press of its own to a touch: one press per tap.
   static EM_BOOL OnTouch(int type, const EmscriptenTouchEvent* event, void* self) {
     auto& window = *static_cast<WebWindow*>(self);
-    const auto kind = type == EMSCRIPTEN_EVENT_TOUCHSTART ? WindowEvent::Kind::PointerDown : WindowEvent::Kind::PointerUp;
+    // A cancelled touch (a scroll or a gesture the browser took over) presses no button.
+    const auto kind = type == EMSCRIPTEN_EVENT_TOUCHSTART    ? WindowEvent::Kind::PointerDown
+                      : type == EMSCRIPTEN_EVENT_TOUCHCANCEL ? WindowEvent::Kind::PointerCancel
+                                                             : WindowEvent::Kind::PointerUp;
     for (int i = 0; i < event->numTouches; ++i) {
       const EmscriptenTouchPoint& touch = event->touches[i];
       if (!touch.isChanged) continue;
@@ -199,7 +202,8 @@ WebWindowResult OpenWebWindow(const std::string& canvas, std::function<void(bool
   attributes.minorVersion = 0;
   // The renderer multisamples and keeps its own depth in a framebuffer of its own.
   attributes.antialias = EM_FALSE;
-  attributes.depth = EM_TRUE;
+  attributes.depth = EM_FALSE;
+  attributes.stencil = EM_FALSE;
   attributes.alpha = EM_FALSE;
   attributes.powerPreference = EM_WEBGL_POWER_PREFERENCE_HIGH_PERFORMANCE;
   WebWindowResult result;

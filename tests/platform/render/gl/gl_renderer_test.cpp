@@ -206,3 +206,59 @@ TEST_F(GlRendererTest, TheUiIsDrawnOverTheSceneWithRoundCornersPicturesAndGlyphs
 }
 
 }  // namespace
+
+namespace {
+
+// Shaders and renderer agree on every uniform's name, or the renderer does not start: a renamed
+// uniform would otherwise take its values silently and draw black.
+TEST_F(GlRendererTest, ShadersMissingAUniformTheRendererSetsStopItStartingAndNameIt) {
+  struct Row {
+    const char* shader;
+    const char* uniform;
+    const char* program;
+  };
+  const Row rows[] = {
+      {"lit.frag", "uShadowTexel", "lit"},
+      {"lit.vert", "uNormalMatrix", "lit"},
+      {"depth.vert", "uMvp", "depth"},
+      {"billboard.vert", "uRight", "billboard"},
+      {"ui.frag", "uTexture", "ui"},
+  };
+  for (const Row& row : rows) {
+    std::vector<engine::gl::ShaderSource> shaders = engine::gl::ShaderSources();
+    for (engine::gl::ShaderSource& s : shaders) {
+      if (s.name != row.shader) continue;
+      // Every use of the name, so that the shader still compiles.
+      const std::string from = row.uniform;
+      for (std::size_t at = s.text.find(from); at != std::string::npos; at = s.text.find(from, at + from.size() + 1))
+        s.text.replace(at, from.size(), from + "2");
+    }
+    const engine::GlRendererResult made = engine::MakeGlRenderer(shaders);
+    EXPECT_EQ(made.renderer, nullptr) << row.shader << " without " << row.uniform;
+    EXPECT_NE(made.error.find(std::string("no uniform ") + row.uniform), std::string::npos) << made.error;
+    EXPECT_NE(made.error.find(std::string("the ") + row.program + " program"), std::string::npos) << made.error;
+  }
+  EXPECT_NE(engine::MakeGlRenderer(engine::gl::ShaderSources()).renderer, nullptr) << "the shipped shaders";
+}
+
+// A picture larger than any framebuffer the context can have: said once, in the log, however
+// many frames ask for it; nothing is read back; a size it can have draws again.
+TEST_F(GlRendererTest, AFramebufferTheContextCannotHaveIsToldOnceAndTheRendererGoesOn) {
+  CameraAt({0, 0, 0}, {0, 0, 0});
+  Thing({0, 0, 6}, engine::SphereShape{0.6f}, {0.9f, 0.1f, 0.1f, 1});
+  const glm::ivec2 huge(1 << 17, 1);
+  for (int frame = 0; frame < 3; ++frame) {
+    engine::CollectDrawList(scene(), settings, Now(), list);
+    renderer->Draw(list, settings, huge, {64, 64});
+    EXPECT_EQ(renderer->ReadPixels().width, 0) << "no picture from an incomplete framebuffer";
+  }
+  int told = 0;
+  for (const std::string& message : log->Messages(engine::LogLevel::Error))
+    if (message.find("framebuffer") != std::string::npos && message.find("incomplete") != std::string::npos) ++told;
+  EXPECT_EQ(told, 1) << "told once, not every frame";
+  const engine::Picture picture = Render({32, 32});
+  EXPECT_EQ(picture.width, 32);
+  ExpectNear(Rgb(picture.At(1, 1)), Background(), 1, "a corner after the failure");
+}
+
+}  // namespace
