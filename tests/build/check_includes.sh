@@ -40,7 +40,9 @@ BEGIN {
 
   # Libraries each wrapped by one backend.
   if (target ~ /^SDL2?\// || target ~ /^SDL(_[A-Za-z0-9_]+)?\.h$/) {
-    if (!under("src/platform/window/sdl/")) fail(shown ": SDL is included only in src/platform/window/sdl/")
+    # A test of the SDL backend itself may make the events SDL makes.
+    if (!under("src/platform/window/sdl/") && FILENAME !~ /^tests\/.*sdl_[a-z_]*_test\.cpp$/)
+      fail(shown ": SDL is included only in src/platform/window/sdl/")
   } else if (target ~ /^(epoxy|GL|GLES[0-9]*|EGL|KHR)\//) {
     if (!under("src/platform/render/gl/")) fail(shown ": OpenGL and libepoxy are included only in src/platform/render/gl/")
   } else if (target ~ /^(BulletCollision|BulletDynamics|BulletSoftBody|LinearMath|Bullet3[A-Za-z]*)\// ||

@@ -26,6 +26,7 @@ cases=(
   'src/platform/audio/n.cpp|#include "platform/core/log.h"|the folder audio is not an area of the engine'
   'src/platform/ui/o.cpp|#include "platform/sound/p.h"|"platform/sound/p.h": sound is not an area of the engine'
   'src/platform/ui/q.cpp|#include "../render/mesh.h"|"../render/mesh.h": the engine includes by path from src/, not by ../'
+  'tests/e2e/window_test.cpp|#include <SDL2/SDL.h>|SDL is included only in src/platform/window/sdl/'
   # What the rules allow.
   'src/platform/window/sdl/r.cpp|#include <SDL2/SDL.h>|'
   'src/platform/render/gl/web_headers/epoxy/gl.h|#include <GLES3/gl3.h>|'
@@ -33,6 +34,7 @@ cases=(
   'src/platform/window/web/t.cpp|#include <emscripten/emscripten.h>|'
   'app/web_main.cpp|#include <emscripten/emscripten.h>|'
   'tests/build/probe.cpp|#include <btBulletDynamicsCommon.h>|'
+  'tests/e2e/sdl_window_test.cpp|#include <SDL2/SDL.h>|'
   'src/platform/render/u.cpp|#include "platform/ui/ui_widgets.h"|'
   'src/platform/engine/v.cpp|#include "platform/render/rendering.h"|'
   'src/platform/rig/w.cpp|#include "platform/physics/physics.h"|'
