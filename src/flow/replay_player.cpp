@@ -90,13 +90,16 @@ ReplayResult PlayReplay(engine::Engine& engine, const ReplayFile& replay,
   // The recording's end stops the replay; without a limit a run would stop after an hour.
   run.maxGameSeconds = limits.maxGameSeconds > 0.0 ? limits.maxGameSeconds : 1e12;
   run.stopWhen = [&] { return result.differingLevel.has_value(); };
-  result.summary = RunHeadless(engine, run, [&](const std::string& line) {
-    const std::size_t index = result.lines.size();
-    result.lines.push_back(line);
-    if (onLine) onLine(line);
-    if (!result.differingLevel && (index >= replay.lines.size() || replay.lines[index].text != line))
-      result.differingLevel = index;
-  });
+  // No frames stop a run of maxFrames 0: a replay of none plays none.
+  if (replay.frames > 0) {
+    result.summary = RunHeadless(engine, run, [&](const std::string& line) {
+      const std::size_t index = result.lines.size();
+      result.lines.push_back(line);
+      if (onLine) onLine(line);
+      if (!result.differingLevel && (index >= replay.lines.size() || replay.lines[index].text != line))
+        result.differingLevel = index;
+    });
+  }
   const std::uint64_t played = player.Frame();
   engine.Input().SetObserver(nullptr);
   engine.SetInputSource(nullptr);

@@ -304,6 +304,15 @@ TEST(ReplayTest, AReplayStoppedByItsGameSecondsLimitHasFailed) {
     EXPECT_NE(said.find(" of " + std::to_string(recorded.frames) + ","), std::string::npos) << said;
     EXPECT_EQ(said.find('\n'), std::string::npos);
   }
+  // A record of no frames (not one a file gives: its end is frame 1 or later) plays none.
+  ReplayFile none = recorded;
+  none.events.clear();
+  none.checks.clear();
+  none.lines.clear();
+  none.frames = 0;
+  const ReplayResult nothing = Replay(none);
+  EXPECT_TRUE(nothing.matches);
+  EXPECT_EQ(nothing.summary.gameSeconds, 0.0);
 }
 
 TEST(ReplayTest, ReplaysOfAnotherVersionOrOtherContentAreToldApart) {
