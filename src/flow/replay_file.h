@@ -21,15 +21,15 @@
 //   level 410 level 3 regular won in 6.80 s
 //   end 420
 //
-// After the header every line starts with its kind and its frame (the first frame is 1), in
-// frame order; "end" closes the file with the number of frames the run played, so a file cut
-// short is told from a whole one (so is one whose last line has lost its break), and it comes
-// within kReplayEndMargin frames of the last record, for a run keeps its state hash to its end. Pointer points are in reference pixels (a 1080x1920 screen,
-// origin bottom left) of the screen size last given by a "screen" line. Blank lines and lines
-// starting with # are ignored. In the texts (program, content, a progress key, a level line) a
-// backslash is written \\ and a control byte \xHH, so that no text can break or end a line; a
-// progress key writes its spaces \x20 too, and a progress string is quoted, with \" for a quote.
-// A control byte as it is in a line is damage.
+// After the header every line starts with its kind and its frame (the first frame is 1), in frame
+// order; "end" closes the file with the number of frames the run played, so a file cut short is
+// told from a whole one (so is one whose last line has lost its break), and it comes within
+// kReplayEndMargin frames of the last record, for a run keeps its state hash to its end. Pointer
+// points are in reference pixels (a 1080x1920 screen, origin bottom left) of the screen size last
+// given by a "screen" line. Blank lines and lines starting with # are ignored. In the texts
+// (program, content, a progress key, a level line) a backslash is written \\ and a control byte
+// \xHH, so that no text can break or end a line; a progress key writes its spaces \x20 too, and a
+// progress string is quoted, with \" for a quote. A control byte as it is in a line is damage.
 //
 // Format 1 wrote its texts as they were and had "button" lines, presses of buttons that did not
 // take the pointer; its files are read still, but not one with a button line.
