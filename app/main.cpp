@@ -241,9 +241,11 @@ int PlayReplayFile(const CommandLine& options, const std::filesystem::path& cont
     engine::Log::RemoveSink(errorSink);
     return 2;
   }
+  ReplayLimits limits;
+  limits.maxGameSeconds = options.maxSeconds.value_or(0.0);
   const ReplayResult result =
-      PlayReplay(game, replay, [](const std::string& line) { std::printf("%s\n", line.c_str()); });
-  std::printf("%s\n%s\n", FormatSummary(result.summary).c_str(), DescribeReplayResult(result, replay).c_str());
+      PlayReplay(game, replay, [](const std::string& line) { std::printf("%s\n", line.c_str()); }, limits);
+  std::printf("%s\n%s\n", FormatSummary(result.summary).c_str(), DescribeReplayResult(result, replay, limits).c_str());
   engine::Log::RemoveSink(errorSink);
   return result.matches ? 0 : 1;
 }

@@ -1,5 +1,5 @@
 // Playing a replay headless: game seconds per wall second, for a recorded run of the shipped
-// content by the bot (its taps and button presses fed back, its state hashes checked), next to
+// content by the bot (its taps fed back, its state hashes checked), next to
 // the bot's own run in the headless benchmark. Run: cupmatch_bench --benchmark_filter=Replay.
 #include <benchmark/benchmark.h>
 
@@ -8,7 +8,9 @@
 #include <memory>
 #include <optional>
 
-#include "flow/replay.h"
+#include "flow/progress_snapshot.h"
+#include "flow/replay_player.h"
+#include "flow/replay_recorder.h"
 #include "support/shipped_game.h"
 #include "platform/engine/engine.h"
 

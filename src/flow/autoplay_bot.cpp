@@ -5,7 +5,6 @@
 #include <limits>
 #include <optional>
 
-#include "flow/button_press.h"
 #include "flow/shot_forecast.h"
 #include "level/ball_behaviour.h"
 #include "level/ball_board_behaviour.h"
@@ -280,7 +279,8 @@ bool AutoplayBot::PressShownButton(double now, float frame) {
       return true;
     }
     if (now - _panelShownAt < ButtonDelay) return false;
-    if (PressButton(*button)) {
+    // A button laid out nowhere has no point on the screen to tap.
+    if (button->Click()) {
       ++_presses;
       return true;
     }

@@ -9,6 +9,8 @@
 #include <set>
 #include <sstream>
 
+#include "platform/io/atomic_file.h"
+#include "platform/io/file_helpers.h"
 #include "util/parse_number.h"
 
 namespace {
@@ -26,19 +28,37 @@ std::string Hex(std::uint64_t value) {
   return text;
 }
 
+// Writes a control byte as \xHH; `extra` is written so too (a key's space).
+void EscapeInto(std::string& out, char c, char extra = '\0') {
+  const auto byte = static_cast<unsigned char>(c);
+  if (byte < 0x20 || byte == 0x7f || (extra != '\0' && c == extra)) {
+    char escape[8];
+    std::snprintf(escape, sizeof escape, "\\x%02x", byte);
+    out += escape;
+  } else {
+    out += c;
+  }
+}
+
+std::string Escaped(std::string_view text, char extra = '\0') {
+  std::string out;
+  for (const char c : text) {
+    if (c == '\\')
+      out += "\\\\";
+    else
+      EscapeInto(out, c, extra);
+  }
+  return out;
+}
+
 std::string Quoted(const std::string& text) {
   std::string out = "\"";
   for (const char c : text) {
-    const auto byte = static_cast<unsigned char>(c);
     if (c == '"' || c == '\\') {
       out += '\\';
       out += c;
-    } else if (byte < 0x20 || byte == 0x7f) {
-      char escape[8];
-      std::snprintf(escape, sizeof escape, "\\x%02x", byte);
-      out += escape;
     } else {
-      out += c;
+      EscapeInto(out, c);
     }
   }
   return out + "\"";
@@ -49,16 +69,15 @@ const char* KindWord(ReplayEvent::Kind kind) {
     case ReplayEvent::Kind::Press: return "press";
     case ReplayEvent::Kind::Release: return "release";
     case ReplayEvent::Kind::Move: return "move";
-    case ReplayEvent::Kind::Button: return "button";
     case ReplayEvent::Kind::Screen: return "screen";
+    case ReplayEvent::Kind::Cancel: return "cancel";
   }
   return "?";
 }
 
 std::string EventLine(const ReplayEvent& e) {
-  std::string line = std::string(KindWord(e.kind)) + " " + std::to_string(e.frame) + " ";
-  if (e.kind == ReplayEvent::Kind::Button) return line + e.button;
-  return line + Number(e.point.x) + " " + Number(e.point.y);
+  return std::string(KindWord(e.kind)) + " " + std::to_string(e.frame) + " " + Number(e.point.x) + " " +
+         Number(e.point.y);
 }
 
 // Reads one line's words from left to right.
@@ -110,9 +129,36 @@ bool Unquote(std::string_view text, std::string& out) {
   return true;
 }
 
+// Undoes Escaped; false on a backslash that starts no escape.
+bool Unescape(std::string_view text, std::string& out) {
+  out.clear();
+  for (std::size_t i = 0; i < text.size(); ++i) {
+    if (text[i] != '\\') {
+      out += text[i];
+    } else if (i + 1 < text.size() && text[i + 1] == '\\') {
+      out += '\\';
+      ++i;
+    } else if (unsigned value = 0; i + 3 < text.size() && text[i + 1] == 'x' &&
+                                   ParseNumber(text.substr(i + 2, 2), value, 16) && value <= 0xff) {
+      out += static_cast<char>(value);
+      i += 3;
+    } else {
+      return false;
+    }
+  }
+  return true;
+}
+
+// A text of a damaged line as it is, but for its control bytes, which show as what they are.
+std::string Visible(std::string_view text) {
+  std::string shown;
+  for (const char c : text) EscapeInto(shown, c);
+  return shown;
+}
+
 std::string Shown(std::string_view text) {
   constexpr std::size_t kLongest = 40;
-  std::string shown(text.substr(0, kLongest));
+  std::string shown = Visible(text.substr(0, kLongest));
   if (text.size() > kLongest) shown += "...";
   return "'" + shown + "'";
 }
@@ -126,12 +172,16 @@ class Decoder {
     _error = "line " + std::to_string(_line) + ": " + problem;
     return false;
   }
+  bool First(std::string_view line);
   bool Header(std::string_view kind, Cursor& c);
   bool Body(std::string_view kind, Cursor& c);
   bool Frame(std::string_view kind, Cursor& c, std::uint64_t& frame);
   bool Point(std::string_view kind, Cursor& c, glm::vec2& point);
+  // A text as written: escaped from format 2 on, as it was before.
+  bool Text(std::string_view what, std::string_view written, std::string& out);
 
   ReplayFile _replay;
+  int _format = 0;
   std::size_t _line = 0;
   std::string _error;
   std::set<std::string, std::less<>> _given;
@@ -141,13 +191,37 @@ class Decoder {
 };
 
 constexpr std::string_view kHeaderWords[] = {"program", "content", "seed", "mode", "autoplay"};
+constexpr std::string_view kMagic = "cupmatch replay ";
+
+bool Decoder::First(std::string_view line) {
+  Cursor c(line);
+  if (c.Word() != "cupmatch" || c.Word() != "replay" || !ParseNumber(c.Rest(), _format))
+    return Fail("not a cupmatch replay (it starts " + Shown(line) + ")");
+  if (_format < kOldestReplayFormat || _format > kReplayFormat)
+    return Fail("replay format " + std::to_string(_format) + ", but this program reads formats " +
+                std::to_string(kOldestReplayFormat) + " to " + std::to_string(kReplayFormat));
+  return true;
+}
+
+bool Decoder::Text(std::string_view what, std::string_view written, std::string& out) {
+  if (_format < 2) {
+    out = written;
+    return true;
+  }
+  if (!Unescape(written, out))
+    return Fail(std::string(what) + " has a backslash that starts no escape (\\\\ or \\xHH): " + Shown(written));
+  return true;
+}
 
 bool Decoder::Header(std::string_view kind, Cursor& c) {
   if (kind == "progress") {
-    const std::string key(c.Word());
+    const std::string_view written = c.Word();
     const std::string_view value = c.Rest();
-    if (key.empty() || value.empty()) return Fail("progress wants a key and a value");
-    if (_replay.progress.count(key) != 0) return Fail("progress \"" + key + "\" is given twice");
+    if (written.empty() || value.empty()) return Fail("progress wants a key and a value");
+    std::string key;
+    if (!Text("the progress key", written, key)) return false;
+    const std::string named = "progress \"" + Visible(written) + "\"";
+    if (_replay.progress.count(key) != 0) return Fail(named + " is given twice");
     int number = 0;
     std::string text;
     if (ParseNumber(value, number))
@@ -155,16 +229,16 @@ bool Decoder::Header(std::string_view kind, Cursor& c) {
     else if (Unquote(value, text))
       _replay.progress[key] = text;
     else
-      return Fail("progress \"" + key + "\" wants a 32-bit whole number or a quoted string, not " + Shown(value));
+      return Fail(named + " wants a 32-bit whole number or a quoted string, not " + Shown(value));
     return true;
   }
   if (!_given.insert(std::string(kind)).second) return Fail("'" + std::string(kind) + "' is given twice");
   const std::string_view value = c.Rest();
   if (value.empty()) return Fail(std::string(kind) + " wants a value");
   if (kind == "program") {
-    _replay.program = value;
+    return Text("program", value, _replay.program);
   } else if (kind == "content") {
-    _replay.content = value;
+    return Text("content", value, _replay.content);
   } else if (kind == "seed") {
     if (!ParseNumber(value, _replay.seed)) return Fail("seed wants a whole number, 0 or more, not " + Shown(value));
   } else if (kind == "mode") {
@@ -185,7 +259,6 @@ bool Decoder::Frame(std::string_view kind, Cursor& c, std::uint64_t& frame) {
   if (frame < _lastFrame)
     return Fail("frame " + std::to_string(frame) + " comes after frame " + std::to_string(_lastFrame) +
                 ": frames must not go back");
-  _lastFrame = frame;
   return true;
 }
 
@@ -213,14 +286,26 @@ bool Decoder::Body(std::string_view kind, Cursor& c) {
     _replay.checks.push_back({frame, hash});
   } else if (kind == "level") {
     if (!Frame(kind, c, frame)) return false;
-    const std::string_view text = c.Rest();
-    if (text.empty()) return Fail("level wants the level's result line");
-    _replay.lines.push_back({frame, std::string(text)});
+    const std::string_view written = c.Rest();
+    if (written.empty()) return Fail("level wants the level's result line");
+    std::string text;
+    if (!Text("the level line", written, text)) return false;
+    _replay.lines.push_back({frame, std::move(text)});
   } else if (kind == "end") {
     if (!Frame(kind, c, frame)) return false;
     if (!c.AtEnd()) return Fail("end wants only the number of frames played");
+    // Every run keeps a state hash to its end: an end far past the last record is no run, and
+    // would only play on with nothing to check.
+    if (frame > _lastFrame + kReplayEndMargin)
+      return Fail("the end at frame " + std::to_string(frame) + " is far past the last record, at frame " +
+                  std::to_string(_lastFrame) + " (a run records its state every " + std::to_string(kStateCheckFrames) +
+                  " frames to its end)");
     _replay.frames = frame;
     _ended = true;
+  } else if (kind == "button" && _format < 2) {
+    return Fail("a button line, which format " + std::to_string(_format) +
+                " wrote for a button press off the pointer; buttons are tapped now, and such a replay is no longer "
+                "supported: record the run again");
   } else {
     ReplayEvent e;
     if (kind == "press")
@@ -229,23 +314,20 @@ bool Decoder::Body(std::string_view kind, Cursor& c) {
       e.kind = ReplayEvent::Kind::Release;
     else if (kind == "move")
       e.kind = ReplayEvent::Kind::Move;
-    else if (kind == "button")
-      e.kind = ReplayEvent::Kind::Button;
     else if (kind == "screen")
       e.kind = ReplayEvent::Kind::Screen;
+    else if (kind == "cancel" && _format >= 2)
+      e.kind = ReplayEvent::Kind::Cancel;
     else
       return Fail("unknown line " + Shown(kind) + (_inBody ? " (the header is over)" : ""));
     if (!Frame(kind, c, e.frame)) return false;
-    if (e.kind == ReplayEvent::Kind::Button) {
-      e.button = c.Rest();
-      if (e.button.empty()) return Fail("button wants the button's object path");
-    } else if (!Point(kind, c, e.point)) {
-      return false;
-    } else if (e.kind == ReplayEvent::Kind::Screen && !(e.point.x >= 1.0f && e.point.y >= 1.0f)) {
+    frame = e.frame;
+    if (!Point(kind, c, e.point)) return false;
+    if (e.kind == ReplayEvent::Kind::Screen && !(e.point.x >= 1.0f && e.point.y >= 1.0f))
       return Fail("screen wants a size of at least 1x1 pixels");
-    }
-    _replay.events.push_back(std::move(e));
+    _replay.events.push_back(e);
   }
+  _lastFrame = frame;
   return true;
 }
 
@@ -256,31 +338,35 @@ ReplayDecode Decoder::Run(std::string_view text) {
     return result;
   }
   std::size_t at = 0;
-  bool first = true;
-  bool unfinishedLine = false;
-  while (at < text.size()) {
+  while (at < text.size() && _error.empty()) {
     std::size_t end = text.find('\n', at);
-    if (end == std::string_view::npos) {
-      end = text.size();
-      unfinishedLine = true;
-    }
-    std::string_view line = text.substr(at, end - at);
-    at = end + 1;
+    std::string_view line = text.substr(at, end == std::string_view::npos ? std::string_view::npos : end - at);
+    at = end == std::string_view::npos ? text.size() : end + 1;
     ++_line;
+    // The writer ends every line: one without its break was cut, whatever its words now say.
+    if (end == std::string_view::npos) {
+      if (_line == 1 && !kMagic.starts_with(line) && !line.starts_with(kMagic)) {
+        First(line);
+      } else {
+        _error = "cut short in line " + std::to_string(_line) + ": the file ends inside it, before its line break";
+      }
+      break;
+    }
     if (!line.empty() && line.back() == '\r') line.remove_suffix(1);
-    if (first) {
-      first = false;
-      Cursor c(line);
-      int format = 0;
-      if (c.Word() != "cupmatch" || c.Word() != "replay" || !ParseNumber(c.Rest(), format)) {
-        Fail("not a cupmatch replay (it starts " + Shown(line) + ")");
+    // The writer escapes every control byte: a raw one is damage, and would show as something else.
+    if (_format >= 2) {
+      const auto raw = std::find_if(line.begin(), line.end(), [](char ch) {
+        return static_cast<unsigned char>(ch) < 0x20 || ch == 0x7f;
+      });
+      if (raw != line.end()) {
+        char code[8];
+        std::snprintf(code, sizeof code, "0x%02x", static_cast<unsigned char>(*raw));
+        Fail(std::string("a control byte (") + code + ") as it is, which the file writes as \\x" + (code + 2));
         break;
       }
-      if (format != kReplayFormat) {
-        Fail("replay format " + std::to_string(format) + ", but this program reads format " +
-             std::to_string(kReplayFormat));
-        break;
-      }
+    }
+    if (_line == 1) {
+      if (!First(line)) break;
       continue;
     }
     if (line.empty() || line.front() == '#') continue;
@@ -298,13 +384,9 @@ ReplayDecode Decoder::Run(std::string_view text) {
     }
     if (!(header ? Header(kind, c) : Body(kind, c))) break;
   }
-  if (_error.empty() && first) _error = "empty: no replay";
+  if (_error.empty() && _line == 0) _error = "empty: no replay";
   if (_error.empty() && !_ended)
     _error = "cut short: it ends after line " + std::to_string(_line) + " without its 'end' line";
-  // The writer ends every line: an end line without its break may have lost digits.
-  if (_error.empty() && unfinishedLine) _error = "cut short: its last line has no line break";
-  if (_error.empty() && !_replay.lines.empty() && _replay.lines.back().frame > _replay.frames)
-    _error = "the 'end' frame comes before the last level's";
   if (!_error.empty()) {
     result.error = _error;
     return result;
@@ -315,16 +397,26 @@ ReplayDecode Decoder::Run(std::string_view text) {
 
 }  // namespace
 
+glm::vec2 ToReferencePixels(const glm::vec2& point, const glm::vec2& screen) {
+  return point * kReferenceScreen / glm::max(screen, glm::vec2(1.0f));
+}
+
+glm::vec2 FromReferencePixels(const glm::vec2& point, const glm::vec2& screen) {
+  return point * glm::max(screen, glm::vec2(1.0f)) / kReferenceScreen;
+}
+
+std::string EscapeReplayText(std::string_view text) { return Escaped(text); }
+
 std::string EncodeReplay(const ReplayFile& r) {
   std::ostringstream out;
   out << "cupmatch replay " << kReplayFormat << "\n";
-  out << "program " << r.program << "\n";
-  out << "content " << r.content << "\n";
+  out << "program " << Escaped(r.program) << "\n";
+  out << "content " << Escaped(r.content) << "\n";
   out << "seed " << r.seed << "\n";
   out << "mode " << (r.minigame ? "minigame" : "standalone") << "\n";
   out << "autoplay " << (r.autoplay ? "yes" : "no") << "\n";
   for (const auto& [key, value] : r.progress) {
-    out << "progress " << key << " ";
+    out << "progress " << Escaped(key, ' ') << " ";
     if (const int* number = std::get_if<int>(&value))
       out << *number << "\n";
     else
@@ -343,7 +435,7 @@ std::string EncodeReplay(const ReplayFile& r) {
     } else if (nextEvent <= nextLine) {
       out << EventLine(r.events[e++]) << "\n";
     } else {
-      out << "level " << r.lines[l].frame << " " << r.lines[l].text << "\n";
+      out << "level " << r.lines[l].frame << " " << Escaped(r.lines[l].text) << "\n";
       ++l;
     }
   }
@@ -375,4 +467,12 @@ ReplayDecode ReadReplayFile(const std::filesystem::path& file) {
   result = DecodeReplay(bytes.str());
   if (!result.error.empty()) result.error = file.string() + ": " + result.error;
   return result;
+}
+
+std::string WriteReplay(const std::filesystem::path& file, const ReplayFile& replay) {
+  const std::filesystem::path folder = file.has_parent_path() ? file.parent_path() : std::filesystem::path(".");
+  if (std::string problem = engine::EnsureFolder(folder); !problem.empty()) return problem;
+  const std::string prefix = file.filename().string() + ".tmp.";
+  engine::RemoveTemporaries(folder, prefix);
+  return engine::WriteFileAtomically(file, EncodeReplay(replay), prefix, engine::FileCalls::System());
 }

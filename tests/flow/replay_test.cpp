@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <chrono>
 #include <fstream>
 #include <functional>
 #include <map>
@@ -11,8 +12,11 @@
 #include "content/content_loader.h"
 #include "support/shipped_game.h"
 #include "flow/autoplay_bot.h"
-#include "flow/button_press.h"
-#include "flow/replay.h"
+#include "flow/kept_replays.h"
+#include "flow/progress_snapshot.h"
+#include "flow/replay_player.h"
+#include "flow/replay_recorder.h"
+#include "flow/state_hash.h"
 #include "flow/window_game.h"
 #include "platform/physics/bullet/bullet_physics.h"
 #include "platform/render/scene_renderer.h"
@@ -119,7 +123,8 @@ TEST(ReplayTest, AWindowRunDrivenByThePointerReplaysHeadlessWithTheSameLinesAndS
       // Now and then a second finger comes down while the first is held.
       if (n % 5 == 4) window.script[poll + 1].push_back(Pointer(Kind::PointerDown, at + 9.0f, 7));
       if (n % 5 == 4) window.script[poll + 2].push_back(Pointer(Kind::PointerUp, at + 9.0f, 7));
-      window.script[poll + 2].push_back(Pointer(Kind::PointerUp, at + 3.0f, n % 3));
+      // Now and then the system takes a touch back instead of its release.
+      window.script[poll + 2].push_back(Pointer(n % 7 == 6 ? Kind::PointerCancel : Kind::PointerUp, at + 3.0f, n % 3));
     }
     WithShippedGame(21, progress, c.minigame, [&](engine::Engine& game) {
       ReplayRecorder recorder(game, StartOf(21, progress, c.minigame, true));
@@ -147,6 +152,9 @@ TEST(ReplayTest, AWindowRunDrivenByThePointerReplaysHeadlessWithTheSameLinesAndS
       const auto screens = std::count_if(recorded.events.begin(), recorded.events.end(),
                                          [](const ReplayEvent& e) { return e.kind == ReplayEvent::Kind::Screen; });
       EXPECT_EQ(screens, 2) << "the window's size at the start and after the resize";
+      const auto cancels = std::count_if(recorded.events.begin(), recorded.events.end(),
+                                         [](const ReplayEvent& e) { return e.kind == ReplayEvent::Kind::Cancel; });
+      EXPECT_GT(cancels, 0) << "a cancelled touch is kept as a cancel, not as a move";
     }
 
     // Through the file, as a player would pass it on.
@@ -157,7 +165,6 @@ TEST(ReplayTest, AWindowRunDrivenByThePointerReplaysHeadlessWithTheSameLinesAndS
     EXPECT_EQ(replayed.lines, printed);
     EXPECT_FALSE(replayed.divergedBy) << "first differs by frame " << replayed.divergedBy.value_or(0);
     EXPECT_EQ(replayed.matchedAt, recorded.checks.back().frame);
-    EXPECT_TRUE(replayed.missedButtons.empty());
   }
 }
 
@@ -205,7 +212,7 @@ TEST(ReplayTest, AnEditedReplayIsCaughtAtTheLevelTheEditLandsIn) {
          EXPECT_LT(press, r.events.size());
          const std::uint64_t frame = r.events[press].frame;
          for (ReplayEvent& e : r.events)
-           if (e.frame == frame && e.kind != ReplayEvent::Kind::Button) e.frame += 30;
+           if (e.frame == frame) e.frame += 30;
          std::stable_sort(r.events.begin(), r.events.end(),
                           [](const ReplayEvent& a, const ReplayEvent& b) { return a.frame < b.frame; });
          // The hands start to move a frame after the frame the tap counts in.
@@ -267,6 +274,51 @@ TEST(ReplayTest, AnEditedReplayIsCaughtAtTheLevelTheEditLandsIn) {
   }
 }
 
+TEST(ReplayTest, AReplayStoppedByItsGameSecondsLimitHasFailed) {
+  const ReplayFile recorded = RecordHeadless(3, {}, 2);
+  ASSERT_EQ(recorded.lines.size(), 2u);
+  // The game seconds the whole replay takes.
+  const double whole = Replay(recorded).summary.gameSeconds;
+  ASSERT_GT(whole, 3.0);
+  const struct {
+    const char* limit;
+    double seconds;
+    bool stopped;
+  } cases[] = {
+      {"none", 0.0, false},
+      {"two seconds", 2.0, true},
+      {"just short of the end", whole - 0.5, true},
+      {"the run's own length", whole, false},
+      {"longer than the run", whole + 60.0, false},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.limit);
+    ReplayLimits limits;
+    limits.maxGameSeconds = c.seconds;
+    ReplayResult result;
+    WithShippedGame(recorded.seed, recorded.progress, false,
+                    [&](engine::Engine& game) { result = PlayReplay(game, recorded, {}, limits); });
+    const std::string said = DescribeReplayResult(result, recorded, limits);
+    EXPECT_EQ(result.matches, !c.stopped) << said;
+    EXPECT_EQ(result.stoppedAt.has_value(), c.stopped) << said;
+    if (!c.stopped) continue;
+    EXPECT_LT(*result.stoppedAt, recorded.frames);
+    EXPECT_FALSE(result.differingLevel) << "the levels it played are the recording's";
+    EXPECT_EQ(said.rfind("replay stopped at its limit of ", 0), 0u) << said;
+    EXPECT_NE(said.find(" of " + std::to_string(recorded.frames) + ","), std::string::npos) << said;
+    EXPECT_EQ(said.find('\n'), std::string::npos);
+  }
+  // A record of no frames (not one a file gives: its end is frame 1 or later) plays none.
+  ReplayFile none = recorded;
+  none.events.clear();
+  none.checks.clear();
+  none.lines.clear();
+  none.frames = 0;
+  const ReplayResult nothing = Replay(none);
+  EXPECT_TRUE(nothing.matches);
+  EXPECT_EQ(nothing.summary.gameSeconds, 0.0);
+}
+
 TEST(ReplayTest, ReplaysOfAnotherVersionOrOtherContentAreToldApart) {
   ReplayFile replay;
   replay.program = "0.1.0";
@@ -288,41 +340,78 @@ TEST(ReplayTest, ProgressIsTakenAndGivenBackByTheKeysTheGameKeeps) {
   EXPECT_EQ(ReadProgress(*ProgressStore(progress)), expected);
 }
 
-class ButtonPathTest : public EngineFixture {};
+// FNV-1a over the bytes, as StateHash promises it.
+std::uint64_t Fnv1a(const std::vector<std::uint8_t>& bytes) {
+  std::uint64_t hash = 0xcbf29ce484222325ull;
+  for (const std::uint8_t b : bytes) hash = (hash ^ b) * 0x100000001b3ull;
+  return hash;
+}
 
-TEST_F(ButtonPathTest, AnObjectIsFoundByItsPathAmongNamesakes) {
-  engine::GameObject& canvas = Make("Canvas");
-  Make("Canvas");
-  engine::GameObject& panel = Make("Panel", &canvas.GetTransform());
-  engine::GameObject& first = Make("Button", &panel.GetTransform());
-  engine::GameObject& second = Make("Button", &panel.GetTransform());
-  engine::GameObject& hashed = Make("Go#1", &panel.GetTransform());
-  engine::GameObject& later = Make("Canvas");
+TEST(StateHashTest, ValuesGoInAsBytesOfAFixedWidthLowByteFirst) {
+  // The desktop's size_t has 8 bytes, the browser's 4: a count goes in as 8 in both.
   const struct {
-    engine::GameObject* object;
-    const char* path;
+    const char* value;
+    std::function<void(StateHash&)> add;
+    std::vector<std::uint8_t> bytes;
   } cases[] = {
-      {&canvas, "Canvas"},
-      {&first, "Canvas/Panel/Button"},
-      {&second, "Canvas/Panel/Button#1"},
-      {&hashed, "Canvas/Panel/Go#1#0"},
-      {&later, "Canvas#2"},
+      {"a count", [](StateHash& h) { h.AddCount(std::size_t{0x0102}); }, {0x02, 0x01, 0, 0, 0, 0, 0, 0}},
+      {"a byte", [](StateHash& h) { h.Add(std::uint8_t{7}); }, {0x07}},
+      {"a 32-bit number", [](StateHash& h) { h.Add(std::uint32_t{0x01020304}); }, {0x04, 0x03, 0x02, 0x01}},
+      {"a float", [](StateHash& h) { h.Add(1.0f); }, {0x00, 0x00, 0x80, 0x3f}},
+      {"a double", [](StateHash& h) { h.Add(-2.0); }, {0, 0, 0, 0, 0, 0, 0x00, 0xc0}},
+      {"a point", [](StateHash& h) { h.Add(glm::vec3(1.0f, 0.0f, -2.0f)); },
+       {0x00, 0x00, 0x80, 0x3f, 0, 0, 0, 0, 0x00, 0x00, 0x00, 0xc0}},
   };
   for (const auto& c : cases) {
-    EXPECT_EQ(ObjectPath(*c.object), c.path);
-    EXPECT_EQ(FindObjectByPath(scene(), c.path), c.object) << c.path;
+    StateHash hash;
+    c.add(hash);
+    EXPECT_EQ(hash.Value(), Fnv1a(c.bytes)) << c.value;
   }
-  for (const char* nowhere : {"Canvas/Panel/Button#2", "Canvas/Nothing", "", "Panel"})
-    EXPECT_EQ(FindObjectByPath(scene(), nowhere), nullptr) << nowhere;
+}
 
-  // A press is announced by the pressed button's path; one the button does not take is not.
-  auto* button = second.AddComponent<engine::Button>();
-  std::vector<std::string> pressed;
-  const auto sub = ButtonPresses::Pressed.SubscribeScoped([&](const std::string& path) { pressed.push_back(path); });
-  EXPECT_TRUE(PressButton(*button));
-  button->SetInteractable(false);
-  EXPECT_FALSE(PressButton(*button));
-  EXPECT_EQ(pressed, std::vector<std::string>{"Canvas/Panel/Button#1"});
+class StateHashSceneTest : public EngineFixture {};
+
+TEST_F(StateHashSceneTest, ASmallSceneHasTheSameHashInEveryBuild) {
+  // Pinned: a change here makes every recorded replay differ from its first state check.
+  engine::GameObject& cup = Make("Cup");
+  cup.GetTransform().SetLocalPosition({1.5f, -2.0f, 0.25f});
+  Make("Ball", &cup.GetTransform()).SetActive(false);
+  Make("Board");
+  EXPECT_EQ(HashGameState(*world), 0x9b2229cfcaa4c8e1ull);
+}
+
+TEST(ReplayTest, ARunStartedInTheSameSecondAsTheLastIsKeptOverIt) {
+  // Runs one after the other, each kept as the window keeps it: a new name, written, then the
+  // oldest pruned. The newest must survive whatever its seed.
+  const struct {
+    const char* runs;
+    std::vector<std::uint64_t> seeds;
+  } cases[] = {
+      {"the same seed twice", {9, 9}},
+      {"a seed that sorts before the last", {9, 10}},
+      {"three seeds", {5, 40, 100}},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.runs);
+    TempFolder folder;
+    std::vector<std::filesystem::path> kept;
+    for (const std::uint64_t seed : c.seeds) {
+      kept.push_back(NewKeptReplayFile(folder.path, seed));
+      std::ofstream(kept.back()) << "x";
+      ASSERT_TRUE(KeepNewestReplays(folder.path, 1).empty());
+      EXPECT_TRUE(std::filesystem::exists(kept.back())) << kept.back() << " was pruned, the newest";
+    }
+  }
+  // The same moment to the microsecond, then a clock set back an hour.
+  TempFolder folder;
+  const auto now = std::chrono::system_clock::now();
+  for (const auto at : {now, now, now - std::chrono::hours(1)}) {
+    const std::filesystem::path kept = NewKeptReplayFile(folder.path, 7, at);
+    EXPECT_FALSE(std::filesystem::exists(kept)) << kept;
+    std::ofstream(kept) << "x";
+    ASSERT_TRUE(KeepNewestReplays(folder.path, 1).empty());
+    EXPECT_TRUE(std::filesystem::exists(kept)) << kept << " was pruned, the newest";
+  }
 }
 
 TEST(ReplayTest, TheWindowKeepsItsNewestReplays) {
