@@ -15,6 +15,7 @@ void UIController::OnLevelFailed() {
 }
 
 void UIController::OnStart() {
+  if (const engine::Image* image = CrossfadeImage.Get()) _coverTakesPresses = image->RaycastTarget();
   BaseSceneController::LevelChangeRequested.Subscribe<&UIController::OnLevelChangeRequested>(this);
   BaseSceneController::LevelPrepared.Subscribe<&UIController::OnLevelPrepared>(this);
   OpenInGamePanel();
@@ -37,6 +38,9 @@ void UIController::OnLevelChangeRequested() {
   };
   if (engine::Image* image = _missing.Get(CrossfadeImage, *this, "CrossfadeImage")) {
     image->GetGameObject().SetActive(true);
+    // While it comes and while it covers it takes every press, so a double tap on a game-over
+    // button starts one next level.
+    image->SetRaycastTarget(_coverTakesPresses);
     engine::UiTweens::Alpha(*image, 1.0f, CrossfadeImageFadeTime).SetEase(CrossfadeEaseType);
   }
   // The cover is timed apart from the image, so that it still comes when the image is missing or
@@ -52,6 +56,8 @@ void UIController::OnLevelPrepared() { LiftCover(); }
 void UIController::LiftCover() {
   engine::Image* image = _missing.Get(CrossfadeImage, *this, "CrossfadeImage");
   if (image == nullptr) return;
+  // The level under it is in play: a tap while the cover fades away counts.
+  image->SetRaycastTarget(false);
   engine::Ref<engine::Image> faded(image);
   engine::UiTweens::Alpha(*image, 0.0f, CrossfadeImageFadeTime).OnComplete([faded] {
     if (engine::Image* done = faded.Get()) done->GetGameObject().SetActive(false);

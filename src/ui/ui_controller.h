@@ -46,4 +46,6 @@ class UIController final : public Singleton<UIController> {
   static void OpenInGamePanel();
 
   MissingWidgets _missing;
+  // Whether the content made the cover take presses; it does so only while it comes and covers.
+  bool _coverTakesPresses = true;
 };

@@ -205,3 +205,29 @@ TEST_F(UIControllerTest, CrossfadeImageDestroyedMidFadeStillCoversOnTime) {
 }
 
 }  // namespace
+
+TEST_F(UIControllerTest, TheCoverTakesPressesWhileItComesAndCoversButNotWhileItLifts) {
+  crossfade->SetRaycastTarget(true);  // as the content makes it
+  crossfade->GetGameObject().SetActive(true);
+  crossfade->SetAlpha(1.0f);
+  Frames(1);
+  // The first level is prepared under the cover the game starts with: a tap as it fades counts.
+  BaseSceneController::LevelPrepared.Raise();
+  Frames(5);
+  EXPECT_TRUE(crossfade->GetGameObject().ActiveSelf());
+  EXPECT_FALSE(crossfade->RaycastTarget());
+
+  UIController::CrossFadeInitiated.Subscribe([] { BaseSceneController::LevelPrepared.Raise(); });
+  BaseSceneController::LevelChangeRequested.Raise();
+  Frames(5);
+  EXPECT_TRUE(crossfade->RaycastTarget()) << "a second tap of a double tap hits the coming cover";
+  Frames(26);
+  EXPECT_FALSE(crossfade->RaycastTarget()) << "covered, the next level started and the cover lifts";
+}
+
+TEST_F(UIControllerTest, ACoverTheContentMadeToLetPressesThroughNeverTakesThem) {
+  Frames(1);
+  BaseSceneController::LevelChangeRequested.Raise();
+  Frames(5);
+  EXPECT_FALSE(crossfade->RaycastTarget());
+}

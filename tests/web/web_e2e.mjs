@@ -184,6 +184,18 @@ async function playToGameOver(page, seconds) {
   }
 }
 
+// A player who taps as soon as the game shows: the cover fading away lets the tap through.
+async function earlyTouch(page, url) {
+  await load(page, url);
+  await page.waitFor("performance.now() >= window.cupmatchFirstFrameMs + 150", 10, "150 ms after the first frame");
+  const before = await state(page);
+  await page.tap(kPhone.width / 2, kPhone.height / 2);
+  await waitForFrames(page, 3);
+  const after = await state(page);
+  check("a touch 150 ms after the first frame is a press", after.presses === before.presses + 1,
+        `${before.presses} presses before, ${after.presses} after, panel ${after.panel}, uiAtCenter ${after.uiAtCenter}`);
+}
+
 async function tutorialAndSaves(page, url) {
   await load(page, url);
   let s = await state(page);
@@ -311,6 +323,7 @@ async function main() {
   const browser = await launchChromium(chromium);
   const sections = [
     ["pictures and input", picturesAndInput],
+    ["a touch right after the first frame", earlyTouch],
     ["the tutorial and the saves", tutorialAndSaves],
     ["loading on a slow line", loadingProgress],
     ["without WebGL2", withoutWebGL2],
