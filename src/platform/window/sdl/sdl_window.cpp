@@ -193,6 +193,12 @@ SdlWindowResult OpenSdlWindow(const SdlWindowOptions& options) {
   // One press per tap, whichever device makes it (the event filter drops copies as well).
   SDL_SetHint(SDL_HINT_TOUCH_MOUSE_EVENTS, "0");
   SDL_SetHint(SDL_HINT_MOUSE_TOUCH_EVENTS, "0");
+  // Without a display named, SDL's probes complain on stderr (about XDG_RUNTIME_DIR) before the
+  // one line that matters: there is no display. A picture needs none and goes offscreen at once.
+  const bool displayNamed = SDL_getenv("DISPLAY") != nullptr || SDL_getenv("WAYLAND_DISPLAY") != nullptr ||
+                            SDL_getenv("SDL_VIDEODRIVER") != nullptr;
+  if (!displayNamed && !options.hidden) return Fail(WindowFailure::NoDisplay, "no X11 or Wayland display found");
+  if (!displayNamed) SDL_SetHint(SDL_HINT_VIDEODRIVER, "offscreen");
   if (SDL_InitSubSystem(SDL_INIT_VIDEO) != 0)
     return Fail(WindowFailure::NoDisplay, std::string("no display: ") + SDL_GetError());
   // With no display SDL falls back to drawing nowhere. Fine for a picture, or when asked for by
