@@ -4,6 +4,7 @@
 // screenshots), and every picture is drawn once.
 #include <chrono>
 #include <cstdint>
+#include <functional>
 #include <optional>
 #include <string>
 #include <vector>
@@ -27,9 +28,13 @@ std::string FormatFrameStats(const FrameTimes& times);
 class WindowGame {
  public:
   using Clock = std::chrono::steady_clock;
+  // The real clock, or a test's.
+  using Now = std::function<Clock::time_point()>;
 
   WindowGame(engine::Engine& engine, engine::Window& window, engine::SceneRenderer& renderer,
              engine::SceneSettings settings = {});
+
+  void SetClock(Now now) { _now = std::move(now); }
 
   // The font of every text; without one texts are not drawn.
   void SetUiFont(engine::UiFont* font) { _font = font; }
@@ -61,6 +66,7 @@ class WindowGame {
   engine::SceneSettings _settings;
   engine::DrawList _list;
   engine::UiFont* _font = nullptr;
+  Now _now = [] { return Clock::now(); };
   std::vector<engine::WindowEvent> _events;
   std::vector<std::int64_t> _pointersDown;
   // Real time not yet played, in seconds; below zero when the game ran ahead by rounding.
