@@ -403,21 +403,13 @@ int PlayReplayFile(const CommandLine& options, const std::filesystem::path& cont
   setup.preferences = ProgressStore(replay.progress);
   const std::unique_ptr<engine::Engine> game = MakeGame(loaded, std::move(setup));
   if (game == nullptr) return 2;
+  // MERGE: the replay's limit in game seconds (--max-seconds) goes to PlayReplay here, once it
+  // takes one; this is the only place it is passed.
+  [[maybe_unused]] const std::optional<double> maxGameSeconds = options.maxSeconds;
   const ReplayResult result =
       PlayReplay(*game, replay, [](const std::string& line) { std::printf("%s\n", line.c_str()); });
   std::printf("%s\n%s\n", FormatSummary(result.summary).c_str(), DescribeReplayResult(result, replay).c_str());
   return result.matches ? 0 : 1;
-}
-
-enum class Mode { Window, Screenshot, Headless, Analyze, CheckContent, Replay };
-
-Mode ModeOf(const CommandLine& options) {
-  if (options.replay) return Mode::Replay;
-  if (options.checkContent) return Mode::CheckContent;
-  if (options.analyze) return Mode::Analyze;
-  if (options.headless) return Mode::Headless;
-  if (options.screenshot) return Mode::Screenshot;
-  return Mode::Window;
 }
 
 }  // namespace
@@ -441,13 +433,13 @@ int main(int argc, char** argv) {
   }
   const std::filesystem::path contentFolder = options.contentDir ? std::filesystem::path(*options.contentDir)
                                                                   : DefaultContentFolder();
-  switch (ModeOf(options)) {
-    case Mode::Window: return WindowMode(options, contentFolder, startedAt);
-    case Mode::Screenshot: return ScreenshotMode(options, contentFolder, startedAt);
-    case Mode::Headless: return HeadlessMode(options, contentFolder);
-    case Mode::Analyze: return AnalyzeMode(options, contentFolder);
-    case Mode::CheckContent: return CheckContentMode(options, contentFolder);
-    case Mode::Replay: return PlayReplayFile(options, contentFolder);
+  switch (options.mode) {
+    case RunMode::Window: return WindowMode(options, contentFolder, startedAt);
+    case RunMode::Screenshot: return ScreenshotMode(options, contentFolder, startedAt);
+    case RunMode::Headless: return HeadlessMode(options, contentFolder);
+    case RunMode::Analyze: return AnalyzeMode(options, contentFolder);
+    case RunMode::CheckContent: return CheckContentMode(options, contentFolder);
+    case RunMode::Replay: return PlayReplayFile(options, contentFolder);
   }
   return 2;
 }
