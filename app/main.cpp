@@ -16,7 +16,6 @@
 #include "assembly/game_assembly.h"
 #include "content/content_hash.h"
 #include "content/content_loader.h"
-#include "flow/autoplay_bot.h"
 #include "flow/command_line.h"
 #include "flow/headless_game.h"
 #include "flow/level_analysis.h"
@@ -156,6 +155,17 @@ content::InstallOptions InstallFor(const CommandLine& options) {
   return install;
 }
 
+// What the flags ask of a run, the same in the window, a screenshot and headless.
+HeadlessRunOptions RunRules(const CommandLine& options) {
+  HeadlessRunOptions rules;
+  rules.levels = options.levels.value_or(0);
+  rules.autoplay = options.autoplay;
+  rules.autoplayTaps = !options.noTaps;
+  rules.tapJitterMs = options.tapJitterMs.value_or(rules.tapJitterMs);
+  rules.maxGameSeconds = options.maxSeconds.value_or(0.0);
+  return rules;
+}
+
 // A window, screenshot or headless run: its seed, its game and the replay it writes.
 struct Run {
   std::uint64_t seed = 0;
@@ -269,14 +279,18 @@ int InWindow(const CommandLine& options, const std::filesystem::path& contentFol
   Run run;
   if (!StartRun(options, *loaded, contentFolder, keepReplay, engine::MakeSdlHaptics(), run)) return 2;
   engine::Engine& game = *run.game;
-  if (options.autoplay) game.Scene().CreateObject("Autoplay").AddComponent<AutoplayBot>();
-  const LevelTracker levels(game, [&](const LevelRecord& level) {
-    const std::string line = FormatLevelLine(level);
-    std::printf("%s\n", line.c_str());
-    std::fflush(stdout);
-    run.recording.Line(line);
-    run.recording.Write();
-  });
+  const HeadlessRunOptions rules = RunRules(options);
+  const LevelTracker levels(
+      game,
+      [&](const LevelRecord& level) {
+        const std::string line = FormatLevelLine(level);
+        std::printf("%s\n", line.c_str());
+        std::fflush(stdout);
+        run.recording.Line(line);
+        run.recording.Write();
+      },
+      rules.levels);
+  AddRunBot(game, rules);
 
   WindowGame window(game, *display.opened.window, *display.renderer, content::Settings(*loaded->content).scene);
   std::string fontError;
@@ -284,6 +298,8 @@ int InWindow(const CommandLine& options, const std::filesystem::path& contentFol
   if (font == nullptr) std::fprintf(stderr, "cupmatch: %s; texts are not drawn\n", fontError.c_str());
   window.SetUiFont(font.get());
   window.SetMeasuring(options.frameStats);
+  // The run ends after its levels as a headless one does: once the last game-over panel is left.
+  window.SetStopWhen([&] { return levels.Done(); });
   int status = play(window);
   if (!run.recording.Write() && status == 0) status = 1;
   if (options.frameStats) {
@@ -322,12 +338,7 @@ int HeadlessMode(const CommandLine& options, const std::filesystem::path& conten
   Run run;
   if (!StartRun(options, *loaded, contentFolder, false, nullptr, run)) return 2;
 
-  HeadlessRunOptions headless;
-  headless.levels = options.levels.value_or(0);
-  headless.autoplay = options.autoplay;
-  headless.autoplayTaps = !options.noTaps;
-  headless.tapJitterMs = options.tapJitterMs.value_or(headless.tapJitterMs);
-  headless.maxGameSeconds = options.maxSeconds.value_or(0.0);
+  const HeadlessRunOptions headless = RunRules(options);
   const HeadlessRunSummary summary = RunHeadless(*run.game, headless, [&](const std::string& line) {
     std::printf("%s\n", line.c_str());
     run.recording.Line(line);

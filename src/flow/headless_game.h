@@ -54,23 +54,34 @@ std::string FormatLevelLine(const LevelRecord& record);
 std::string FormatSummary(const HeadlessRunSummary& summary);
 
 // Follows the game's levels in any runner: `onLevel` receives each level once its game-over
-// panel has been left, as the headless report counts it.
+// panel has been left, as the headless report counts it. A run of `levels` (0: no set number)
+// is done once it has played them.
 class LevelTracker {
  public:
-  LevelTracker(engine::Engine& engine, std::function<void(const LevelRecord&)> onLevel);
+  LevelTracker(engine::Engine& engine, std::function<void(const LevelRecord&)> onLevel, int levels = 0);
   // Its handlers hold it by address.
   LevelTracker(const LevelTracker&) = delete;
   LevelTracker& operator=(const LevelTracker&) = delete;
 
+  int Played() const { return _played; }
+  bool Done() const { return _levels > 0 && _played >= _levels; }
+
  private:
   engine::Engine& _engine;
   std::function<void(const LevelRecord&)> _onLevel;
+  int _levels = 0;
+  int _played = 0;
   LevelRecord _current;
   bool _resultShown = false;
   engine::ScopedSubscription _prepared;
   engine::ScopedSubscription _shown;
   engine::ScopedSubscription _left;
 };
+
+class AutoplayBot;
+// The bot that `options` ask for, with its taps and timing, in the game's scene; null when they
+// ask for none. Every runner adds it so, that a flag means the same in each.
+AutoplayBot* AddRunBot(engine::Engine& engine, const HeadlessRunOptions& options);
 
 // Runs the game that is set up in `engine`'s scene (the game controller and the UI), adding the
 // bot when asked. `onLine` receives each level line as it is decided.

@@ -113,6 +113,7 @@ void WindowGame::Run(float maxFrameSeconds) {
     const float delta = std::min(static_cast<float>(std::chrono::duration<double>(now - last).count()), maxFrameSeconds);
     last = now;
     Frame(delta);
+    if (_stopWhen && _stopWhen()) break;
   }
 }
 

@@ -40,6 +40,8 @@ class WindowGame {
   void SetUiFont(engine::UiFont* font) { _font = font; }
   // Time each frame's update and drawing; the drawing is waited for, so it counts whole.
   void SetMeasuring(bool measuring) { _measuring = measuring; }
+  // The real-time loop ends, besides when the window is closed, once this says so after a picture.
+  void SetStopWhen(std::function<bool()> stop) { _stopWhen = std::move(stop); }
   // The real-time loop, until the window is closed. A frame longer than `maxFrameSeconds`
   // (a stall) counts as that long; while the window is hidden or minimised the game stands.
   void Run(float maxFrameSeconds = 0.1f);
@@ -67,6 +69,7 @@ class WindowGame {
   engine::DrawList _list;
   engine::UiFont* _font = nullptr;
   Now _now = [] { return Clock::now(); };
+  std::function<bool()> _stopWhen;
   std::vector<engine::WindowEvent> _events;
   std::vector<std::int64_t> _pointersDown;
   // Real time not yet played, in seconds; below zero when the game ran ahead by rounding.

@@ -174,6 +174,13 @@ TEST_F(WindowGameTest, AStallCountsAsTheLongestFrameNotAsItsLength) {
   for (float delta : watcher->deltas) EXPECT_FLOAT_EQ(delta, engine::kFrameSeconds);
 }
 
+TEST_F(WindowGameTest, TheLoopEndsWhenItsRunIsDoneThoughTheWindowStaysOpen) {
+  game.SetStopWhen([&] { return renderer.sizes.size() == 3; });
+  game.Run();
+  EXPECT_EQ(renderer.sizes.size(), 3u);
+  EXPECT_FALSE(game.QuitRequested());
+}
+
 // Game frames follow the real clock in whole frames of the stepped clock: a display faster than
 // them draws some pictures without a frame, a slower one runs several frames per picture, and a
 // display's timing wobble around the frame length still gives one frame per picture.
