@@ -6,6 +6,7 @@
 #include <string>
 #include <vector>
 
+#include "flow/autoplay_bot.h"
 #include "platform/core/engine.h"
 
 inline constexpr double kOpenRunSeconds = 3600.0;
@@ -16,7 +17,7 @@ struct HeadlessRunOptions {
   bool autoplay = false;
   // Whether the bot taps during play; without, it only presses the panels' buttons.
   bool autoplayTaps = true;
-  float tapJitterMs = 40.0f;
+  float tapJitterMs = AutoplayBot::kDefaultTapJitterMs;
   // A time limit in game seconds; 0 for none. A run of no set number of levels has nothing else
   // to end it, so without a limit it stops after kOpenRunSeconds.
   double maxGameSeconds = 0.0;
@@ -78,7 +79,6 @@ class LevelTracker {
   engine::ScopedSubscription _left;
 };
 
-class AutoplayBot;
 // The bot that `options` ask for, with its taps and timing, in the game's scene; null when they
 // ask for none. Every runner adds it so, that a flag means the same in each.
 AutoplayBot* AddRunBot(engine::Engine& engine, const HeadlessRunOptions& options);
