@@ -63,7 +63,7 @@ struct Session {
   AutoplayBot* bot = nullptr;
 
   void Frames(int n) {
-    for (int i = 0; i < n; ++i) play->Frame(1.0f / 60.0f);
+    for (int i = 0; i < n; ++i) play->Frame(engine::kFrameSeconds);
   }
   bool UntilPanel(ContentTypes panel, int most) {
     for (int i = 0; i < most && UI::Panel().CurrentPanel() != panel; ++i) Frames(1);

@@ -42,9 +42,11 @@ class WindowGame {
   void SetMeasuring(bool measuring) { _measuring = measuring; }
   // The real-time loop ends, besides when the window is closed, once this says so after a picture.
   void SetStopWhen(std::function<bool()> stop) { _stopWhen = std::move(stop); }
+  // A stall counts no longer than this.
+  static constexpr float kMaxFrameSeconds = 0.1f;
   // The real-time loop, until the window is closed. A frame longer than `maxFrameSeconds`
   // (a stall) counts as that long; while the window is hidden or minimised the game stands.
-  void Run(float maxFrameSeconds = 0.1f);
+  void Run(float maxFrameSeconds = kMaxFrameSeconds);
   // One picture: the window's events, the game frames that `delta` more real seconds call for
   // (none when it is short of half a frame), the picture.
   void Frame(float delta);

@@ -31,4 +31,11 @@ done <<CASES
 --seed 2 --levels 2
 CASES
 
+# A picture that cannot be written is a failed run (status 1), told in one line.
+"$cupmatch" --screenshot "$work/no such folder/a.png" --frames 2 --seed 1 --window 270x480 --save-dir "$work/s" \
+  --analytics "$work/s.jsonl" < /dev/null > /dev/null 2> "$work/shot.err"
+status=$?
+[ "$status" -eq 1 ] || fail "an unwritable screenshot: status $status, not 1"
+[ "$(wc -l < "$work/shot.err")" -eq 1 ] || fail "an unwritable screenshot: not one line on stderr: $(cat "$work/shot.err")"
+
 if [ "$failures" -eq 0 ]; then echo "all window run cases passed"; else exit 1; fi
