@@ -1,5 +1,5 @@
 // The cupmatch executable: loads the content, checks it, and runs the game in a window, or
-// headless on the stepped clock.
+// headless on the stepped clock. Each mode is a function of its own.
 #include <chrono>
 #include <cstdio>
 #include <filesystem>
@@ -10,19 +10,20 @@
 #include <random>
 #include <string>
 #include <system_error>
+#include <utility>
 #include <vector>
 
+#include "assembly/game_assembly.h"
 #include "content/content_hash.h"
 #include "content/content_loader.h"
-#include "flow/autoplay_bot.h"
 #include "flow/command_line.h"
 #include "flow/headless_game.h"
 #include "flow/level_analysis.h"
 #include "flow/replay.h"
 #include "flow/window_game.h"
-#include "platform/io/analytics.h"
-#include "platform/physics/bullet/bullet_physics.h"
+#include "platform/core/log.h"
 #include "platform/engine/engine.h"
+#include "platform/io/analytics.h"
 #include "platform/io/preferences.h"
 #include "platform/render/gl/gl_renderer.h"
 #include "platform/window/sdl/sdl_window.h"
@@ -82,6 +83,18 @@ struct ErrorsOnly final : engine::LogSink {
   engine::StderrLogSink inner;
 };
 
+// A log sink for as long as this lives, whichever way the mode ends.
+class ScopedLogSink {
+ public:
+  explicit ScopedLogSink(std::shared_ptr<engine::LogSink> sink) : _sink(std::move(sink)) { engine::Log::AddSink(_sink); }
+  ~ScopedLogSink() { engine::Log::RemoveSink(_sink); }
+  ScopedLogSink(const ScopedLogSink&) = delete;
+  ScopedLogSink& operator=(const ScopedLogSink&) = delete;
+
+ private:
+  std::shared_ptr<engine::LogSink> _sink;
+};
+
 // A window run keeps this many of its last replays.
 constexpr std::size_t kKeptReplays = 10;
 
@@ -119,6 +132,93 @@ struct Recording {
     return ok;
   }
 };
+
+std::string ContentHashOrComplain(const std::filesystem::path& folder) {
+  const content::ContentHash hashed = content::HashContentFolder(folder);
+  if (!hashed.error.empty()) std::fprintf(stderr, "cupmatch: the content cannot be hashed: %s\n", hashed.error.c_str());
+  return hashed.hash;
+}
+
+// The content for the run the options ask for, its problems printed; none when it has any.
+std::optional<content::ContentLoadResult> Checked(content::ContentLoadResult loaded,
+                                                  const std::filesystem::path& folder) {
+  for (const std::string& problem : loaded.problems) std::fprintf(stderr, "%s\n", problem.c_str());
+  if (loaded.Ok()) return loaded;
+  std::fprintf(stderr, "cupmatch: the content in %s has %zu problem%s; nothing was started\n", folder.c_str(),
+               loaded.problems.size(), loaded.problems.size() == 1 ? "" : "s");
+  return std::nullopt;
+}
+
+content::InstallOptions InstallFor(const CommandLine& options) {
+  content::InstallOptions install;
+  install.minigame = options.minigame;
+  return install;
+}
+
+// What the flags ask of a run, the same in the window, a screenshot and headless.
+HeadlessRunOptions RunRules(const CommandLine& options) {
+  HeadlessRunOptions rules;
+  rules.levels = options.levels.value_or(0);
+  rules.autoplay = options.autoplay;
+  rules.autoplayTaps = !options.noTaps;
+  rules.tapJitterMs = options.tapJitterMs.value_or(rules.tapJitterMs);
+  rules.maxGameSeconds = options.maxSeconds.value_or(0.0);
+  return rules;
+}
+
+// A window, screenshot or headless run: its seed, its game and the replay it writes.
+struct Run {
+  std::uint64_t seed = 0;
+  std::unique_ptr<engine::Engine> game;
+  Recording recording;  // after the game: its recorder goes first
+};
+
+// False when the content does not install. The window keeps a replay of its own (`keepReplay`).
+bool StartRun(const CommandLine& options, const content::ContentLoadResult& loaded,
+              const std::filesystem::path& contentFolder, bool keepReplay, std::unique_ptr<engine::Haptics> haptics,
+              Run& run) {
+  // A run is replayable only on a known seed: without --seed one is picked and said.
+  run.seed = options.seed ? *options.seed : (std::uint64_t{std::random_device{}()} << 32) ^ std::random_device{}();
+  if (!options.seed)
+    std::printf("seed %llu (--seed %llu draws the same again)\n", static_cast<unsigned long long>(run.seed),
+                static_cast<unsigned long long>(run.seed));
+  GameSetup setup;
+  setup.seed = run.seed;
+  setup.minigame = options.minigame;
+  setup.logToStderr = false;
+  setup.preferences = MakePreferences(options);
+  setup.analytics = MakeAnalytics(options);
+  setup.haptics = std::move(haptics);
+  // The progress as the run found it, before the game touches it.
+  const engine::PreferenceMap startingProgress = ReadProgress(*setup.preferences);
+  run.game = MakeGame(loaded, std::move(setup));
+  if (run.game == nullptr) return false;
+
+  Recording& recording = run.recording;
+  recording.requested = options.record;
+  if (keepReplay) {
+    std::string note;
+    const std::filesystem::path folder = KeptReplayFolder(&note);
+    if (folder.empty())
+      std::fprintf(stderr, "cupmatch: %s; this run's replay is not kept (--record FILE writes one)\n", note.c_str());
+    else
+      recording.kept = NewKeptReplayFile(folder, run.seed);
+  }
+  if (recording.requested || !recording.kept.empty()) {
+    ReplayFile start;
+    start.program = CUPMATCH_VERSION;
+    // Content that cannot be hashed is named so, and a replay of it is refused without --force.
+    start.content = ContentHashOrComplain(contentFolder);
+    if (start.content.empty()) start.content = "unknown";
+    start.seed = run.seed;
+    start.minigame = options.minigame || content::Settings(*loaded.content).sceneController ==
+                                             content::SceneControllerKind::Minigame;
+    start.autoplay = options.autoplay;
+    start.progress = startingProgress;
+    recording.recorder.emplace(*run.game, std::move(start));
+  }
+  return true;
+}
 
 struct Display {
   engine::SdlWindowResult opened;
@@ -158,50 +258,127 @@ int OpenDisplay(const CommandLine& options, Display& display) {
   return 0;
 }
 
-int RunInWindow(engine::Engine& game, const CommandLine& options, Display& display, const engine::SceneSettings& look,
-                const std::filesystem::path& contentFolder, std::chrono::steady_clock::time_point startedAt,
-                Recording& recording) {
-  game.SetHaptics(engine::MakeSdlHaptics());
-  if (options.autoplay) game.Scene().CreateObject("Autoplay").AddComponent<AutoplayBot>();
-  const LevelTracker levels(game, [&](const LevelRecord& level) {
-    const std::string line = FormatLevelLine(level);
-    std::printf("%s\n", line.c_str());
-    std::fflush(stdout);
-    recording.Line(line);
-    recording.Write();
-  });
+// What the window and the screenshot share: the window opened while the content loads (making a
+// window and its context takes a while, most of all on a software rasteriser; on bad content it
+// closes again before anything is drawn), the run, its level lines and frame times. `play` runs
+// the frames and gives the status.
+int InWindow(const CommandLine& options, const std::filesystem::path& contentFolder,
+             std::chrono::steady_clock::time_point startedAt, bool keepReplay,
+             const std::function<int(WindowGame&)>& play) {
+  const content::InstallOptions install = InstallFor(options);
+  std::future<content::ContentLoadResult> loading = std::async(
+      std::launch::async, [contentFolder, install] { return content::LoadContent(contentFolder, install); });
+  Display display;
+  if (const int status = OpenDisplay(options, display); status != 0) {
+    loading.wait();
+    return status;
+  }
+  const std::optional<content::ContentLoadResult> loaded = Checked(loading.get(), contentFolder);
+  if (!loaded) return 2;
+  const ScopedLogSink errors(std::make_shared<ErrorsOnly>());
+  Run run;
+  if (!StartRun(options, *loaded, contentFolder, keepReplay, engine::MakeSdlHaptics(), run)) return 2;
+  engine::Engine& game = *run.game;
+  const HeadlessRunOptions rules = RunRules(options);
+  const LevelTracker levels(
+      game,
+      [&](const LevelRecord& level) {
+        const std::string line = FormatLevelLine(level);
+        std::printf("%s\n", line.c_str());
+        std::fflush(stdout);
+        run.recording.Line(line);
+        run.recording.Write();
+      },
+      rules.levels);
+  AddRunBot(game, rules);
 
-  WindowGame play(game, *display.opened.window, *display.renderer, look);
+  WindowGame window(game, *display.opened.window, *display.renderer, content::Settings(*loaded->content).scene);
   std::string fontError;
   const std::unique_ptr<engine::UiFont> font = engine::UiFont::Load(engine::FindUiFont(contentFolder), fontError);
   if (font == nullptr) std::fprintf(stderr, "cupmatch: %s; texts are not drawn\n", fontError.c_str());
-  play.SetUiFont(font.get());
-  play.SetMeasuring(options.frameStats);
-  int status = 0;
-  if (options.screenshot) {
-    const engine::Picture picture = play.RunFixedFrames(options.frames.value_or(1));
-    std::string error;
-    if (!engine::WritePng(picture, *options.screenshot, error)) {
-      std::fprintf(stderr, "cupmatch: %s\n", error.c_str());
-      status = 2;
-    }
-  } else {
-    play.Run();
-  }
-  if (!recording.Write()) status = status == 0 ? 1 : status;
+  window.SetUiFont(font.get());
+  window.SetMeasuring(options.frameStats);
+  // The run ends after its levels as a headless one does: once the last game-over panel is left.
+  window.SetStopWhen([&] { return levels.Done(); });
+  int status = play(window);
+  if (!run.recording.Write() && status == 0) status = 1;
   if (options.frameStats) {
-    std::printf("%s\n", FormatFrameStats(play.Times()).c_str());
-    if (const auto shown = play.FirstFrameShown())
+    std::printf("%s\n", FormatFrameStats(window.Times()).c_str());
+    if (const auto shown = window.FirstFrameShown())
       std::printf("first frame shown %.1f ms after start\n",
                   std::chrono::duration<double, std::milli>(*shown - startedAt).count());
   }
   return status;
 }
 
-std::string ContentHashOrComplain(const std::filesystem::path& folder) {
-  const content::ContentHash hashed = content::HashContentFolder(folder);
-  if (!hashed.error.empty()) std::fprintf(stderr, "cupmatch: the content cannot be hashed: %s\n", hashed.error.c_str());
-  return hashed.hash;
+int WindowMode(const CommandLine& options, const std::filesystem::path& contentFolder,
+               std::chrono::steady_clock::time_point startedAt) {
+  return InWindow(options, contentFolder, startedAt, true, [](WindowGame& window) {
+    window.Run();
+    return 0;
+  });
+}
+
+int ScreenshotMode(const CommandLine& options, const std::filesystem::path& contentFolder,
+                   std::chrono::steady_clock::time_point startedAt) {
+  return InWindow(options, contentFolder, startedAt, false, [&](WindowGame& window) {
+    const engine::Picture picture = window.RunFixedFrames(options.frames.value_or(1));
+    std::string error;
+    if (engine::WritePng(picture, *options.screenshot, error)) return 0;
+    std::fprintf(stderr, "cupmatch: %s\n", error.c_str());
+    return 1;
+  });
+}
+
+int HeadlessMode(const CommandLine& options, const std::filesystem::path& contentFolder) {
+  const std::optional<content::ContentLoadResult> loaded =
+      Checked(content::LoadContent(contentFolder, InstallFor(options)), contentFolder);
+  if (!loaded) return 2;
+  const ScopedLogSink errors(std::make_shared<ErrorsOnly>());
+  Run run;
+  if (!StartRun(options, *loaded, contentFolder, false, nullptr, run)) return 2;
+
+  const HeadlessRunOptions headless = RunRules(options);
+  const HeadlessRunSummary summary = RunHeadless(*run.game, headless, [&](const std::string& line) {
+    std::printf("%s\n", line.c_str());
+    run.recording.Line(line);
+  });
+  std::printf("%s\n", FormatSummary(summary).c_str());
+  const bool recorded = run.recording.Write();
+  if (summary.timedOut) {
+    std::fprintf(stderr, "cupmatch: the run reached its time limit of %g game seconds after %zu level%s\n",
+                 RunTimeLimit(headless), summary.levels.size(), summary.levels.size() == 1 ? "" : "s");
+    return 1;
+  }
+  if (!recorded) return 1;
+  if (!summary.progressSaved) {
+    std::fprintf(stderr, "cupmatch: the progress of this run was not saved\n");
+    return 1;
+  }
+  return 0;
+}
+
+int AnalyzeMode(const CommandLine& options, const std::filesystem::path& contentFolder) {
+  const std::optional<content::ContentLoadResult> loaded =
+      Checked(content::LoadContent(contentFolder, InstallFor(options)), contentFolder);
+  if (!loaded) return 2;
+  AnalysisOptions analysis;
+  analysis.seeds = options.seeds.value_or(analysis.seeds);
+  analysis.tapJitterMs = options.tapJitterMs.value_or(analysis.tapJitterMs);
+  const std::optional<ContentAnalysis> result = AnalyzeLevels(FreshGames(*loaded), analysis);
+  if (!result) {
+    std::fprintf(stderr, "cupmatch: the content in %s could not be played\n", contentFolder.c_str());
+    return 2;
+  }
+  std::fputs((options.json ? FormatAnalysisJson(*result) : FormatAnalysisTable(*result)).c_str(), stdout);
+  return 0;
+}
+
+// The check reads the content as a run does, so that content the check passes runs.
+int CheckContentMode(const CommandLine& options, const std::filesystem::path& contentFolder) {
+  if (!Checked(content::LoadContent(contentFolder, InstallFor(options)), contentFolder)) return 2;
+  std::printf("content in %s: no problems\n", contentFolder.c_str());
+  return 0;
 }
 
 int PlayReplayFile(const CommandLine& options, const std::filesystem::path& contentFolder) {
@@ -228,25 +405,20 @@ int PlayReplayFile(const CommandLine& options, const std::filesystem::path& cont
   for (const std::string& problem : loaded.problems) std::fprintf(stderr, "%s\n", problem.c_str());
   if (!loaded.Ok()) return 2;
 
-  engine::EngineSettings settings;
-  settings.randomSeed = replay.seed;
-  settings.logToStderr = false;
-  engine::Engine game(settings);
-  auto errorSink = std::make_shared<ErrorsOnly>();
-  engine::Log::AddSink(errorSink);
-  game.Physics().SetBackend(std::make_unique<engine::BulletPhysicsBackend>());
+  const ScopedLogSink errors(std::make_shared<ErrorsOnly>());
+  GameSetup setup;
+  setup.seed = replay.seed;
+  setup.minigame = replay.minigame;
+  setup.logToStderr = false;
   // The replay plays on a copy of the recorded progress: the player's own is never touched.
-  game.SetPreferences(ProgressStore(replay.progress));
-  if (!content::InstallContent(loaded, game.Scene(), install)) {
-    engine::Log::RemoveSink(errorSink);
-    return 2;
-  }
+  setup.preferences = ProgressStore(replay.progress);
+  const std::unique_ptr<engine::Engine> game = MakeGame(loaded, std::move(setup));
+  if (game == nullptr) return 2;
   ReplayLimits limits;
   limits.maxGameSeconds = options.maxSeconds.value_or(0.0);
   const ReplayResult result =
-      PlayReplay(game, replay, [](const std::string& line) { std::printf("%s\n", line.c_str()); }, limits);
+      PlayReplay(*game, replay, [](const std::string& line) { std::printf("%s\n", line.c_str()); }, limits);
   std::printf("%s\n%s\n", FormatSummary(result.summary).c_str(), DescribeReplayResult(result, replay, limits).c_str());
-  engine::Log::RemoveSink(errorSink);
   return result.matches ? 0 : 1;
 }
 
@@ -269,136 +441,15 @@ int main(int argc, char** argv) {
     std::printf("cupmatch %s\n", CUPMATCH_VERSION);
     return 0;
   }
-
   const std::filesystem::path contentFolder = options.contentDir ? std::filesystem::path(*options.contentDir)
                                                                   : DefaultContentFolder();
-  if (options.replay) return PlayReplayFile(options, contentFolder);
-  // The check and the run read the content alike, so that content the check passes runs.
-  content::InstallOptions install;
-  install.minigame = options.minigame;
-  // Making a window and its context takes a while (most of all on a software rasteriser): the
-  // content loads meanwhile. On bad content the window closes again before anything is drawn.
-  std::future<content::ContentLoadResult> loading = std::async(
-      std::launch::async, [contentFolder, install] { return content::LoadContent(contentFolder, install); });
-  Display display;
-  if (!options.headless && !options.checkContent && !options.analyze) {
-    if (const int status = OpenDisplay(options, display); status != 0) {
-      loading.wait();
-      return status;
-    }
+  switch (options.mode) {
+    case RunMode::Window: return WindowMode(options, contentFolder, startedAt);
+    case RunMode::Screenshot: return ScreenshotMode(options, contentFolder, startedAt);
+    case RunMode::Headless: return HeadlessMode(options, contentFolder);
+    case RunMode::Analyze: return AnalyzeMode(options, contentFolder);
+    case RunMode::CheckContent: return CheckContentMode(options, contentFolder);
+    case RunMode::Replay: return PlayReplayFile(options, contentFolder);
   }
-  const content::ContentLoadResult loaded = loading.get();
-  for (const std::string& problem : loaded.problems) std::fprintf(stderr, "%s\n", problem.c_str());
-  if (!loaded.Ok()) {
-    std::fprintf(stderr, "cupmatch: the content in %s has %zu problem%s; nothing was started\n",
-                 contentFolder.c_str(), loaded.problems.size(), loaded.problems.size() == 1 ? "" : "s");
-    return 2;
-  }
-  if (options.checkContent) {
-    std::printf("content in %s: no problems\n", contentFolder.c_str());
-    return 0;
-  }
-  if (options.analyze) {
-    // Every sample is a game of its own: a fresh engine on Bullet with the content and an empty store.
-    const GameMaker makeGame = [&](std::uint64_t seed, const std::function<void(engine::Engine&)>& play) {
-      engine::EngineSettings settings;
-      settings.randomSeed = seed;
-      settings.logToStderr = false;
-      engine::Engine game(settings);
-      game.Physics().SetBackend(std::make_unique<engine::BulletPhysicsBackend>());
-      if (!content::InstallContent(loaded, game.Scene(), {})) return false;
-      play(game);
-      return true;
-    };
-    AnalysisOptions analysis;
-    analysis.seeds = options.seeds.value_or(analysis.seeds);
-    analysis.tapJitterMs = options.tapJitterMs.value_or(analysis.tapJitterMs);
-    const std::optional<ContentAnalysis> result = AnalyzeLevels(makeGame, analysis);
-    if (!result) {
-      std::fprintf(stderr, "cupmatch: the content in %s could not be played\n", contentFolder.c_str());
-      return 2;
-    }
-    std::fputs((options.json ? FormatAnalysisJson(*result) : FormatAnalysisTable(*result)).c_str(), stdout);
-    return 0;
-  }
-  // A run is replayable only on a known seed: without --seed one is picked and said.
-  const std::uint64_t seed = options.seed ? *options.seed : (std::uint64_t{std::random_device{}()} << 32) ^ std::random_device{}();
-  if (!options.seed)
-    std::printf("seed %llu (--seed %llu draws the same again)\n", static_cast<unsigned long long>(seed),
-                static_cast<unsigned long long>(seed));
-  engine::EngineSettings settings;
-  settings.randomSeed = seed;
-  settings.logToStderr = false;  // the run prints its own report; errors still reach stderr below
-  engine::Engine game(settings);
-  auto errorSink = std::make_shared<ErrorsOnly>();
-  engine::Log::AddSink(errorSink);
-  game.Physics().SetBackend(std::make_unique<engine::BulletPhysicsBackend>());
-  game.SetPreferences(MakePreferences(options));
-  game.SetAnalytics(MakeAnalytics(options));
-  // The progress as the run found it, before the game touches it.
-  const engine::PreferenceMap startingProgress = ReadProgress(game.Preferences());
-
-  if (!content::InstallContent(loaded, game.Scene(), install)) {
-    engine::Log::RemoveSink(errorSink);
-    return 2;
-  }
-
-  Recording recording;
-  recording.requested = options.record;
-  if (!options.headless && !options.screenshot) {
-    std::string note;
-    const std::filesystem::path folder = KeptReplayFolder(&note);
-    if (folder.empty())
-      std::fprintf(stderr, "cupmatch: %s; this run's replay is not kept (--record FILE writes one)\n", note.c_str());
-    else
-      recording.kept = NewKeptReplayFile(folder, seed);
-  }
-  if (recording.requested || !recording.kept.empty()) {
-    ReplayFile start;
-    start.program = CUPMATCH_VERSION;
-    // Content that cannot be hashed is named so, and a replay of it is refused without --force.
-    start.content = ContentHashOrComplain(contentFolder);
-    if (start.content.empty()) start.content = "unknown";
-    start.seed = seed;
-    start.minigame = options.minigame || content::Settings(*loaded.content).sceneController ==
-                                             content::SceneControllerKind::Minigame;
-    start.autoplay = options.autoplay;
-    start.progress = startingProgress;
-    recording.recorder.emplace(game, std::move(start));
-  }
-
-  if (!options.headless) {
-    const int status =
-        RunInWindow(game, options, display, content::Settings(*loaded.content).scene, contentFolder, startedAt, recording);
-    recording.recorder.reset();
-    engine::Log::RemoveSink(errorSink);
-    return status;
-  }
-
-  HeadlessRunOptions run;
-  run.levels = options.levels.value_or(0);
-  run.autoplay = options.autoplay;
-  run.autoplayTaps = !options.noTaps;
-  run.tapJitterMs = options.tapJitterMs.value_or(run.tapJitterMs);
-  run.maxGameSeconds = options.maxSeconds.value_or(0.0);
-  const HeadlessRunSummary summary = RunHeadless(game, run, [&](const std::string& line) {
-    std::printf("%s\n", line.c_str());
-    recording.Line(line);
-  });
-  std::printf("%s\n", FormatSummary(summary).c_str());
-  const bool recorded = recording.Write();
-  recording.recorder.reset();
-  engine::Log::RemoveSink(errorSink);
-  if (summary.timedOut) {
-    std::fprintf(stderr, "cupmatch: the run reached its time limit of %g game seconds after %zu level%s\n",
-                 RunTimeLimit(run), summary.levels.size(),
-                 summary.levels.size() == 1 ? "" : "s");
-    return 1;
-  }
-  if (!recorded) return 1;
-  if (!summary.progressSaved) {
-    std::fprintf(stderr, "cupmatch: the progress of this run was not saved\n");
-    return 1;
-  }
-  return 0;
+  return 2;
 }

@@ -12,12 +12,12 @@
 #include <string>
 #include <vector>
 
+#include "assembly/game_assembly.h"
 #include "content/content_loader.h"
 #include "flow/autoplay_bot.h"
 #include "flow/window_game.h"
 #include "platform/engine/engine.h"
 #include "platform/io/preferences.h"
-#include "platform/physics/bullet/bullet_physics.h"
 #include "platform/render/gl/gl_renderer.h"
 #include "platform/render/picture.h"
 #include "platform/ui/ui_font.h"
@@ -63,7 +63,7 @@ struct Session {
   AutoplayBot* bot = nullptr;
 
   void Frames(int n) {
-    for (int i = 0; i < n; ++i) play->Frame(1.0f / 60.0f);
+    for (int i = 0; i < n; ++i) play->Frame(engine::kFrameSeconds);
   }
   bool UntilPanel(ContentTypes panel, int most) {
     for (int i = 0; i < most && UI::Panel().CurrentPanel() != panel; ++i) Frames(1);
@@ -123,19 +123,18 @@ int main(int argc, char** argv) {
   // when `bot`; it never presses the panels' buttons.
   const auto start = [&](int level, bool bot) {
     Session s;
-    engine::EngineSettings settings;
-    settings.randomSeed = 1;
-    settings.logToStderr = false;
-    s.game = std::make_unique<engine::Engine>(settings);
-    s.game->Physics().SetBackend(std::make_unique<engine::BulletPhysicsBackend>());
+    GameSetup setup;
+    setup.seed = 1;
+    setup.logToStderr = false;
     auto store = std::make_unique<engine::MemoryPreferenceStore>();
     if (level > 0) {
       store->SetInt(PlayerData::kPlayerLevelKey, level);
       store->SetInt(PlayerData::kIsTutorialCompletedKey, 1);
       store->SetInt(PlayerData::kPlayerSoftCurrencyKey, 40 + 10 * level);
     }
-    s.game->SetPreferences(std::move(store));
-    if (!content::InstallContent(loaded, s.game->Scene(), {})) return s;
+    setup.preferences = std::move(store);
+    s.game = MakeGame(loaded, std::move(setup));
+    if (s.game == nullptr) return s;
     if (bot) {
       s.bot = s.game->Scene().CreateObject("Autoplay").AddComponent<AutoplayBot>();
       s.bot->ButtonDelay = 1e9f;

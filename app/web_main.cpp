@@ -11,6 +11,7 @@
 #include <string>
 
 #include "web_game.h"
+#include "assembly/game_assembly.h"
 #include "content/content_loader.h"
 #include "flow/autoplay_bot.h"
 #include "platform/engine/engine.h"
@@ -18,7 +19,6 @@
 #include "platform/io/analytics.h"
 #include "platform/io/preferences.h"
 #include "platform/io/synced_stores.h"
-#include "platform/physics/bullet/bullet_physics.h"
 #include "platform/render/gl/gl_renderer.h"
 #include "platform/window/web/web_window.h"
 #include "progress/player_data.h"
@@ -125,20 +125,19 @@ int main() {
   if (gl.renderer == nullptr) return Fail("cannot draw with WebGL2: " + gl.error);
   game->renderer = std::move(gl.renderer);
 
-  engine::EngineSettings settings;
-  settings.randomSeed = query.seed;
-  game->engine = std::make_unique<engine::Engine>(settings);
-  engine::Engine& engine = *game->engine;
-  engine.Physics().SetBackend(std::make_unique<engine::BulletPhysicsBackend>());
-  engine.SetPreferences(std::make_unique<engine::SyncedPreferenceStore>(
+  GameSetup setup;
+  setup.seed = query.seed;
+  setup.preferences = std::make_unique<engine::SyncedPreferenceStore>(
       std::make_unique<engine::FilePreferenceStore>(kSaveFolder, engine::PreferenceFileCalls{},
                                                     PlayerData::StoredKinds()),
-      cupmatch_sync_saves));
-  engine.SetAnalytics(std::make_unique<engine::SyncedAnalytics>(
+      cupmatch_sync_saves);
+  setup.analytics = std::make_unique<engine::SyncedAnalytics>(
       std::make_unique<engine::JsonlAnalyticsSink>(std::string(kSaveFolder) + "/analytics.jsonl"),
-      cupmatch_sync_saves));
-  engine.SetHaptics(engine::MakeWebHaptics());
-  if (!content::InstallContent(loaded, engine.Scene(), {})) return Fail("the packed content cannot be installed");
+      cupmatch_sync_saves);
+  setup.haptics = engine::MakeWebHaptics();
+  game->engine = MakeGame(loaded, std::move(setup));
+  if (game->engine == nullptr) return Fail("the packed content cannot be installed");
+  engine::Engine& engine = *game->engine;
   if (query.autoplay) engine.Scene().CreateObject("Autoplay").AddComponent<AutoplayBot>();
 #ifdef CUPMATCH_TEST_HOOKS
   game->counter = engine.Scene().CreateObject("Press counter").AddComponent<PressCounter>();

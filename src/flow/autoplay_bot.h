@@ -35,7 +35,8 @@ class AutoplayBot final : public engine::Component {
   float ReactionDelay = 0.2f;
   // One standard deviation of a person's error on the tap moment, in milliseconds; 0 for a
   // perfect player.
-  float TapJitterMs = 40.0f;
+  static constexpr float kDefaultTapJitterMs = 40.0f;
+  float TapJitterMs = kDefaultTapJitterMs;
   // Off, the bot lets every ball through and only presses buttons and click targets.
   bool Tapping = true;
   // A player takes a moment before pressing a button.

@@ -1,12 +1,18 @@
 #pragma once
-// The cupmatch command line. Parsing never exits: it reports the first problem in one line, and
-// the program decides what to do (print it, exit with status 2).
+// The cupmatch command line, read from one table of flags (command_line.cpp) that also writes
+// --help. Every flag belongs to the modes it means something in, and is refused in any other.
+// Parsing never exits: it reports the first problem in one line, and the program decides what to
+// do (print it, exit with status 2).
 #include <cstdint>
 #include <optional>
 #include <string>
 #include <vector>
 
+// What a run does: without a mode flag, the game in a window.
+enum class RunMode { Window, Screenshot, Headless, Analyze, CheckContent, Replay };
+
 struct CommandLine {
+  RunMode mode = RunMode::Window;
   bool help = false;
   bool version = false;
   bool headless = false;
@@ -19,7 +25,8 @@ struct CommandLine {
   std::optional<float> tapJitterMs;
   std::optional<int> seeds;
   std::optional<int> levels;
-  // Headless: a time limit in game seconds; reaching it ends the run with an error status.
+  // Headless or a replay: a time limit in game seconds; reaching it ends the run with an error
+  // status.
   std::optional<double> maxSeconds;
   std::optional<std::uint64_t> seed;
   std::optional<std::string> saveDir;

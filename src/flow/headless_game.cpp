@@ -33,8 +33,8 @@ std::string FormatSummary(const HeadlessRunSummary& s) {
   return summary;
 }
 
-LevelTracker::LevelTracker(engine::Engine& engine, std::function<void(const LevelRecord&)> onLevel)
-    : _engine(engine), _onLevel(std::move(onLevel)) {
+LevelTracker::LevelTracker(engine::Engine& engine, std::function<void(const LevelRecord&)> onLevel, int levels)
+    : _engine(engine), _onLevel(std::move(onLevel)), _levels(levels) {
   // Subscribed after the game's own handlers: progress is written when these run.
   _prepared = BaseSceneController::LevelPrepared.SubscribeScoped([this] {
     _current = LevelRecord{PlayerData::PlayerLevel(), !PlayerData::IsTutorialCompleted(), false, _engine.Time().time};
@@ -51,6 +51,7 @@ LevelTracker::LevelTracker(engine::Engine& engine, std::function<void(const Leve
   _left = GameOverPanel::GameOverAnimationsEnded.SubscribeScoped([this](bool) {
     if (!_resultShown) return;
     _resultShown = false;
+    ++_played;
     if (_onLevel) _onLevel(_current);
   });
 }
@@ -60,31 +61,35 @@ double RunTimeLimit(const HeadlessRunOptions& options) {
   return options.levels > 0 ? 0.0 : kOpenRunSeconds;
 }
 
+AutoplayBot* AddRunBot(engine::Engine& engine, const HeadlessRunOptions& options) {
+  if (!options.autoplay) return nullptr;
+  auto* bot = engine.Scene().CreateObject("Autoplay").AddComponent<AutoplayBot>();
+  bot->Tapping = options.autoplayTaps;
+  bot->TapJitterMs = options.tapJitterMs;
+  return bot;
+}
+
 HeadlessRunSummary RunHeadless(engine::Engine& engine, const HeadlessRunOptions& options,
                                const std::function<void(const std::string&)>& onLine) {
   HeadlessRunSummary summary;
-  bool stop = false;
   const double startedAt = engine.Time().time;
   const std::uint64_t startFrame = engine.Time().frameCount;
 
-  const LevelTracker tracker(engine, [&](const LevelRecord& level) {
-    summary.levels.push_back(level);
-    (level.won ? summary.won : summary.lost) += 1;
-    if (onLine) onLine(FormatLevelLine(level));
-    if (options.levels > 0 && static_cast<int>(summary.levels.size()) >= options.levels) stop = true;
-  });
-
-  if (options.autoplay) {
-    auto* bot = engine.Scene().CreateObject("Autoplay").AddComponent<AutoplayBot>();
-    bot->Tapping = options.autoplayTaps;
-    bot->TapJitterMs = options.tapJitterMs;
-  }
+  const LevelTracker tracker(
+      engine,
+      [&](const LevelRecord& level) {
+        summary.levels.push_back(level);
+        (level.won ? summary.won : summary.lost) += 1;
+        if (onLine) onLine(FormatLevelLine(level));
+      },
+      options.levels);
+  AddRunBot(engine, options);
 
   const engine::SaveTally savesBefore = engine.Preferences().Saves();
   const auto wallStart = std::chrono::steady_clock::now();
   engine::SteppedClock clock(engine);
   const double limit = RunTimeLimit(options);
-  while (!stop) {
+  while (!tracker.Done()) {
     if (limit > 0.0 && engine.Time().time - startedAt >= limit) {
       summary.timedOut = true;
       break;

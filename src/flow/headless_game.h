@@ -6,6 +6,7 @@
 #include <string>
 #include <vector>
 
+#include "flow/autoplay_bot.h"
 #include "platform/engine/engine.h"
 
 inline constexpr double kOpenRunSeconds = 3600.0;
@@ -16,7 +17,7 @@ struct HeadlessRunOptions {
   bool autoplay = false;
   // Whether the bot taps during play; without, it only presses the panels' buttons.
   bool autoplayTaps = true;
-  float tapJitterMs = 40.0f;
+  float tapJitterMs = AutoplayBot::kDefaultTapJitterMs;
   // A time limit in game seconds; 0 for none. A run of no set number of levels has nothing else
   // to end it, so without a limit it stops after kOpenRunSeconds.
   double maxGameSeconds = 0.0;
@@ -54,23 +55,33 @@ std::string FormatLevelLine(const LevelRecord& record);
 std::string FormatSummary(const HeadlessRunSummary& summary);
 
 // Follows the game's levels in any runner: `onLevel` receives each level once its game-over
-// panel has been left, as the headless report counts it.
+// panel has been left, as the headless report counts it. A run of `levels` (0: no set number)
+// is done once it has played them.
 class LevelTracker {
  public:
-  LevelTracker(engine::Engine& engine, std::function<void(const LevelRecord&)> onLevel);
+  LevelTracker(engine::Engine& engine, std::function<void(const LevelRecord&)> onLevel, int levels = 0);
   // Its handlers hold it by address.
   LevelTracker(const LevelTracker&) = delete;
   LevelTracker& operator=(const LevelTracker&) = delete;
 
+  int Played() const { return _played; }
+  bool Done() const { return _levels > 0 && _played >= _levels; }
+
  private:
   engine::Engine& _engine;
   std::function<void(const LevelRecord&)> _onLevel;
+  int _levels = 0;
+  int _played = 0;
   LevelRecord _current;
   bool _resultShown = false;
   engine::ScopedSubscription _prepared;
   engine::ScopedSubscription _shown;
   engine::ScopedSubscription _left;
 };
+
+// The bot that `options` ask for, with its taps and timing, in the game's scene; null when they
+// ask for none. Every runner adds it so, that a flag means the same in each.
+AutoplayBot* AddRunBot(engine::Engine& engine, const HeadlessRunOptions& options);
 
 // Runs the game that is set up in `engine`'s scene (the game controller and the UI), adding the
 // bot when asked. `onLine` receives each level line as it is decided.

@@ -18,11 +18,12 @@
 
 namespace {
 
-constexpr double kFrameSeconds = 1.0 / 60.0;
 // A cup entry counts as a catch when the ball is still in that cup this long after.
 constexpr double kKeptAfter = 1.0;
-// A swept shot is watched this long after its launch at most; the next shot leaves at 3 s.
+// A swept shot is watched this long after its launch at most, past the next shot's launch
+// (LevelBehaviour::kShotInterval later), counted in the game's frames.
 constexpr double kWatchSeconds = 4.0;
+constexpr int kWatchFrames = static_cast<int>(kWatchSeconds / engine::kFrameSeconds + 0.5);
 // Tap moments tried after a launch when the untouched shot never reaches the character.
 constexpr int kMaxSweepFrames = 90;
 // Game seconds to wait for the first level to be in play.
@@ -155,7 +156,8 @@ std::optional<TapOutcome> SweepSample(engine::Engine& engine, int launcher, int 
   std::vector<std::size_t> seen(launchers.size(), 0);
   int shots = 0;
   engine::Ref<BallBehaviour> swept;
-  const double giveUp = engine.Time().time + 0.5 + 3.0 * launcher + 2.0;
+  const double giveUp =
+      engine.Time().time + double{LevelBehaviour::kFirstShotDelay} + double{LevelBehaviour::kShotInterval} * launcher + 2.0;
   int frame = 0;  // frames since the swept launch
   TapOutcome outcome;
   for (;;) {
@@ -200,7 +202,7 @@ std::optional<TapOutcome> SweepSample(engine::Engine& engine, int launcher, int 
     const bool inCupWatch = std::any_of(cups.Entries().begin(), cups.Entries().end(),
                                         [&](const CupWatch::Entry& e) { return e.ball == swept; });
     if (!inCupWatch && (ball == nullptr || !ball->GetGameObject().ActiveInHierarchy())) return outcome;
-    if (frame * kFrameSeconds > kWatchSeconds && !inCupWatch) return outcome;
+    if (frame > kWatchFrames && !inCupWatch) return outcome;
   }
 }
 
@@ -338,8 +340,8 @@ std::string JsonNumber(const std::optional<double>& value, int decimals) {
 
 }  // namespace
 
-double TapWindow::Ms() const { return frames * kFrameSeconds * 1000.0; }
-double TapWindow::StartMs() const { return firstFrame * kFrameSeconds * 1000.0; }
+double TapWindow::Ms() const { return frames * double{engine::kFrameSeconds} * 1000.0; }
+double TapWindow::StartMs() const { return firstFrame * double{engine::kFrameSeconds} * 1000.0; }
 
 double BotGames::WinRate() const { return games > 0 ? static_cast<double>(won) / games : 0.0; }
 double BotGames::LossRate() const { return games > 0 ? static_cast<double>(lost) / games : 0.0; }

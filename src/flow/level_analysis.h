@@ -13,6 +13,8 @@
 #include <string>
 #include <vector>
 
+#include "flow/autoplay_bot.h"
+
 namespace engine {
 class Engine;
 }
@@ -22,8 +24,9 @@ class Engine;
 using GameMaker = std::function<bool(std::uint64_t seed, const std::function<void(engine::Engine&)>& play)>;
 
 struct AnalysisOptions {
-  int seeds = 30;
-  float tapJitterMs = 40.0f;  // the bot's
+  static constexpr int kDefaultSeeds = 30;
+  int seeds = kDefaultSeeds;
+  float tapJitterMs = AutoplayBot::kDefaultTapJitterMs;
   double winLimitSeconds = 120.0;
   // Stored levels to analyse, 0 for the tutorial; empty for the tutorial and every level.
   std::vector<int> levels;

@@ -159,7 +159,7 @@ glm::vec3 Hand::PositionAt(float phase) const {
   const float leg = HandMovementBehaviour::kLegDuration;
   if (phase >= 0.0f && phase <= 2.0f * leg) {
     const float u = phase <= leg ? phase / leg : (2.0f * leg - phase) / leg;
-    progress = engine::EvaluateEase(engine::Ease::OutQuad, std::clamp(u, 0.0f, 1.0f));
+    progress = engine::EvaluateEase(ease, std::clamp(u, 0.0f, 1.0f));
   }
   glm::vec3 local = targetRest;
   local.x = targetRest.x + (endX - targetRest.x) * progress;
@@ -363,11 +363,11 @@ bool Observe(const LevelBehaviour& level, const std::vector<glm::vec3>& targetRe
   scene.body.reset();
   scene.cups.clear();
   scene.bounce = 0.0f;
-  scene.friction = 0.6f;
+  scene.friction = engine::RigidBody::kDefaultFriction;
   std::size_t handCount = 0;
 
   const engine::RigidBody* ballBody = ball.GetRigidBody();
-  float batBounce = 0.0f, batFriction = 0.6f;
+  float batBounce = 0.0f, batFriction = engine::RigidBody::kDefaultFriction;
   struct Side {
     const engine::IKChain* chain;
     const engine::Transform* target;
@@ -396,6 +396,7 @@ bool Observe(const LevelBehaviour& level, const std::vector<glm::vec3>& targetRe
     hand.targetParent = side.target->Parent() != nullptr ? side.target->Parent()->LocalToWorld() : glm::mat4(1.0f);
     hand.targetRest = targetRests[static_cast<std::size_t>(i)];
     hand.endX = side.endX;
+    hand.ease = engine::Tweens::DefaultEase();
     CollectBoxes(end.GetGameObject(), end, hand.bats);
     hand.Prepare();
     std::vector<engine::RigidBody*>& bodies = LookScratch().bodies;

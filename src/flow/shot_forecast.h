@@ -9,6 +9,9 @@
 #include <glm/glm.hpp>
 #include <glm/gtc/quaternion.hpp>
 
+#include "platform/core/tween.h"
+#include "platform/physics/physics.h"
+
 class LevelBehaviour;
 class BallBehaviour;
 
@@ -32,6 +35,8 @@ class Hand {
   float reach = 0.0f;
   glm::quat rotation{1.0f, 0.0f, 0.0f, 0.0f};
   std::vector<Box> bats;
+  // The swing's ease: its tween's, the tween manager's default.
+  engine::Ease ease = engine::kDefaultEase;
   // Seconds `phase` into a swing; at rest outside [0, 1].
   glm::vec3 PositionAt(float phase) const;
   // Lays out the swing at the forecast's time step, so that following a ball looks it up.
@@ -83,7 +88,7 @@ struct Scene {
   std::optional<Capsule> body;
   std::vector<Cup> cups;
   float bounce = 0.0f;    // ball on bat, combined
-  float friction = 0.6f;  // likewise
+  float friction = engine::RigidBody::kDefaultFriction;  // likewise
   float lowest = -5.0f;   // a ball below this is out of play
 };
 

@@ -71,9 +71,9 @@ void WindowGame::UpdateAndDraw(int frames) {
       static_cast<float>(size.y) != _engine.Settings().screenHeight)
     _engine.SetScreenSize(static_cast<float>(size.x), static_cast<float>(size.y));
 
-  const Clock::time_point start = Clock::now();
+  const Clock::time_point start = _now();
   for (int i = 0; i < frames; ++i) _engine.RunFrame(engine::kFrameSeconds);
-  const Clock::time_point updated = Clock::now();
+  const Clock::time_point updated = _now();
 
   engine::CollectDrawList(_engine.Scene(), _settings, _engine.Time().time, _list);
   // As the frame left it: what the logic moved, at the window's size now.
@@ -81,9 +81,9 @@ void WindowGame::UpdateAndDraw(int frames) {
   engine::CollectUiDrawList(_engine.Scene(), _font, _list.ui);
   _renderer.Draw(_list, _settings, size, size);
   if (_measuring || !_firstShown) _renderer.Finish();
-  const Clock::time_point drawn = Clock::now();
+  const Clock::time_point drawn = _now();
   _window.Present();
-  if (!_firstShown) _firstShown = Clock::now();
+  if (!_firstShown) _firstShown = _now();
   if (_measuring) {
     _times.update.push_back(Milliseconds(updated - start));
     _times.draw.push_back(Milliseconds(drawn - updated));
@@ -103,19 +103,20 @@ void WindowGame::Frame(float delta) {
 }
 
 void WindowGame::Run(float maxFrameSeconds) {
-  Clock::time_point last = Clock::now();
+  Clock::time_point last = _now();
   while (!_quit) {
     if (!_window.Visible()) {
       HandleEvents();
       _window.WaitForEvent(0.25);
       // Back from hiding, the game goes on from where it stood: no catch-up.
-      last = Clock::now();
+      last = _now();
       continue;
     }
-    const Clock::time_point now = Clock::now();
+    const Clock::time_point now = _now();
     const float delta = std::min(static_cast<float>(std::chrono::duration<double>(now - last).count()), maxFrameSeconds);
     last = now;
     Frame(delta);
+    if (_stopWhen && _stopWhen()) break;
   }
 }
 

@@ -4,6 +4,7 @@
 // screenshots), and every picture is drawn once.
 #include <chrono>
 #include <cstdint>
+#include <functional>
 #include <optional>
 #include <string>
 #include <vector>
@@ -27,17 +28,25 @@ std::string FormatFrameStats(const FrameTimes& times);
 class WindowGame {
  public:
   using Clock = std::chrono::steady_clock;
+  // The real clock, or a test's.
+  using Now = std::function<Clock::time_point()>;
 
   WindowGame(engine::Engine& engine, engine::Window& window, engine::SceneRenderer& renderer,
              engine::SceneSettings settings = {});
+
+  void SetClock(Now now) { _now = std::move(now); }
 
   // The font of every text; without one texts are not drawn.
   void SetUiFont(engine::UiFont* font) { _font = font; }
   // Time each frame's update and drawing; the drawing is waited for, so it counts whole.
   void SetMeasuring(bool measuring) { _measuring = measuring; }
+  // The real-time loop ends, besides when the window is closed, once this says so after a picture.
+  void SetStopWhen(std::function<bool()> stop) { _stopWhen = std::move(stop); }
+  // A stall counts no longer than this.
+  static constexpr float kMaxFrameSeconds = 0.1f;
   // The real-time loop, until the window is closed. A frame longer than `maxFrameSeconds`
   // (a stall) counts as that long; while the window is hidden or minimised the game stands.
-  void Run(float maxFrameSeconds = 0.1f);
+  void Run(float maxFrameSeconds = kMaxFrameSeconds);
   // One picture: the window's events, the game frames that `delta` more real seconds call for
   // (none when it is short of half a frame), the picture.
   void Frame(float delta);
@@ -61,6 +70,8 @@ class WindowGame {
   engine::SceneSettings _settings;
   engine::DrawList _list;
   engine::UiFont* _font = nullptr;
+  Now _now = [] { return Clock::now(); };
+  std::function<bool()> _stopWhen;
   std::vector<engine::WindowEvent> _events;
   std::vector<std::int64_t> _pointersDown;
   // Real time not yet played, in seconds; below zero when the game ran ahead by rounding.

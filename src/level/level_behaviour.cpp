@@ -12,8 +12,6 @@
 
 namespace {
 
-constexpr float kFirstShotDelay = 0.5f;
-constexpr float kShotInterval = 3.0f;
 constexpr float kWinReportDelay = 1.5f;
 constexpr float kLossReportDelay = 2.5f;
 

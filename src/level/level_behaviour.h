@@ -17,6 +17,10 @@
 class LevelBehaviour final : public engine::Component {
  public:
   static inline engine::StaticEvent<bool> LevelCompleted;
+  // The launch schedule: the first shot leaves this long after the level starts, then one every
+  // kShotInterval seconds, the launchers taking turns.
+  static constexpr float kFirstShotDelay = 0.5f;
+  static constexpr float kShotInterval = 3.0f;
 
   // Sets the level up and starts play; bad content is logged and leaves the level idle.
   void Initialize(LevelDataPtr levelData);

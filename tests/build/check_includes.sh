@@ -73,7 +73,8 @@ BEGIN {
       fail(shown ": src/platform/" to_backend "/ is a backend; only its own files include it")
     else if (from_backend == "" && rank[to_area] > rank[from_area])
       fail(shown ": " from_area " includes " to_area ", which is not below it (" layers ")")
-  } else if (under("src/") && to_backend != "") {
+  } else if (under("src/") && !under("src/assembly/") && to_backend != "") {
+    # src/assembly makes the game on its backends; the rest of src/ sees the engine alone.
     fail(shown ": game code is on the engine only, not on its backend src/platform/" to_backend "/")
   }
 }

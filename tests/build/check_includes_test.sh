@@ -43,6 +43,7 @@ cases=(
   'app/z.cpp|#include "platform/render/gl/gl_renderer.h"|'
   'tests/aa.cpp|#include "platform/physics/bullet/bullet_world.h"|'
   'src/flow/bb.cpp|#include "platform/engine/engine.h"|'
+  'src/assembly/dd.cpp|#include "platform/physics/bullet/bullet_physics.h"|'
   'src/platform/ui/cc.cpp|// #include <SDL2/SDL.h> is not an include|'
 )
 

@@ -101,7 +101,7 @@ TEST(ContentModeProgramTest, CheckingForTheMinigameModeFindsWhatItsRunRefuses) {
   const Ran check = RunProgram("--check-content " + content + " --minigame");
   EXPECT_EQ(check.status, 2);
   EXPECT_THAT(check.output, HasSubstr(kNoMinigames + "\n"));
-  const Ran run = RunProgram("--headless --minigame --levels 1 --content " + content + " --save-dir '" +
+  const Ran run = RunProgram("--headless --autoplay --minigame --levels 1 --content " + content + " --save-dir '" +
                       (folder.Path() / "save").string() + "' --analytics '" + (folder.Path() / "events.jsonl").string() + "'");
   EXPECT_EQ(run.status, 2);
   EXPECT_THAT(run.output, HasSubstr(kNoMinigames + "\n"));

@@ -29,6 +29,7 @@
 #include "platform/ui/ui_layout.h"
 #include "platform/window/sdl/sdl_window.h"
 #include "progress/player_data.h"
+#include "ui/ui_controller.h"
 
 namespace {
 
@@ -192,11 +193,15 @@ TEST_F(WindowEndToEndTest, PicturesShowWhatTheCameraProjects) {
 TEST_F(WindowEndToEndTest, AScreenPressSwingsTheHands) {
   if (std::system("command -v xdotool >/dev/null 2>&1") != 0)
     GTEST_SKIP() << "xdotool is not installed: no way to send the X server a click";
-  // The level is laid out and the crossfade has gone (it takes presses while it shows); the
+  // The level is laid out and the crossfade has gone (it darkens the scene as it lifts); the
   // first ball has not come near yet.
   Frames(1);
-  for (int frame = 0; frame < 120 && engine::UiLayout::HitTest(game->Scene(), glm::vec2(kWidth, kHeight) / 2.0f); ++frame)
-    Frames(1);
+  const auto covered = [&] {
+    const engine::Image* cover = UIController::Instance().CrossfadeImage.Get();
+    return cover != nullptr && cover->GetGameObject().ActiveInHierarchy();
+  };
+  for (int frame = 0; frame < 120 && covered(); ++frame) Frames(1);
+  ASSERT_FALSE(covered());
   ASSERT_EQ(engine::UiLayout::HitTest(game->Scene(), glm::vec2(kWidth, kHeight) / 2.0f), nullptr);
   engine::Transform* hand = RightHand();
   ASSERT_NE(hand, nullptr);

@@ -1,6 +1,10 @@
 #include <gmock/gmock.h>
 
+#include <cstdio>
+
 #include "flow/command_line.h"
+#include "flow/headless_game.h"
+#include "flow/level_analysis.h"
 
 namespace {
 
@@ -17,12 +21,13 @@ TEST(CommandLineTest, GoodArgumentsAreRead) {
   EXPECT_EQ(r.options.analyticsFile, "/tmp/a.jsonl");
   EXPECT_EQ(r.options.contentDir, "/tmp/c");
   EXPECT_EQ(r.options.maxSeconds, std::nullopt) << "no time limit unless asked";
-  EXPECT_EQ(ParseCommandLine({"--headless", "--max-seconds", "90.5"}).options.maxSeconds, 90.5);
+  EXPECT_EQ(ParseCommandLine({"--headless", "--autoplay", "--max-seconds", "90.5"}).options.maxSeconds, 90.5);
+  EXPECT_EQ(r.options.mode, RunMode::Headless);
 }
 
 TEST(CommandLineTest, CheckContentTakesAnOptionalFolder) {
   EXPECT_EQ(ParseCommandLine({"--check-content"}).options.contentDir, std::nullopt);
-  EXPECT_EQ(ParseCommandLine({"--check-content", "--seed", "1"}).options.contentDir, std::nullopt);
+  EXPECT_EQ(ParseCommandLine({"--check-content", "--minigame"}).options.contentDir, std::nullopt);
   const auto r = ParseCommandLine({"--check-content", "levels"});
   EXPECT_TRUE(r.options.checkContent);
   EXPECT_EQ(r.options.contentDir, "levels");
@@ -34,8 +39,8 @@ TEST(CommandLineTest, TheBotsTimingAndTheAnalysisAreRead) {
   EXPECT_EQ(r.options.tapJitterMs, 12.5f);
   EXPECT_TRUE(r.options.noTaps);
   EXPECT_FALSE(r.options.analyze);
-  EXPECT_EQ(ParseCommandLine({"--tap-jitter", "0"}).options.tapJitterMs, 0.0f) << "a perfect player";
-  EXPECT_EQ(ParseCommandLine({"--tap-jitter", "1e2"}).options.tapJitterMs, 100.0f);
+  EXPECT_EQ(ParseCommandLine({"--autoplay", "--tap-jitter", "0"}).options.tapJitterMs, 0.0f) << "a perfect player";
+  EXPECT_EQ(ParseCommandLine({"--analyze", "--tap-jitter", "1e2"}).options.tapJitterMs, 100.0f);
 
   r = ParseCommandLine({"--analyze", "--seeds", "5", "--json"});
   ASSERT_EQ(r.error, "");
@@ -70,7 +75,8 @@ TEST(CommandLineTest, BadArgumentsGetOneLine) {
       {{"--headless", "--max-seconds", "0"}, "--max-seconds wants game seconds above 0, not '0'"},
       {{"--headless", "--max-seconds", "soon"}, "--max-seconds wants game seconds above 0, not 'soon'"},
       {{"--headless", "--max-seconds"}, "option --max-seconds needs a value"},
-      {{"--max-seconds", "60"}, "--max-seconds limits a --headless run; give --headless too"},
+      // A bad value is told before the combination it is in.
+      {{"--json", "--seeds", "0"}, "--seeds wants a whole number of seeds, 1 or more, not '0'"},
   };
   for (const auto& c : cases) EXPECT_EQ(ParseCommandLine(c.args).error, c.error) << c.args[0];
 }
@@ -107,12 +113,6 @@ TEST(CommandLineTest, BadWindowOptionsGetOneLine) {
       {{"--window"}, "option --window needs a value"},
       {{"--frames", "0", "--screenshot", "a.png"}, "--frames wants a whole number of frames, 1 or more, not '0'"},
       {{"--screenshot", ""}, "--screenshot wants a PNG file"},
-      {{"--screenshot", "a.png"}, "--screenshot needs --frames N: how many frames to play before the picture"},
-      {{"--frames", "10"}, "--frames is the length of a --screenshot run; give --screenshot FILE too"},
-      {{"--headless", "--window", "540x960"},
-       "--headless has no window: --window, --fullscreen, --screenshot and --frame-stats need one"},
-      {{"--frame-stats", "--headless"},
-       "--headless has no window: --window, --fullscreen, --screenshot and --frame-stats need one"},
   };
   for (const auto& c : cases) EXPECT_EQ(ParseCommandLine(c.args).error, c.error) << c.args[0];
 }
@@ -129,9 +129,6 @@ TEST(CommandLineTest, RecordingAndReplayingAreRead) {
   EXPECT_EQ(r.options.contentDir, "levels");
   EXPECT_FALSE(ParseCommandLine({"--replay", "run.replay"}).options.force);
 
-  const std::string own =
-      "--replay plays the file's own seed, progress and inputs headless: --seed, --autoplay, --levels, --minigame, "
-      "--no-taps, --tap-jitter, --save-dir, --record, --check-content and --analyze do not go with it";
   const struct {
     std::vector<std::string> args;
     std::string error;
@@ -139,18 +136,100 @@ TEST(CommandLineTest, RecordingAndReplayingAreRead) {
       {{"--record"}, "option --record needs a value"},
       {{"--record", ""}, "--record wants a file"},
       {{"--replay", ""}, "--replay wants a replay file"},
-      {{"--replay", "a", "--seed", "2"}, own},
-      {{"--replay", "a", "--autoplay"}, own},
-      {{"--replay", "a", "--levels", "3"}, own},
-      {{"--replay", "a", "--minigame"}, own},
-      {{"--replay", "a", "--save-dir", "s"}, own},
-      {{"--replay", "a", "--record", "b"}, own},
-      {{"--replay", "a", "--window", "540x960"},
-       "--replay plays headless: --window, --fullscreen, --screenshot and --frame-stats need a window"},
-      {{"--force"}, "--force is for --replay FILE: it plays a replay made with other content or another version"},
-      {{"--record", "a", "--analyze"}, "--record writes a replay of a run; --check-content and --analyze play none"},
   };
   for (const auto& c : cases) EXPECT_EQ(ParseCommandLine(c.args).error, c.error) << c.args[0] << " " << c.args.size();
+}
+
+// Every flag belongs to the modes in which it means something; anywhere else it is refused
+// with one line, and so is a run that cannot do what it is asked.
+TEST(CommandLineTest, CombinationsOutsideTheirModesAreRefused) {
+  const struct {
+    std::vector<std::string> args;
+    std::string error;
+  } cases[] = {
+      {{"--json"}, "--json goes with --analyze, not with a window run"},
+      {{"--seeds", "3"}, "--seeds goes with --analyze, not with a window run"},
+      {{"--headless", "--autoplay", "--json"}, "--json goes with --analyze, not with --headless"},
+      {{"--no-taps"}, "--no-taps tunes the bot: give --autoplay too"},
+      {{"--tap-jitter", "10"}, "--tap-jitter tunes the bot: give --autoplay too"},
+      {{"--headless", "--no-taps", "--levels", "2"}, "--no-taps tunes the bot: give --autoplay too"},
+      {{"--headless", "--levels", "1"}, "a --headless run has nobody to play it: add --autoplay"},
+      {{"--headless"}, "a --headless run has nobody to play it: add --autoplay"},
+      {{"--analyze", "--no-taps"}, "--no-taps goes with a window run, --screenshot or --headless, not with --analyze"},
+      {{"--analyze", "--seed", "4"}, "--seed goes with a window run, --screenshot or --headless, not with --analyze"},
+      {{"--analyze", "--minigame"},
+       "--minigame goes with a window run, --screenshot, --headless or --check-content, not with --analyze"},
+      {{"--max-seconds", "60"}, "--max-seconds goes with --headless or --replay, not with a window run"},
+      {{"--headless", "--autoplay", "--window", "540x960"},
+       "--window goes with a window run or --screenshot, not with --headless"},
+      {{"--frame-stats", "--headless", "--autoplay"},
+       "--frame-stats goes with a window run or --screenshot, not with --headless"},
+      {{"--headless", "--autoplay", "--screenshot", "a.png", "--frames", "2"},
+       "--headless and --screenshot are two modes: give one of them"},
+      {{"--analyze", "--check-content"}, "--analyze and --check-content are two modes: give one of them"},
+      {{"--screenshot", "a.png"}, "--screenshot needs --frames N: how many frames to play before the picture"},
+      {{"--frames", "10"}, "--frames goes with --screenshot, not with a window run"},
+      {{"--screenshot", "a.png", "--frames", "5", "--levels", "2"},
+       "--levels goes with a window run or --headless, not with --screenshot"},
+      {{"--replay", "a", "--seed", "2"}, "--seed goes with a window run, --screenshot or --headless, not with --replay"},
+      {{"--replay", "a", "--autoplay"},
+       "--autoplay goes with a window run, --screenshot or --headless, not with --replay"},
+      {{"--replay", "a", "--levels", "3"}, "--levels goes with a window run or --headless, not with --replay"},
+      {{"--replay", "a", "--save-dir", "s"},
+       "--save-dir goes with a window run, --screenshot or --headless, not with --replay"},
+      {{"--replay", "a", "--record", "b"}, "--record goes with a window run, --screenshot or --headless, not with --replay"},
+      {{"--replay", "a", "--window", "540x960"}, "--window goes with a window run or --screenshot, not with --replay"},
+      {{"--replay", "a", "--analyze"}, "--replay and --analyze are two modes: give one of them"},
+      {{"--force"}, "--force goes with --replay, not with a window run"},
+      {{"--record", "a", "--analyze"}, "--record goes with a window run, --screenshot or --headless, not with --analyze"},
+  };
+  for (const auto& c : cases) {
+    const CommandLineResult r = ParseCommandLine(c.args);
+    EXPECT_EQ(r.error, c.error) << ::testing::PrintToString(c.args);
+  }
+}
+
+TEST(CommandLineTest, CombinationsInTheirModesAreAccepted) {
+  const struct {
+    std::vector<std::string> args;
+    RunMode mode;
+  } cases[] = {
+      {{}, RunMode::Window},
+      {{"--autoplay", "--levels", "3", "--no-taps", "--tap-jitter", "5", "--seed", "1"}, RunMode::Window},
+      {{"--levels", "2"}, RunMode::Window},  // a person plays two levels
+      {{"--record", "w.replay", "--window", "540x960", "--fullscreen", "--frame-stats"}, RunMode::Window},
+      {{"--screenshot", "a.png", "--frames", "9", "--autoplay", "--no-taps", "--minigame"}, RunMode::Screenshot},
+      {{"--headless", "--autoplay", "--levels", "1"}, RunMode::Headless},
+      {{"--headless", "--autoplay", "--max-seconds", "5", "--tap-jitter", "0", "--record", "r"}, RunMode::Headless},
+      {{"--analyze", "--seeds", "2", "--json", "--tap-jitter", "3", "--content", "c"}, RunMode::Analyze},
+      {{"--check-content", "--minigame"}, RunMode::CheckContent},
+      {{"--replay", "a", "--max-seconds", "30", "--force", "--content", "c"}, RunMode::Replay},
+      // Help and the version go with anything: they are answered before any run is chosen.
+      {{"--help", "--json"}, RunMode::Window},
+      {{"--version", "--headless", "--screenshot", "a.png"}, RunMode::Window},
+  };
+  for (const auto& c : cases) {
+    const CommandLineResult r = ParseCommandLine(c.args);
+    EXPECT_EQ(r.error, "") << ::testing::PrintToString(c.args);
+    EXPECT_EQ(r.options.mode, c.mode) << ::testing::PrintToString(c.args);
+  }
+  EXPECT_EQ(ParseCommandLine({"--replay", "a", "--max-seconds", "30"}).options.maxSeconds, 30.0) << "the replay's limit";
+}
+
+// The help is written from the same table: every flag is in it, with the owners' defaults.
+TEST(CommandLineTest, TheHelpNamesEveryFlagAndItsDefault) {
+  const std::string help = CommandLineHelp("cupmatch");
+  for (const char* flag : {"--window WxH", "--fullscreen", "--screenshot FILE", "--frames N", "--frame-stats",
+                           "--headless", "--autoplay", "--levels N", "--max-seconds S", "--seed S", "--tap-jitter MS",
+                           "--no-taps", "--minigame", "--content DIR", "--check-content [DIR]", "--analyze",
+                           "--seeds N", "--json", "--record FILE", "--replay FILE", "--force", "--save-dir DIR",
+                           "--analytics FILE", "--version", "--help"})
+    EXPECT_NE(help.find(std::string("  ") + flag + " "), std::string::npos) << flag;
+  EXPECT_NE(help.find("(default " + std::to_string(AnalysisOptions{}.seeds) + ")"), std::string::npos);
+  char open[64];
+  std::snprintf(open, sizeof open, "after %g game seconds", kOpenRunSeconds);
+  EXPECT_NE(help.find(open), std::string::npos);
+  EXPECT_EQ(help.rfind("Usage: cupmatch ", 0), 0u);
 }
 
 }  // namespace

@@ -6,6 +6,7 @@
 #include <nlohmann/json.hpp>
 
 #include "flow/level_analysis.h"
+#include "platform/engine/engine.h"
 
 namespace {
 
@@ -31,10 +32,13 @@ TEST(LevelAnalysisTest, RatesAndPercentilesOfTheBotsGames) {
   EXPECT_DOUBLE_EQ(BotGames{}.LossRate(), 0.0) << "no games, no rate";
 }
 
+// Counted in the frames the game runs, the stepped clock's.
 TEST(LevelAnalysisTest, TapWindowsAreFramesAfterTheLaunch) {
   const TapWindow w{6, 9, 2};
-  EXPECT_DOUBLE_EQ(w.Ms(), 150.0);
-  EXPECT_DOUBLE_EQ(w.StartMs(), 100.0);
+  const double frameMs = double{engine::kFrameSeconds} * 1000.0;
+  EXPECT_DOUBLE_EQ(w.Ms(), 9 * frameMs);
+  EXPECT_DOUBLE_EQ(w.StartMs(), 6 * frameMs);
+  EXPECT_NEAR(w.Ms(), 150.0, 1e-4);
 }
 
 ContentAnalysis Sample() {

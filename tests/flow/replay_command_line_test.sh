@@ -49,7 +49,7 @@ a result line edited|--replay $work/edited.replay|1|replay differs at the 2nd le
 cut short|--replay $work/cut.replay|2|cupmatch: $work/cut.replay: cut short in line
 cut inside a frame number|--replay $work/cut-mid-line.replay|2|cupmatch: $work/cut-mid-line.replay: cut short in line
 an end far past the record|--replay $work/far-end.replay|2|cupmatch: $work/far-end.replay: line
-a game-seconds limit|--replay $work/run.replay --headless --max-seconds 5|1|replay stopped at its limit of 5 game seconds
+a game-seconds limit|--replay $work/run.replay --max-seconds 5|1|replay stopped at its limit of 5 game seconds
 another version|--replay $work/old.replay|2|cupmatch: $work/old.replay was recorded by cupmatch 0.0.1, and this is cupmatch
 other content|--replay $work/run.replay --content $work/other-content|2|cupmatch: $work/run.replay was recorded on other content
 other content, forced|--replay $work/run.replay --content $work/other-content --force|0|replay matches the recording: 2 levels

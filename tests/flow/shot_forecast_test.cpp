@@ -180,4 +180,25 @@ TEST_F(ObserveTest, TheModelIsReadOffTheLevelAsItStands) {
   EXPECT_NEAR(scene->bounce, 0.5f * physical_level::kBallBounce, 1e-5f) << "ball and bat averaged";
 }
 
+// The forecast swings the hands with the ease the swing's tween gets, whatever it is set to.
+TEST_F(ObserveTest, TheSwingIsForecastWithTheTweensEase) {
+  LevelBehaviour& level = SpawnLevel(MakePhysicalLevelTemplate());
+  level.Initialize(MakeRecord(BallCountType::Triple, {BallColor::Red, BallColor::Blue, BallColor::Green},
+                              {true, false, true, false, true}));
+  const PhysicalLevelParts parts = PhysicalPartsOf(level);
+  BallBehaviour* ball = content.ballFactory->GetBall(BallColor::Red);
+  ASSERT_NE(ball, nullptr);
+  const std::vector<glm::vec3> rests{parts.rightHandTarget->LocalPosition(), parts.leftHandTarget->LocalPosition()};
+  const auto handAt = [&](engine::Ease ease, float phase) {
+    engine::Tweens::SetDefaultEase(ease);
+    forecast::Scene look;
+    EXPECT_TRUE(forecast::Observe(level, rests, *ball, look));
+    return look.hands.empty() ? glm::vec3(0.0f) : look.hands[0].PositionAt(phase);
+  };
+  // A tenth into its first leg, an out-quad swing has gone 0.19 of the way, a linear one 0.1.
+  const glm::vec3 outQuad = handAt(engine::Ease::OutQuad, 0.05f);
+  const glm::vec3 linear = handAt(engine::Ease::Linear, 0.05f);
+  EXPECT_GT(glm::length(outQuad - linear), 0.05f);
+}
+
 }  // namespace

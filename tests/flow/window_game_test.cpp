@@ -3,8 +3,8 @@
 // are made on the fixed step.
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <deque>
-#include <thread>
 
 #include "flow/window_game.h"
 #include "platform/render/rendering.h"
@@ -23,6 +23,7 @@ class ScriptedWindow final : public engine::Window {
   int presented = 0;
   int waits = 0;
   std::function<void()> onPresent;
+  std::function<void()> onWait;
 
   glm::ivec2 DrawableSize() const override { return {200, 400}; }
   void PollEvents(std::vector<WindowEvent>& out) override {
@@ -34,7 +35,10 @@ class ScriptedWindow final : public engine::Window {
     }
     script.pop_front();
   }
-  void WaitForEvent(double) override { ++waits; }
+  void WaitForEvent(double) override {
+    ++waits;
+    if (onWait) onWait();
+  }
   void Present() override {
     ++presented;
     if (onPresent) onPresent();
@@ -45,8 +49,10 @@ class ScriptedWindow final : public engine::Window {
 class RecordingRenderer final : public engine::SceneRenderer {
  public:
   std::vector<glm::ivec2> sizes;
+  std::function<void()> onDraw;
   void Draw(const engine::DrawList&, const engine::SceneSettings&, glm::ivec2 size, glm::ivec2) override {
     sizes.push_back(size);
+    if (onDraw) onDraw();
   }
   void Finish() override {}
   engine::Picture ReadPixels() override {
@@ -85,14 +91,41 @@ class PressWatcher final : public engine::Component {
   }
 };
 
+// A clock that moves only when told; every picture takes one frame of 1/60 s to show.
+struct ManualClock {
+  WindowGame::Clock::time_point now{};
+};
+
+WindowGame::Clock::duration Seconds(double s) {
+  return std::chrono::duration_cast<WindowGame::Clock::duration>(std::chrono::duration<double>(s));
+}
+
 class WindowGameTest : public EngineFixture {
  protected:
-  WindowGameTest() : game(*world, window, renderer) { watcher = Make("watcher").AddComponent<PressWatcher>(); }
+  WindowGameTest() : game(*world, window, renderer) {
+    watcher = Make("watcher").AddComponent<PressWatcher>();
+    game.SetClock([this] { return clock.now; });
+    renderer.onDraw = [this] { framesAtPicture.push_back(watcher->deltas.size()); };
+    window.onPresent = [this] { clock.now += Seconds(1.0 / 60.0); };
+  }
 
+  // The game frames run for each picture drawn.
+  std::vector<std::size_t> FramesPerPicture() const {
+    std::vector<std::size_t> frames;
+    std::size_t before = 0;
+    for (std::size_t at : framesAtPicture) {
+      frames.push_back(at - before);
+      before = at;
+    }
+    return frames;
+  }
+
+  ManualClock clock;
   ScriptedWindow window;
   RecordingRenderer renderer;
   WindowGame game;
   PressWatcher* watcher = nullptr;
+  std::vector<std::size_t> framesAtPicture;
 };
 
 TEST_F(WindowGameTest, EveryTapIsOnePressAtItsPoint) {
@@ -119,27 +152,33 @@ TEST_F(WindowGameTest, EveryTapIsOnePressAtItsPoint) {
   EXPECT_EQ(window.presented, 8);
 }
 
-TEST_F(WindowGameTest, TheLoopStandsWhileHiddenAndEndsWhenTheWindowCloses) {
-  window.script = {{}, {Plain(Kind::Hidden)}, {}, {}, {Plain(Kind::Shown)}, {}, {Plain(Kind::Quit)}};
+TEST_F(WindowGameTest, TheLoopStandsWhileHiddenAndGoesOnWithoutCatchingUp) {
+  // Five seconds pass while hidden: two waits of 2.5 s.
+  window.script = {{}, {}, {Plain(Kind::Hidden)}, {}, {Plain(Kind::Shown)}, {}, {}, {Plain(Kind::Quit)}};
+  window.onWait = [&] { clock.now += Seconds(2.5); };
   game.Run();
   EXPECT_TRUE(game.QuitRequested());
-  // Hidden for two polls: no frame ran and nothing was drawn then.
-  EXPECT_EQ(window.waits, 3);
-  EXPECT_EQ(renderer.sizes.size(), 3u);
-  // No catch-up after the pause: every frame was short.
-  for (float delta : watcher->deltas) EXPECT_LT(delta, 0.05f);
+  EXPECT_EQ(window.waits, 2);
+  // Nothing runs or is drawn while hidden; shown again, the first picture has no frame to
+  // catch up on, and the frames after it keep the clock's pace.
+  EXPECT_EQ(FramesPerPicture(), (std::vector<std::size_t>{0, 1, 1, 0, 1}));
 }
 
-TEST_F(WindowGameTest, AStallIsClampedNotReplayed) {
-  window.script = {{}, {}, {}, {Plain(Kind::Quit)}};
-  window.onPresent = [&] {
-    if (window.presented == 1) std::this_thread::sleep_for(std::chrono::milliseconds(300));
-  };
+TEST_F(WindowGameTest, AStallCountsAsTheLongestFrameNotAsItsLength) {
+  window.script = {{}, {}, {}, {}, {Plain(Kind::Quit)}};
+  // The second picture takes 0.3 s to show.
+  window.onPresent = [&] { clock.now += Seconds(window.presented == 2 ? 0.3 : 1.0 / 60.0); };
   game.Run(0.1f);
-  // The 0.3 s stall counts as 0.1 s, played as frames of the stepped clock's length.
+  // The stall counts as 0.1 s: six frames of the stepped clock's length, not eighteen.
+  EXPECT_EQ(FramesPerPicture(), (std::vector<std::size_t>{0, 1, 6, 1}));
   for (float delta : watcher->deltas) EXPECT_FLOAT_EQ(delta, engine::kFrameSeconds);
-  EXPECT_GE(world->Time().time, 0.1 - 1e-6);
-  EXPECT_LT(world->Time().time, 0.2);
+}
+
+TEST_F(WindowGameTest, TheLoopEndsWhenItsRunIsDoneThoughTheWindowStaysOpen) {
+  game.SetStopWhen([&] { return renderer.sizes.size() == 3; });
+  game.Run();
+  EXPECT_EQ(renderer.sizes.size(), 3u);
+  EXPECT_FALSE(game.QuitRequested());
 }
 
 // Game frames follow the real clock in whole frames of the stepped clock: a display faster than

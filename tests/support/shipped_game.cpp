@@ -5,12 +5,12 @@
 
 #include <nlohmann/json.hpp>
 
+#include "assembly/game_assembly.h"
 #include "content/content_loader.h"
 #include "flow/autoplay_bot.h"
 #include "flow/base_scene_controller.h"
 #include "level/level_data.h"
 #include "platform/io/analytics.h"
-#include "platform/physics/bullet/bullet_physics.h"
 #include "platform/engine/engine.h"
 #include "progress/player_data.h"
 
@@ -37,16 +37,14 @@ bool MakeShippedGameWith(std::uint64_t seed, ShippedGameOptions options, const s
   static const content::ContentLoadResult minigames = content::LoadContent(ShippedContent(), {true});
   const content::ContentLoadResult& loaded = options.minigame ? minigames : regular;
   if (!loaded.Ok()) return false;
-  engine::EngineSettings settings;
-  settings.randomSeed = seed;
-  settings.logToStderr = false;
-  engine::Engine game(settings);
-  game.Physics().SetBackend(std::make_unique<engine::BulletPhysicsBackend>());
-  if (options.preferences) game.SetPreferences(std::move(options.preferences));
-  content::InstallOptions install;
-  install.minigame = options.minigame;
-  if (!content::InstallContent(loaded, game.Scene(), install)) return false;
-  play(game);
+  GameSetup setup;
+  setup.seed = seed;
+  setup.minigame = options.minigame;
+  setup.logToStderr = false;
+  setup.preferences = std::move(options.preferences);
+  const std::unique_ptr<engine::Engine> game = MakeGame(loaded, std::move(setup));
+  if (game == nullptr) return false;
+  play(*game);
   return true;
 }
 
@@ -54,19 +52,17 @@ ShippedResult PlayShipped(ShippedRun run) {
   ShippedResult result;
   const content::ContentLoadResult loaded = content::LoadContent(ShippedContent());
   if (!loaded.Ok()) return result;
-  engine::EngineSettings settings;
-  settings.randomSeed = run.seed;
-  settings.logToStderr = false;
-  engine::Engine game(settings);
-  game.Physics().SetBackend(std::make_unique<engine::BulletPhysicsBackend>());
-  game.SetPreferences(run.preferences ? std::move(run.preferences) : std::make_unique<engine::MemoryPreferenceStore>());
-  if (!run.analyticsFile.empty()) game.SetAnalytics(std::make_unique<engine::JsonlAnalyticsSink>(run.analyticsFile));
-  content::InstallOptions install;
-  install.minigame = run.minigame;
-  if (!content::InstallContent(loaded, game.Scene(), install)) return result;
+  GameSetup setup;
+  setup.seed = run.seed;
+  setup.minigame = run.minigame;
+  setup.logToStderr = false;
+  setup.preferences = run.preferences ? std::move(run.preferences) : std::make_unique<engine::MemoryPreferenceStore>();
+  if (!run.analyticsFile.empty()) setup.analytics = std::make_unique<engine::JsonlAnalyticsSink>(run.analyticsFile);
+  const std::unique_ptr<engine::Engine> game = MakeGame(loaded, std::move(setup));
+  if (game == nullptr) return result;
   result.installed = true;
-  result.summary = RunHeadless(game, run.options, [&](const std::string& line) { result.lines.push_back(line); });
-  if (const AutoplayBot* bot = game.Scene().FindObjectOfType<AutoplayBot>()) result.botTaps = bot->Taps();
+  result.summary = RunHeadless(*game, run.options, [&](const std::string& line) { result.lines.push_back(line); });
+  if (const AutoplayBot* bot = game->Scene().FindObjectOfType<AutoplayBot>()) result.botTaps = bot->Taps();
   return result;
 }
 

@@ -28,6 +28,9 @@ class Transform;
 
 enum class LoopType { Restart, Yoyo };
 
+// What a tween eases with unless it is told otherwise, until SetDefaultEase changes it.
+inline constexpr Ease kDefaultEase = Ease::OutQuad;
+
 class TweenHandle {
  public:
   TweenHandle() = default;
@@ -114,7 +117,7 @@ class TweenManager {
   std::vector<std::unique_ptr<Tween>> _spare;  // finished tweens, made again by Make
   std::uint64_t _nextId = 1;
   std::uint64_t _frame = 0;
-  Ease _defaultEase = Ease::OutQuad;
+  Ease _defaultEase = kDefaultEase;
   int _stepDepth = 0;
 };
 

@@ -21,6 +21,7 @@ enum class ForceMode { Force, Acceleration, Impulse, VelocityChange };
 
 class RigidBody final : public Component {
  public:
+  static constexpr float kDefaultFriction = 0.6f;
   bool IsKinematic() const { return _kinematic; }
   // Kinematic bodies follow their transforms and push dynamic ones; physics no longer moves them.
   void SetKinematic(bool kinematic);
@@ -65,7 +66,7 @@ class RigidBody final : public Component {
   float _mass = 1.0f;
   bool _useGravity = true;
   float _bounciness = 0.0f;
-  float _friction = 0.6f;
+  float _friction = kDefaultFriction;
   float _linearDamping = 0.0f;
   float _angularDamping = 0.05f;
   float _rollingFriction = 0.0f;
