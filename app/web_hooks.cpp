@@ -101,6 +101,8 @@ extern "C" EMSCRIPTEN_KEEPALIVE const char* cupmatch_state() {
     if (const auto* over = dynamic_cast<const GameOverPanel*>(content->Get())) success = over->ShowsSuccess();
   }
   const glm::ivec2 size = game->window->DrawableSize();
+  const engine::Image* cover = UIController::Instance().CrossfadeImage.Get();
+  const bool covered = cover != nullptr && cover->GetGameObject().ActiveInHierarchy();
   const engine::SaveTally saves = game->engine->Preferences().Saves();
   text = "{\"running\":true,\"frames\":" + std::to_string(game->frames) +
          ",\"time\":" + std::to_string(game->engine->Time().time) + ",\"width\":" + std::to_string(size.x) +
@@ -114,7 +116,7 @@ extern "C" EMSCRIPTEN_KEEPALIVE const char* cupmatch_state() {
          ",\"presses\":" + std::to_string(game->counter ? game->counter->presses : 0) +
          ",\"background\":" + Triple(game->look.background) + ",\"uiAtCenter\":" +
          (engine::UiLayout::HitTest(game->engine->Scene(), glm::vec2(size) / 2.0f) != nullptr ? "true" : "false") +
-         ",\"hand\":" + HandProbe(game->engine->Scene()) + ",\"cup\":" + CupProbe(game->engine->Scene()) +
+         ",\"covered\":" + (covered ? "true" : "false") + ",\"hand\":" + HandProbe(game->engine->Scene()) + ",\"cup\":" + CupProbe(game->engine->Scene()) +
          ",\"balls\":" + FlyingBalls(game->engine->Scene()) + "}";
   return text.c_str();
 }

@@ -26,6 +26,7 @@
 
 #include "platform/core/log.h"
 #include "platform/io/file_helpers.h"
+#include "support/file_bytes.h"
 #include "support/scoped_environment.h"
 
 namespace engine {
@@ -51,20 +52,6 @@ class TempFolder {
  private:
   fs::path _path;
 };
-
-std::optional<std::string> ReadBytes(const fs::path& path) {
-  std::ifstream in(path, std::ios::binary);
-  if (!in) return std::nullopt;
-  std::ostringstream out;
-  out << in.rdbuf();
-  return out.str();
-}
-
-void WriteBytes(const fs::path& path, const std::string& bytes) {
-  std::ofstream out(path, std::ios::binary | std::ios::trunc);
-  out << bytes;
-  ASSERT_TRUE(out.good()) << path;
-}
 
 std::set<std::string> Names(const fs::path& folder) {
   std::set<std::string> names;
