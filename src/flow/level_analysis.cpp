@@ -7,6 +7,7 @@
 
 #include "flow/autoplay_bot.h"
 #include "flow/base_scene_controller.h"
+#include "flow/tutorial_timing.h"
 #include "level/ball_behaviour.h"
 #include "level/cup_behaviour.h"
 #include "level/cup_controller.h"
@@ -381,6 +382,8 @@ std::optional<ContentAnalysis> AnalyzeLevels(const GameMaker& makeGame, const An
     if (options.sweep)
       for (int i = 0; i < launchers; ++i)
         if (std::optional<LaunchSweep> sweep = Sweep(makeGame, storedLevel, i)) level.launches.push_back(*sweep);
+    if (options.sweep && storedLevel == 0)
+      if (const auto timing = MeasureTutorialRealTime(makeGame)) level.tutorialRealTime = std::make_shared<TutorialRealTime>(*timing);
 
     makeGame(1, [&](engine::Engine& engine) {
       SetProgress(storedLevel);
@@ -484,7 +487,9 @@ std::string FormatAnalysisJson(const ContentAnalysis& analysis) {
     const LevelAnalysis& level = analysis.levels[i];
     out += std::string(i ? ",\n " : "\n ") + "{\"storedLevel\": " + std::to_string(level.storedLevel) +
            ", \"tutorial\": " + (level.storedLevel == 0 ? "true" : "false") + ", \"name\": \"" + level.name +
-           "\", \"idleLossSeconds\": " + JsonNumber(level.idleLossSeconds, 2) + ", \"launchers\": [";
+           "\", \"idleLossSeconds\": " + JsonNumber(level.idleLossSeconds, 2) +
+           (level.tutorialRealTime ? ", \"tutorialRealTime\": " + FormatTutorialRealTimeJson(*level.tutorialRealTime) : "") +
+           ", \"launchers\": [";
     for (std::size_t j = 0; j < level.launches.size(); ++j) {
       const LaunchSweep& s = level.launches[j];
       out += std::string(j ? ", " : "") + "{\"launcher\": " + std::to_string(s.launcher) + ", \"scoring\": " +

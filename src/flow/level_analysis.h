@@ -9,6 +9,7 @@
 // Every figure is a simulation outcome: the same content and options give the same analysis.
 #include <cstdint>
 #include <functional>
+#include <memory>
 #include <optional>
 #include <string>
 #include <vector>
@@ -66,12 +67,15 @@ struct BotGames {
   std::optional<double> P90WinSeconds() const;
 };
 
+struct TutorialRealTime;
+
 struct LevelAnalysis {
   int storedLevel = 0;  // 0: the tutorial
   std::string name;
   std::vector<LaunchSweep> launches;
   std::optional<double> idleLossSeconds;  // none when an idle player is not beaten in the limit
   BotGames bot;
+  std::shared_ptr<const TutorialRealTime> tutorialRealTime;  // the tutorial's, swept (flow/tutorial_timing.h)
 };
 
 // Regular levels in threes.

@@ -10,6 +10,7 @@
 
 #include "level/ball_launcher_behaviour.h"
 #include "level/click_object.h"
+#include "level/slowmo_toggler.h"
 #include "level/cup_behaviour.h"
 #include "level/cup_controller.h"
 #include "level/hand_movement_behaviour.h"
@@ -228,6 +229,9 @@ class Dumper {
     } else if (auto* click = dynamic_cast<ClickObject*>(&component); click != nullptr && type == typeid(ClickObject)) {
       _out << "ClickObject";
       Reflected(*click);
+    } else if (auto* slowmo = dynamic_cast<SlowmoToggler*>(&component); slowmo != nullptr && type == typeid(SlowmoToggler)) {
+      _out << "SlowmoToggler";
+      Reflected(*slowmo);
     } else {
       _out << "unknown " << type.name();
     }

@@ -55,10 +55,29 @@ int RegularLevels() {
   return count;
 }
 
+// Colours in the goal of stored level `level`.
+int GoalColours(int level) {
+  int colours = 0;
+  MakeShippedGame(1, [&](engine::Engine& engine) {
+    PlayerData::IsTutorialCompleted(true);
+    PlayerData::PlayerLevel(level);
+    engine::SteppedClock(engine).AdvanceFrames(1);
+    if (const auto* controller = engine.Scene().FindObjectOfType<BaseSceneController>())
+      if (const LevelBehaviour* played = controller->GetCurrentLevel(); played && played->CurrentLevelData())
+        colours = static_cast<int>(played->CurrentLevelData()->BallColors.size());
+  });
+  return colours;
+}
+
+// Game seconds a person-like player may take: a goal of four colours waits for each of them to
+// come from a launcher on its side, which takes longer than three.
+double WinLimit(int level) { return GoalColours(level) >= 4 ? 180.0 : 120.0; }
+
 // The bot's games over kSeeds seeds for these stored levels.
-ContentAnalysis BotGamesOf(std::vector<int> levels) {
+ContentAnalysis BotGamesOf(std::vector<int> levels, double winLimit = 120.0) {
   AnalysisOptions options;
   options.seeds = kSeeds;
+  options.winLimitSeconds = winLimit;
   options.levels = std::move(levels);
   options.sweep = false;
   const std::optional<ContentAnalysis> analysis = AnalyzeLevels(&MakeShippedGame, options);
@@ -91,13 +110,14 @@ TEST_P(ShippedLevelBarsTest, EveryLauncherHasAWideWindowToScoreAndAWiderOneToSav
 }
 
 TEST_P(ShippedLevelBarsTest, APersonLikePlayerWinsItAndAnIdleOneLosesIt) {
-  const ContentAnalysis analysis = BotGamesOf({GetParam()});
+  const double limit = WinLimit(GetParam());
+  const ContentAnalysis analysis = BotGamesOf({GetParam()}, limit);
   ASSERT_EQ(analysis.levels.size(), 1u);
   const LevelAnalysis& level = analysis.levels[0];
   EXPECT_EQ(level.bot.games, kSeeds);
-  EXPECT_GE(level.bot.won, kSeeds * 8 / 10) << "won in at least 80% of the seeds within 120 s";
+  EXPECT_GE(level.bot.won, kSeeds * 8 / 10) << "won in at least 80% of the seeds within " << limit << " s";
   ASSERT_TRUE(level.bot.P90WinSeconds().has_value());
-  EXPECT_LE(*level.bot.P90WinSeconds(), 120.0);
+  EXPECT_LE(*level.bot.P90WinSeconds(), limit);
   if (GetParam() == 1) {
     EXPECT_LT(*level.bot.MedianWinSeconds(), 20.0) << "the first level is quick";
   }

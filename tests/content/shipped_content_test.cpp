@@ -29,8 +29,8 @@ constexpr double kWinBudget = 15.0;
 constexpr bool kMustWin = false;
 #else
 constexpr int kSeeds = 4;
-// Game seconds one seed may take to win a level; a level with two marked cups waits for both
-// colours to come up in the same moment.
+// Game seconds one seed may take to win a level; a level with four marked cups waits for each
+// colour to come from a launcher on its side.
 constexpr double kWinBudget = 900.0;
 constexpr bool kMustWin = true;
 #endif
@@ -92,8 +92,11 @@ TEST(ShippedContentTest, LevelsUseEveryBoardMarkedCupCountLauncherCountAndColour
   }
   const Json balls = ReadShipped("balls.json");
   for (const auto& ball : balls["balls"]) catalogue.insert(ball["color"].get<std::string>());
-  EXPECT_EQ(boards, (std::set<std::string>{"Single", "Triple", "Quadruple", "Quintuple"}));
-  EXPECT_EQ(marked, (std::set<int>{1, 2, 3}));
+  // The board shows exactly the goal: one ball per marked cup. No level has five cups to mark.
+  for (const LevelFacts& f : levels)
+    EXPECT_EQ(static_cast<int>(f.colors.size()), f.marked) << "a board ball that no cup asks for";
+  EXPECT_EQ(boards, (std::set<std::string>{"Single", "Triple", "Quadruple"}));
+  EXPECT_EQ(marked, (std::set<int>{1, 3, 4}));
   EXPECT_EQ(launchers, (std::set<int>{1, 2, 3, 4}));
   EXPECT_EQ(colors, catalogue) << "every ball of the catalogue is asked for somewhere";
 }

@@ -141,11 +141,14 @@ TEST_P(ShippedLookTest, WhatAPlayerMustSeeIsDrawnAndInView) {
     ExpectDrawsSomething(target->GetComponent<engine::Renderer>(), target->GetGameObject());
     ExpectInView(target->GetTransform().Position(), Named(target->GetGameObject()));
   }
-  // The widest board hangs under the board parent.
+  // A board hangs under the board parent, its balls over the cups: a one-ball board over its cup,
+  // the wider ones from the middle, over the outer cups at their ends.
   const engine::Transform* boardParent = root.GetTransform().FindChild("BoardParent");
   ASSERT_NE(boardParent, nullptr);
-  for (const float x : {-1.25f, 1.25f})
-    ExpectInView(boardParent->TransformPoint(glm::vec3(x, 0.0f, 0.0f)), "the board's end at " + std::to_string(x));
+  ExpectInView(boardParent->Position(), "the board");
+  if (std::abs(boardParent->LocalPosition().x) < 1e-3f)
+    for (const float x : {-4.85f, 4.85f})
+      ExpectInView(boardParent->TransformPoint(glm::vec3(x, 0.0f, 0.0f)), "the board's end at " + std::to_string(x));
 }
 
 INSTANTIATE_TEST_SUITE_P(EveryShippedLevel, ShippedLookTest, ::testing::ValuesIn(ShippedPlayedLevels()),

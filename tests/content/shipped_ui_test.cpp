@@ -146,6 +146,53 @@ TEST_F(ShippedUiTest, TheBotPressesTheGameOverButtonWhereItIsDrawn) {
   EXPECT_EQ(bot->ButtonPresses(), 1);
 }
 
+// The coin beside the reward amount is drawn on every won panel, not only on the first: the
+// burst's coins end their flight at the counter and stay there.
+TEST_F(ShippedUiTest, EveryWonPanelShowsACoinBesideTheReward) {
+  Start(std::make_unique<engine::MemoryPreferenceStore>(), true);
+  bot->ButtonDelay = 0.5f;
+  const engine::Canvas* canvas = game->Scene().FindObjectOfType<engine::Canvas>();
+  ASSERT_NE(canvas, nullptr);
+  const engine::Transform* currency = canvas->GetTransform().FindChild("Currency");
+  const engine::Transform* icon = currency != nullptr ? currency->FindChild("Icon") : nullptr;
+  ASSERT_NE(icon, nullptr);
+  const auto coinTexture = icon->GetComponent<engine::Image>()->Texture();
+  ASSERT_NE(coinTexture, nullptr);
+  auto isCoin = [&](const engine::Image& image) {
+    return image.Texture() != nullptr && image.Texture()->pixels == coinTexture->pixels;
+  };
+  int wins = 0;
+  const double until = game->Time().time + 600.0;
+  while (wins < 3 && game->Time().time < until) {
+    ASSERT_TRUE(RunUntilPanel(ContentTypes::GameOverPanel, until - game->Time().time));
+    const auto* panel = game->Scene().FindObjectOfType<GameOverPanel>();
+    ASSERT_NE(panel, nullptr);
+    if (panel->ShowsSuccess()) {
+      ++wins;
+      clock->AdvanceFrames(2);
+      const GameObject* amount = nullptr;
+      for (const engine::Text* text : panel->GetGameObject().GetComponentsInChildren<engine::Text>())
+        if (text->GetGameObject().Name() == "Amount") amount = &text->GetGameObject();
+      ASSERT_NE(amount, nullptr);
+      const std::vector<glm::vec2> at = engine::UiLayout::ScreenCorners(*amount).value();
+      bool beside = false;
+      for (GameObject* object : engine::UiLayout::DrawOrder(game->Scene())) {
+        const engine::Image* image = object->GetComponent<engine::Image>();
+        if (image == nullptr || !isCoin(*image) || object->GetComponentInParent<GameOverPanel>() == nullptr) continue;
+        const std::vector<glm::vec2> coin = engine::UiLayout::ScreenCorners(*object).value();
+        const float width = coin[1].x - coin[0].x;
+        const float middle = 0.5f * (coin[0].y + coin[2].y);
+        // Left of the amount, close to it, on its line.
+        beside = beside || (coin[1].x <= at[0].x + 0.25f * width && coin[1].x >= at[0].x - width &&
+                            middle >= at[0].y && middle <= at[2].y);
+      }
+      EXPECT_TRUE(beside) << "won panel " << wins << ": no coin beside the reward";
+    }
+    ASSERT_TRUE(RunUntilPanel(ContentTypes::InGamePanel, 30.0));
+  }
+  EXPECT_EQ(wins, 3);
+}
+
 TEST_F(ShippedUiTest, EveryTextIsReadableAndFitsItsRectangle) {
   std::string error;
   const auto font = engine::UiFont::Load(engine::FindUiFont(ShippedContent()), error);

@@ -5,7 +5,10 @@
 
 #include "level/camera_controller.h"
 #include "level/click_object.h"
+#include "level/ball_behaviour.h"
+#include "level/player_behaviour.h"
 #include "level/slowmo_toggler.h"
+#include "platform/core/authoring.h"
 #include "platform/physics/physics.h"
 #include "support/engine_fixture.h"
 #include "ui/ui_controller.h"
@@ -79,6 +82,79 @@ TEST_F(SlowmoTest, SlowMotionIsAQuarterAndNormalSpeedIsAlwaysOne) {
   engine::Time::SetTimeScale(3.0f);
   toggler.Slowmo(false);
   EXPECT_EQ(engine::Time::TimeScale(), 1.0f);
+}
+
+// Set to hold the first ball, the toggler slows the game when a ball enters its trigger and lets
+// go at the next press, at a hit on the character or when it goes; it holds once.
+TEST_F(SlowmoTest, TheFirstBallIsHeldUntilAPressAHitOrTheTogglersEnd) {
+  enum class Release { Press, Hit, Destroyed, Deactivated };
+  const struct {
+    const char* what;
+    Release release;
+  } cases[] = {
+      {"a press", Release::Press},
+      {"a hit", Release::Hit},
+      {"its level going", Release::Destroyed},
+      {"its deactivation", Release::Deactivated},
+  };
+  for (const auto& c : cases) {
+    GameObject& zone = Make("slow zone");
+    SlowmoToggler& toggler = *zone.AddComponent<SlowmoToggler>();
+    engine::SetField(toggler, "_holdFirstBall", true);
+    engine::Collider& trigger = *zone.AddComponent<engine::Collider>();
+    trigger.SetTrigger(true);
+    GameObject& stone = Make("stone");
+    engine::Collider& stoneCollider = *stone.AddComponent<engine::Collider>();
+    GameObject& ball = Make("ball");
+    ball.AddComponent<BallBehaviour>();
+    engine::Collider& ballCollider = *ball.AddComponent<engine::Collider>();
+
+    engine::PhysicsWorld::DeliverTriggerEnter(trigger, stoneCollider);
+    Frames(1);
+    EXPECT_EQ(engine::Time::TimeScale(), 1.0f) << c.what << ": only a ball slows the game";
+    engine::PhysicsWorld::DeliverTriggerEnter(trigger, ballCollider);
+    Frames(3);
+    EXPECT_EQ(engine::Time::TimeScale(), 0.25f) << c.what;
+    switch (c.release) {
+      case Release::Press:
+        world->Input().QueuePress({1.0f, 1.0f});
+        world->Input().QueueRelease();
+        Frames(2);
+        break;
+      case Release::Hit:
+        PlayerBehaviour::PlayerDied.Raise();
+        break;
+      case Release::Destroyed:
+        engine::Destroy(zone);
+        Frames(1);
+        break;
+      case Release::Deactivated:
+        zone.SetActive(false);
+        break;
+    }
+    EXPECT_EQ(engine::Time::TimeScale(), 1.0f) << c.what;
+    if (c.release == Release::Press || c.release == Release::Hit) {
+      engine::PhysicsWorld::DeliverTriggerEnter(trigger, ballCollider);
+      EXPECT_EQ(engine::Time::TimeScale(), 1.0f) << c.what << ": the hold comes once";
+    }
+    engine::Time::SetTimeScale(1.0f);
+  }
+}
+
+TEST_F(SlowmoTest, WithoutTheHoldABallAndAPressChangeNothing) {
+  GameObject& zone = Make("slow zone");
+  SlowmoToggler& toggler = *zone.AddComponent<SlowmoToggler>();
+  engine::Collider& trigger = *zone.AddComponent<engine::Collider>();
+  trigger.SetTrigger(true);
+  GameObject& ball = Make("ball");
+  ball.AddComponent<BallBehaviour>();
+  engine::PhysicsWorld::DeliverTriggerEnter(trigger, *ball.AddComponent<engine::Collider>());
+  EXPECT_EQ(engine::Time::TimeScale(), 1.0f);
+  toggler.Slowmo(true);
+  PlayerBehaviour::PlayerDied.Raise();
+  world->Input().QueuePress({1.0f, 1.0f});
+  Frames(2);
+  EXPECT_EQ(engine::Time::TimeScale(), 0.25f) << "a toggler bound by hand keeps what it was told";
 }
 
 // Stands in for the game-over panel: remembers how it was opened.
