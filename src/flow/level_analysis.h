@@ -11,7 +11,10 @@
 #include <functional>
 #include <optional>
 #include <string>
+#include <utility>
 #include <vector>
+
+#include "flow/framing_report.h"
 
 namespace engine {
 class Engine;
@@ -69,6 +72,7 @@ struct LevelAnalysis {
   std::vector<LaunchSweep> launches;
   std::optional<double> idleLossSeconds;  // none when an idle player is not beaten in the limit
   BotGames bot;
+  std::vector<std::pair<std::string, FramingFigures>> framing;  // by screen shape
 };
 
 // Regular levels in threes.

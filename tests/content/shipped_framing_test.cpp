@@ -1,7 +1,6 @@
 // Every shipped level framed for phones from 3:4 to 9:21 and a landscape window: all of the play
 // in view and clear of the top bar, the play across the width of a portrait screen with little
 // floor below it, and a character big enough to read on a phone held upright.
-#include <cstdio>
 #include <fstream>
 #include <string>
 #include <vector>
@@ -11,6 +10,7 @@
 
 #include "flow/base_scene_controller.h"
 #include "flow/framing_report.h"
+#include "flow/level_analysis.h"
 #include "support/shipped_game.h"
 
 namespace {
@@ -28,8 +28,9 @@ std::vector<int> FramedLevels() {
   return levels;
 }
 
-// What each screen shape is held to; the character's size only where the play is narrowest for
-// its height, the phone at 19.5:9.
+// What each screen shape is held to; the character's size where the play is narrowest for its
+// height, the phone at 19.5:9. With four launchers' mouths 11.5 apart to keep in view, a
+// character 2.6 high cannot take much more than a tenth of such a screen.
 struct ShapeRule {
   const char* name;
   bool portrait;
@@ -59,14 +60,14 @@ TEST_P(ShippedFramingTest, ThePlayFillsEveryScreenShapeAndStaysInView) {
       ASSERT_GT(aspect, 0.0f) << rule.name;
       const std::optional<FramingFigures> figures = MeasureFraming(engine, aspect);
       ASSERT_TRUE(figures.has_value()) << rule.name;
-      std::printf("level %d %-7s inside %d width %.3f floor %.3f character %.3f\n", stored, rule.name, figures->inside,
-                  figures->widthShare, figures->floorShare, figures->characterShare);
-      EXPECT_TRUE(figures->inside) << rule.name;
+      const std::string what = std::string(rule.name) + ": width " + std::to_string(figures->widthShare) + ", floor " +
+                               std::to_string(figures->floorShare) + ", character " + std::to_string(figures->characterShare);
+      EXPECT_TRUE(figures->inside) << what;
       if (rule.portrait) {
-        EXPECT_GE(figures->widthShare, kMinWidthShare) << rule.name;
-        EXPECT_LE(figures->floorShare, kMaxFloorShare) << rule.name;
+        EXPECT_GE(figures->widthShare, kMinWidthShare) << what;
+        EXPECT_LE(figures->floorShare, kMaxFloorShare) << what;
       }
-      EXPECT_GE(figures->characterShare, rule.minCharacterShare) << rule.name;
+      EXPECT_GE(figures->characterShare, rule.minCharacterShare) << what;
     }
   });
   ASSERT_TRUE(made);
@@ -76,5 +77,34 @@ INSTANTIATE_TEST_SUITE_P(EveryShippedLevel, ShippedFramingTest, ::testing::Value
                          [](const ::testing::TestParamInfo<int>& paramInfo) {
                            return paramInfo.param == 0 ? std::string("Tutorial") : "Level" + std::to_string(paramInfo.param);
                          });
+
+TEST(ShippedFramingAnalysisTest, TheAnalysisJsonCarriesEachLevelsFramingOnEveryShape) {
+  AnalysisOptions options;
+  options.levels = {0, 11};
+  options.sweep = false;
+  options.botGames = false;
+  const std::optional<ContentAnalysis> analysis = AnalyzeLevels(&MakeShippedGame, options);
+  ASSERT_TRUE(analysis.has_value());
+  const nlohmann::json json = nlohmann::json::parse(FormatAnalysisJson(*analysis));
+  ASSERT_EQ(json["levels"].size(), 2u);
+  for (const nlohmann::json& level : json["levels"]) {
+    const nlohmann::json& framing = level["framing"];
+    ASSERT_TRUE(framing.is_object()) << level.dump();
+    EXPECT_EQ(framing.size(), FramingShapes().size());
+    for (const ScreenShape& shape : FramingShapes()) {
+      ASSERT_TRUE(framing.contains(shape.name)) << shape.name;
+      const nlohmann::json& figures = framing[shape.name];
+      EXPECT_TRUE(figures["inside"].get<bool>()) << shape.name;
+      for (const char* share : {"widthShare", "floorShare", "characterShare"}) {
+        ASSERT_TRUE(figures[share].is_number()) << shape.name << " " << share;
+        EXPECT_GT(figures[share].get<double>(), 0.0) << shape.name << " " << share;
+        EXPECT_LE(figures[share].get<double>(), 1.0) << shape.name << " " << share;
+      }
+    }
+    // A tall phone shows the play across its width, a landscape window shows it bigger.
+    EXPECT_GE(framing["9:19.5"]["widthShare"].get<double>(), kMinWidthShare);
+    EXPECT_GT(framing["16:9"]["characterShare"].get<double>(), framing["9:19.5"]["characterShare"].get<double>());
+  }
+}
 
 }  // namespace
