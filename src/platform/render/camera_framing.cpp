@@ -63,9 +63,9 @@ void AppendBoxCorners(const glm::mat4& model, std::vector<glm::vec3>& out) {
 
 void CameraFraming::OnCreate() { _home = GetTransform().Position(); }
 
-void CameraFraming::SetTargets(std::vector<glm::vec3> points, const FramingMargins& margins, glm::vec2 slack) {
+void CameraFraming::SetTargets(const std::vector<glm::vec3>& points, const FramingMargins& margins, glm::vec2 slack) {
   if (points == _points && margins == _margins && slack == _slack) return;
-  _points = std::move(points);
+  _points = points;
   _margins = margins;
   _slack = slack;
   _dirty = true;

@@ -44,7 +44,8 @@ void AppendBoxCorners(const glm::mat4& model, std::vector<glm::vec3>& out);
 // to where it stood when the framing was added.
 class CameraFraming final : public Component {
  public:
-  void SetTargets(std::vector<glm::vec3> points, const FramingMargins& margins, glm::vec2 slack);
+  // Copies the points only when they differ from the ones it holds: cheap to call every frame.
+  void SetTargets(const std::vector<glm::vec3>& points, const FramingMargins& margins, glm::vec2 slack);
   void ClearTargets();
   const std::vector<glm::vec3>& Targets() const { return _points; }
   const FramingMargins& Margins() const { return _margins; }
