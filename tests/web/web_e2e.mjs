@@ -86,8 +86,10 @@ async function picturesAndInput(page, url) {
   const firstFrame = await load(page, url);
   console.log(`first frame shown ${firstFrame.toFixed(0)} ms after the page was opened`);
   await waitForFrames(page, 3);
-  // The crossfade's cover takes presses and darkens the scene while it shows.
-  await page.waitFor("!JSON.parse(UTF8ToString(Module._cupmatch_state())).uiAtCenter", 10, "the crossfade to go");
+  // The crossfade's cover takes presses and darkens the scene while it shows; it fades for half a
+  // second of game time after the level is in play.
+  await page.waitFor("(s => !s.uiAtCenter && s.time >= 0.6)(JSON.parse(UTF8ToString(Module._cupmatch_state())))", 10,
+                     "the crossfade to go");
   let [picture, s] = await still(page);
   check("the canvas has the device's pixels", s.width === kPhone.width * kPhone.deviceScaleFactor &&
         s.height === kPhone.height * kPhone.deviceScaleFactor, `${s.width} x ${s.height}`);
