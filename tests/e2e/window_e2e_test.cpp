@@ -192,10 +192,12 @@ TEST_F(WindowEndToEndTest, PicturesShowWhatTheCameraProjects) {
 TEST_F(WindowEndToEndTest, AScreenPressSwingsTheHands) {
   if (std::system("command -v xdotool >/dev/null 2>&1") != 0)
     GTEST_SKIP() << "xdotool is not installed: no way to send the X server a click";
-  // The level is laid out and the crossfade has gone (it takes presses while it shows); the
-  // first ball has not come near yet.
+  // The level is laid out and the crossfade has gone (it stops taking presses as it starts to
+  // fade, and fades for half a second); the first ball has not come near yet.
   Frames(1);
-  for (int frame = 0; frame < 120 && engine::UiLayout::HitTest(game->Scene(), glm::vec2(kWidth, kHeight) / 2.0f); ++frame)
+  for (int frame = 0; frame < 120 && (engine::UiLayout::HitTest(game->Scene(), glm::vec2(kWidth, kHeight) / 2.0f) ||
+                                      game->Time().time < 0.6);
+       ++frame)
     Frames(1);
   ASSERT_EQ(engine::UiLayout::HitTest(game->Scene(), glm::vec2(kWidth, kHeight) / 2.0f), nullptr);
   engine::Transform* hand = RightHand();
