@@ -387,6 +387,14 @@ std::optional<ContentAnalysis> AnalyzeLevels(const GameMaker& makeGame, const An
 
     makeGame(1, [&](engine::Engine& engine) {
       SetProgress(storedLevel);
+      engine::SteppedClock clock(engine);
+      if (StartPlay(engine, clock) == nullptr) return;
+      for (const ScreenShape& shape : FramingShapes())
+        if (const auto figures = MeasureFraming(engine, shape.aspect)) level.framing.emplace_back(shape.name, *figures);
+    });
+
+    makeGame(1, [&](engine::Engine& engine) {
+      SetProgress(storedLevel);
       const GameResult idle = PlayLevel(engine, false, 0.0f, options.winLimitSeconds);
       if (idle.won && !*idle.won) level.idleLossSeconds = idle.seconds;
     });
@@ -495,7 +503,14 @@ std::string FormatAnalysisJson(const ContentAnalysis& analysis) {
       out += std::string(j ? ", " : "") + "{\"launcher\": " + std::to_string(s.launcher) + ", \"scoring\": " +
              window(s.scoring) + ", \"saving\": " + window(s.saving) + ", \"taps\": \"" + s.taps + "\"}";
     }
-    out += "], \"bot\": " + bot(level.bot) + "}";
+    out += "], \"bot\": " + bot(level.bot) + ", \"framing\": {";
+    for (std::size_t j = 0; j < level.framing.size(); ++j) {
+      const FramingFigures& f = level.framing[j].second;
+      out += std::string(j ? ", " : "") + "\"" + level.framing[j].first + "\": {\"inside\": " + (f.inside ? "true" : "false") +
+             ", \"widthShare\": " + Fixed(f.widthShare, 3) + ", \"floorShare\": " + Fixed(f.floorShare, 3) +
+             ", \"characterShare\": " + Fixed(f.characterShare, 3) + "}";
+    }
+    out += "}}";
   }
   out += "],\n \"steps\": [";
   for (std::size_t i = 0; i < analysis.steps.size(); ++i) {

@@ -12,9 +12,11 @@
 #include <memory>
 #include <optional>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "flow/autoplay_bot.h"
+#include "flow/framing_report.h"
 
 namespace engine {
 class Engine;
@@ -76,6 +78,7 @@ struct LevelAnalysis {
   std::optional<double> idleLossSeconds;  // none when an idle player is not beaten in the limit
   BotGames bot;
   std::shared_ptr<const TutorialRealTime> tutorialRealTime;  // the tutorial's, swept (flow/tutorial_timing.h)
+  std::vector<std::pair<std::string, FramingFigures>> framing;  // by screen shape
 };
 
 // Regular levels in threes.

@@ -16,6 +16,8 @@ class BallLauncherBehaviour final : public engine::Component {
   void ShootRandomBall();
 
   const std::vector<engine::Ref<BallBehaviour>>& LaunchedBalls() const { return _launchedBalls; }
+  // Where its balls leave it: the launcher's mouth.
+  engine::Transform* SpawnPoint() const { return _ballSpawnPoint.Get(); }
   // Sends a ball of this launcher that is out of play back to the pool at once, as the level's
   // end would; false when the ball is not one of its launched balls.
   bool TakeBack(BallBehaviour& ball);

@@ -136,13 +136,13 @@ async function picturesAndInput(page, url) {
               return s.width === 645 && s.height === 1398 ? s : null; })()`, 10, "the canvas to follow the page")
     .catch((e) => e);
   check("a resized page resizes the canvas", !(resized instanceof Error), resized.message);
-  // Turned to landscape, the game stays portrait: a column in the middle of the page.
+  // Turned to landscape, the canvas takes the whole page, its width too.
   await page.send("Emulation.setDeviceMetricsOverride", { width: 844, height: 390, deviceScaleFactor: 2, mobile: true });
   const turned = await page.waitFor(
     `(() => { const s = JSON.parse(UTF8ToString(Module._cupmatch_state()));
               return s.height === 780 ? s : null; })()`, 10, "the canvas to fill the landscape page's height")
     .catch((e) => e);
-  check("a landscape page shows a portrait canvas", !(turned instanceof Error) && turned.width < turned.height,
+  check("a landscape page shows a canvas as wide as the page", !(turned instanceof Error) && turned.width === 1688,
         turned instanceof Error ? turned.message : `${turned.width} x ${turned.height}`);
   await page.send("Emulation.setDeviceMetricsOverride", { ...kPhone, mobile: true });
 

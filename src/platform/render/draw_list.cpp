@@ -7,8 +7,10 @@
 
 #include <glm/gtc/matrix_transform.hpp>
 
+#include "platform/core/game_object.h"
 #include "platform/core/scene.h"
 #include "platform/physics/physics.h"
+#include "platform/render/camera_framing.h"
 #include "platform/render/rendering.h"
 #include "platform/rig/rig.h"
 #include "platform/ui/ui_widgets.h"
@@ -217,6 +219,14 @@ void CollectDrawList(const Scene& scene, const SceneSettings& settings, double t
     if (system->IsPlaying()) AddParticles(*system, ordinal, camera, settings, time, out.billboards);
     ++ordinal;
   }
+}
+
+void AppendDrawnCorners(const GameObject& root, std::vector<glm::vec3>& out, const SceneSettings& settings) {
+  if (!root.ActiveInHierarchy()) return;
+  std::vector<DrawItem> items;
+  for (const Renderer* renderer : root.GetComponentsInChildren<Renderer>())
+    if (renderer->Enabled()) AddRenderer(*renderer, settings, items);
+  for (const DrawItem& item : items) AppendBoxCorners(item.model, out);
 }
 
 }  // namespace engine

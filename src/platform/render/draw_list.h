@@ -11,6 +11,7 @@
 
 namespace engine {
 
+class GameObject;
 class Scene;
 
 struct DrawItem {
@@ -41,5 +42,9 @@ struct DrawList {
 // IK chain's limbs when it sits on one), and the particles of every playing particle system.
 // Nothing but the background without an active camera.
 void CollectDrawList(const Scene& scene, const SceneSettings& settings, double time, DrawList& out);
+
+// The corners of the boxes around what each enabled renderer of `root` and its active children
+// draws now, as CollectDrawList would draw it: its drawn bounds, for framing.
+void AppendDrawnCorners(const GameObject& root, std::vector<glm::vec3>& out, const SceneSettings& settings = {});
 
 }  // namespace engine

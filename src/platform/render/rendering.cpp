@@ -40,25 +40,21 @@ void Camera::SetClipPlanes(float nearClip, float farClip) {
   _far = std::max(farClip, _near * 1.001f);
 }
 
-namespace {
-
-const VirtualCamera* LiveVirtualCamera(const Scene& scene) {
-  const VirtualCamera* best = nullptr;
-  scene.ForEachObjectOfType<VirtualCamera>([&](const VirtualCamera& candidate) {
+VirtualCamera* VirtualCamera::Live(const Scene& scene) {
+  VirtualCamera* best = nullptr;
+  scene.ForEachObjectOfType<VirtualCamera>([&](VirtualCamera& candidate) {
     if (best == nullptr || candidate.Priority() > best->Priority()) best = &candidate;
   });
   return best;
 }
 
-}  // namespace
-
 glm::vec3 Camera::ViewPosition() const {
-  const VirtualCamera* live = LiveVirtualCamera(GetGameObject().Scene());
+  const VirtualCamera* live = VirtualCamera::Live(GetGameObject().Scene());
   return live != nullptr ? live->ShakenPosition() : GetTransform().Position();
 }
 
 glm::quat Camera::ViewRotation() const {
-  const VirtualCamera* live = LiveVirtualCamera(GetGameObject().Scene());
+  const VirtualCamera* live = VirtualCamera::Live(GetGameObject().Scene());
   return live != nullptr ? live->ShakenRotation() : GetTransform().Rotation();
 }
 

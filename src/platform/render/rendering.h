@@ -14,6 +14,8 @@
 
 namespace engine {
 
+class Scene;
+
 struct Material {
   std::string name;
   glm::vec4 color{1.0f};
@@ -166,6 +168,10 @@ class VirtualCamera final : public Component {
   // The placement with its noise's shake now; the plain placement without noise.
   glm::vec3 ShakenPosition() const;
   glm::quat ShakenRotation() const;
+
+  // The one the main camera follows: the highest priority (the first of equals); none when no
+  // virtual camera is active.
+  static VirtualCamera* Live(const Scene& scene);
 
  private:
   int _priority = 10;
