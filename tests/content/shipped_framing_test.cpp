@@ -29,15 +29,14 @@ std::vector<int> FramedLevels() {
 }
 
 // What each screen shape is held to; the character's size where the play is narrowest for its
-// height, the phone at 19.5:9. With four launchers' mouths 11.5 apart to keep in view, a
-// character 2.6 high cannot take much more than a tenth of such a screen.
+// height, the phone at 19.5:9.
 struct ShapeRule {
   const char* name;
   bool portrait;
   float minCharacterShare;
 };
 constexpr ShapeRule kRules[] = {
-    {"3:4", true, 0.0f}, {"9:16", true, 0.0f}, {"9:19.5", true, 0.08f}, {"9:21", true, 0.0f}, {"16:9", false, 0.0f}};
+    {"3:4", true, 0.0f}, {"9:16", true, 0.0f}, {"9:19.5", true, 0.15f}, {"9:21", true, 0.0f}, {"16:9", false, 0.0f}};
 constexpr float kMinWidthShare = 0.85f;
 constexpr float kMaxFloorShare = 0.20f;
 
