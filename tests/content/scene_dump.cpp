@@ -177,6 +177,10 @@ class Dumper {
     } else if (auto* p = dynamic_cast<engine::ParticleSystem*>(&component); p != nullptr && type == typeid(engine::ParticleSystem)) {
       _out << "ParticleSystem";
       Field("duration", Value(p->Duration()));
+      Field("count", Value(p->Count()));
+      Field("size", Value(p->Size()));
+      Field("speed", Value(p->Speed()));
+      Field("color", Vec(glm::vec3(p->Color())) + " " + Number(p->Color().a));
     } else if (auto* rope = dynamic_cast<engine::Rope*>(&component); rope != nullptr && type == typeid(engine::Rope)) {
       _out << "Rope";
       Field("restLength", Value(rope->RestLength()));
