@@ -9,6 +9,8 @@
 class PlayerBehaviour final : public engine::Component {
  public:
   static inline engine::StaticEvent<> PlayerDied;
+  // The authored effects of a hit (a camera shake, a flash), run as it collapses.
+  engine::BoundEvent<> OnHit;
 
   // Prepares the hands and shortens both ropes.
   void Initialize();
@@ -27,6 +29,7 @@ class PlayerBehaviour final : public engine::Component {
     visit("_rightRopeHandle", _rightRopeHandle);
     visit("_leftRopeHandle", _leftRopeHandle);
     visit("_ragdollSwitcher", _ragdollSwitcher);
+    visit("OnHit", OnHit);
   }
 
  protected:
@@ -34,6 +37,8 @@ class PlayerBehaviour final : public engine::Component {
 
  private:
   void ShortenRope(engine::Rope* rope, const char* side);
+  // Tips the collapsing body over.
+  void Knock();
 
   engine::Ref<HandMovementBehaviour> _handMovement;
   engine::Ref<engine::Rope> _leftrope;

@@ -103,6 +103,8 @@ class Dumper {
       std::string text = "[";
       for (std::size_t i = 0; i < value.size(); ++i) text += (i == 0 ? "" : ", ") + Value(value[i]);
       return text + "]";
+    } else if constexpr (std::is_same_v<V, engine::BoundEvent<>>) {
+      return std::to_string(value.ListenerCount()) + " bound";
     } else {
       static_assert(kAlwaysFalse<V>, "a field type the dump does not know");
     }

@@ -20,6 +20,7 @@
 #include "platform/render/draw_list.h"
 #include "platform/render/rendering.h"
 #include "platform/rig/rig.h"
+#include "platform/ui/ui_widgets.h"
 #include "support/shipped_game.h"
 
 namespace {
@@ -102,13 +103,15 @@ TEST_F(ShippedFeedbackTest, AScoreBurstCoversAPatchAPlayerSees) {
   EXPECT_GE(largest, 5 * 110) << "at its largest the burst covers " << largest << " pixels";
 }
 
-// Let go of its ropes, the character falls on the stage and crumples: its head ends below half
-// the height it hung at, measured from the stage.
-TEST_F(ShippedFeedbackTest, DISABLED_AHitCharacterCrumplesOnTheStage) {
+// Nobody taps: the first ball knocks the character off its ropes, it falls on the stage and
+// crumples: its head ends below half the height it hung at, measured from the stage.
+TEST_F(ShippedFeedbackTest, AHitCharacterCrumplesOnTheStage) {
   PlayerBehaviour* player = level->Player();
   ASSERT_NE(player, nullptr);
   const engine::Transform* head = player->GetTransform().FindChild("Head");
   ASSERT_NE(head, nullptr);
+  const auto* ragdoll = player->GetComponent<engine::RagdollSwitcher>();
+  ASSERT_NE(ragdoll, nullptr);
   const engine::Transform* stage = nullptr;
   for (engine::GameObject* root : game->Scene().RootObjects())
     if (root->Name() == "Stage") stage = &root->GetTransform();
@@ -116,11 +119,29 @@ TEST_F(ShippedFeedbackTest, DISABLED_AHitCharacterCrumplesOnTheStage) {
   const auto& floor = std::get<engine::BoxShape>(stage->GetComponent<engine::Collider>()->Shape());
   const float top = stage->Position().y + floor.center.y + floor.halfExtents.y;
 
-  Frames(20);
-  const float hanging = head->Position().y - top;
+  float hanging = 0.0f;
+  for (int i = 0; i < 60 * 10 && !ragdoll->IsRagdoll(); ++i) {
+    hanging = head->Position().y - top;
+    Frames(1);
+  }
+  ASSERT_TRUE(ragdoll->IsRagdoll()) << "the character was never hit";
   ASSERT_GT(hanging, 1.0f);
-  player->Ragdoll();
-  Frames(90);
+  // The hit shakes the camera and flashes the screen.
+  const engine::VirtualCamera* camera = nullptr;
+  const engine::Image* flash = nullptr;
+  for (engine::GameObject* root : game->Scene().RootObjects()) {
+    if (root->Name() == "Level Camera") camera = root->GetComponent<engine::VirtualCamera>();
+    if (const engine::Transform* found = root->GetTransform().FindChild("HitFlash"))
+      flash = found->GetGameObject().GetComponent<engine::Image>();
+  }
+  ASSERT_NE(camera, nullptr);
+  ASSERT_NE(flash, nullptr);
+  Frames(1);
+  ASSERT_NE(camera->GetNoise(), nullptr);
+  EXPECT_GT(camera->GetNoise()->AmplitudeGain(), 1.0f) << "the camera does not shake";
+  EXPECT_TRUE(flash->GetGameObject().ActiveInHierarchy() && flash->Alpha() > 0.2f) << "the screen does not flash";
+  Frames(89);
+  EXPECT_FALSE(flash->GetGameObject().ActiveSelf()) << "the flash is over by then";
   const float fallen = head->Position().y - top;
   EXPECT_LT(fallen, 0.5f * hanging) << "the head hung " << hanging << " above the stage and is " << fallen
                                     << " above it 1.5 s after the hit";
