@@ -136,7 +136,13 @@ engine::Routine LevelBehaviour::BallLauncherCoroutine() {
 
 void LevelBehaviour::OnCupColorsChanged(const std::vector<BallColor>& ballColors) {
   if (!_currentLevelData) return;
-  if (MatchesTarget(*_currentLevelData, ballColors)) ReportAfter(kWinReportDelay, true);
+  if (!MatchesTarget(*_currentLevelData, ballColors)) return;
+  // The celebration starts at the winning ball; the result panel follows later.
+  if (!_celebrated) {
+    _celebrated = true;
+    if (PlayerBehaviour* player = _player.Get()) player->Celebrate();
+  }
+  ReportAfter(kWinReportDelay, true);
 }
 
 void LevelBehaviour::OnPlayerDied() { ReportAfter(kLossReportDelay, false); }

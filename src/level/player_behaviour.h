@@ -11,6 +11,8 @@ class PlayerBehaviour final : public engine::Component {
   static inline engine::StaticEvent<> PlayerDied;
   // The authored effects of a hit (a camera shake, a flash), run as it collapses.
   engine::BoundEvent<> OnHit;
+  // The authored celebration of a win (confetti), run at the winning ball.
+  engine::BoundEvent<> OnWin;
 
   // Prepares the hands and shortens both ropes.
   void Initialize();
@@ -18,6 +20,8 @@ class PlayerBehaviour final : public engine::Component {
   void Dispose();
   // Collapses the character and lets go of both ropes.
   void Ragdoll();
+  // The level is won.
+  void Celebrate() { OnWin.Invoke(); }
 
   HandMovementBehaviour* Hands() const { return _handMovement.Get(); }
 
@@ -30,6 +34,7 @@ class PlayerBehaviour final : public engine::Component {
     visit("_leftRopeHandle", _leftRopeHandle);
     visit("_ragdollSwitcher", _ragdollSwitcher);
     visit("OnHit", OnHit);
+    visit("OnWin", OnWin);
   }
 
  protected:

@@ -149,7 +149,7 @@ TEST_F(ShippedFeedbackTest, AHitCharacterCrumplesOnTheStage) {
 
 // The winning change of the cups' colours sets off a celebration at once, long before the
 // result panel opens.
-TEST_F(ShippedFeedbackTest, DISABLED_AWinCelebratesWithinAFifthOfASecond) {
+TEST_F(ShippedFeedbackTest, AWinCelebratesWithinAFifthOfASecond) {
   std::vector<engine::ParticleSystem*> systems;
   for (engine::ParticleSystem* system : game->Scene().FindObjectsOfType<engine::ParticleSystem>()) systems.push_back(system);
   std::vector<int> counts;
@@ -167,7 +167,7 @@ TEST_F(ShippedFeedbackTest, DISABLED_AWinCelebratesWithinAFifthOfASecond) {
       if (systems[s]->PlayCount() > counts[s] && systems[s]->GetGameObject().ActiveInHierarchy() && systems[s]->IsPlaying())
         startedAt = systems[s]->StartedAt();
   }
-  EXPECT_LE(startedAt - wonAt, 0.2) << "no celebration within 0.5 s of the win";
+  EXPECT_LE(startedAt - wonAt, 0.2) << "no celebration within 0.2 s of the win";
 }
 
 }  // namespace
