@@ -3,6 +3,9 @@
 #include "content/model.h"
 #include "level/camera_controller.h"
 #include "level/slowmo_toggler.h"
+#include "platform/core/game_object.h"
+#include "platform/core/tween.h"
+#include "platform/ui/ui_widgets.h"
 #include "ui/game_over_panel.h"
 #include "ui/in_game_panel.h"
 #include "ui/settings_popup.h"
@@ -71,6 +74,33 @@ const std::vector<Handler>& Handlers() {
       controller->CameraShake(*camera);
     };
     list.push_back(std::move(shake));
+    // Shows an image authored hidden at its colour and fades it out: a flash over the screen.
+    Handler flash;
+    flash.name = "Image.Flash";
+    flash.targetType = "Image";
+    flash.targetClass = typeid(engine::Image);
+    flash.call = [](engine::Component* target, bool, engine::VirtualCamera*) {
+      auto* image = static_cast<engine::Image*>(target);
+      constexpr float kFlashFade = 0.4f;
+      const engine::Ref<engine::Image> ref(image);
+      // A flash under way runs on: its image is shown until it has faded.
+      if (image->GetGameObject().ActiveSelf()) return;
+      const float authored = image->Alpha();
+      image->GetGameObject().SetActive(true);
+      engine::Tweens::To([ref] { return ref.Get() != nullptr ? ref->Alpha() : 0.0f; },
+                         [ref](float alpha) {
+                           if (engine::Image* i = ref.Get()) i->SetAlpha(alpha);
+                         },
+                         0.0f, kFlashFade, image)
+          .SetEase(engine::Ease::InQuad)
+          .OnComplete([ref, authored] {
+            if (engine::Image* i = ref.Get()) {
+              i->GetGameObject().SetActive(false);
+              i->SetAlpha(authored);
+            }
+          });
+    };
+    list.push_back(std::move(flash));
     return list;
   }();
   return handlers;

@@ -321,6 +321,10 @@ void AddPlatformTypes(ComponentTypes& types) {
   add(MakeType<engine::ParticleSystem>("ParticleSystem", [](const Json& data, FieldContext& ctx, std::vector<FieldPlan>& plans) {
     Fields<engine::ParticleSystem> f(data, ctx, plans, "ParticleSystem");
     f.Add<float>("duration", [](engine::ParticleSystem& p, float v) { p.SetDuration(v); }, Range::Above(0.0f));
+    f.Add<int>("count", [](engine::ParticleSystem& p, int v) { p.SetCount(v); }, Range::Between(1.0f, 1000.0f));
+    f.Add<float>("size", [](engine::ParticleSystem& p, float v) { p.SetSize(v); }, Range::Above(0.0f));
+    f.Add<float>("speed", [](engine::ParticleSystem& p, float v) { p.SetSpeed(v); }, Range::Above(0.0f));
+    f.Add<glm::vec4>("color", [](engine::ParticleSystem& p, glm::vec4 v) { p.SetColor(v); });
   }));
   add(MakeType<engine::Rope>("Rope", [](const Json& data, FieldContext& ctx, std::vector<FieldPlan>& plans) {
     Fields<engine::Rope> f(data, ctx, plans, "Rope");

@@ -4,7 +4,7 @@
 
 #include "platform/core/game_object.h"
 
-void CupController::Initialize(const std::vector<bool>& cupIndices) {
+void CupController::Initialize(const std::vector<bool>& cupIndices, const std::vector<BallColor>& wanted) {
   for (const auto& ref : _cups)
     if (CupBehaviour* cup = ref.Get()) cup->GetGameObject().SetActive(false);
   // A cup without a slot or without an entry stays hidden.
@@ -14,6 +14,7 @@ void CupController::Initialize(const std::vector<bool>& cupIndices) {
     if (cup == nullptr || !cupIndices[i]) continue;
     cup->GetGameObject().SetActive(true);
     cup->Initialize();
+    cup->SetWantedColor(i < wanted.size() ? wanted[i] : BallColor::None);
     cup->BallDropped.Subscribe<&CupController::OnBallDropped>(this);
   }
 }

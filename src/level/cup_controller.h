@@ -12,7 +12,8 @@ class CupController final : public engine::Component {
   // Raised with the controller's own five-slot list after every ball that lands in a cup.
   static inline engine::StaticEvent<const std::vector<BallColor>&> CupColorsChanged;
 
-  void Initialize(const std::vector<bool>& cupIndices);
+  // `wanted` is the colour the level's goal asks of each slot (None where it asks none).
+  void Initialize(const std::vector<bool>& cupIndices, const std::vector<BallColor>& wanted = {});
   void Dispose();
 
   int CupCount() const { return static_cast<int>(_cups.size()); }

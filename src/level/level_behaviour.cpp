@@ -58,7 +58,9 @@ void LevelBehaviour::Initialize(LevelDataPtr levelData) {
   _currentLevelData = std::move(levelData);
   _ballBoard = board;
   board->Initialize(BallFactory::Instance().GetBalls(_currentLevelData->BallColors));
-  _cupController->Initialize(_currentLevelData->CupIndices);
+  std::vector<BallColor> wanted(kCupSlots, BallColor::None);
+  for (std::size_t i = 0; i < wanted.size(); ++i) wanted[i] = TargetAt(*_currentLevelData, i);
+  _cupController->Initialize(_currentLevelData->CupIndices, wanted);
   _player->Initialize();
   for (const auto& launcher : _ballLaunchers) launcher->Initialize();
   CupController::CupColorsChanged.Subscribe<&LevelBehaviour::OnCupColorsChanged>(this);
@@ -134,7 +136,13 @@ engine::Routine LevelBehaviour::BallLauncherCoroutine() {
 
 void LevelBehaviour::OnCupColorsChanged(const std::vector<BallColor>& ballColors) {
   if (!_currentLevelData) return;
-  if (MatchesTarget(*_currentLevelData, ballColors)) ReportAfter(kWinReportDelay, true);
+  if (!MatchesTarget(*_currentLevelData, ballColors)) return;
+  // The celebration starts at the winning ball; the result panel follows later.
+  if (!_celebrated) {
+    _celebrated = true;
+    if (PlayerBehaviour* player = _player.Get()) player->Celebrate();
+  }
+  ReportAfter(kWinReportDelay, true);
 }
 
 void LevelBehaviour::OnPlayerDied() { ReportAfter(kLossReportDelay, false); }

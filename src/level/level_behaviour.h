@@ -65,4 +65,5 @@ class LevelBehaviour final : public engine::Component {
   LevelDataPtr _currentLevelData;
   engine::RoutineHandle _ballLaunchCoroutine;
   bool _disposed = false;
+  bool _celebrated = false;
 };

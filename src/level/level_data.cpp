@@ -29,9 +29,6 @@ const std::vector<BallColor>& TutorialBallColors() {
   return colors;
 }
 
-namespace {
-
-// The colour the target asks of cup slot `slot`: the marked cups take the board's colours in order.
 BallColor TargetAt(const LevelData& data, std::size_t slot) {
   std::size_t k = 0;
   for (std::size_t i = 0; i < data.CupIndices.size() && i < slot; ++i)
@@ -39,8 +36,6 @@ BallColor TargetAt(const LevelData& data, std::size_t slot) {
   if (slot >= data.CupIndices.size() || !data.CupIndices[slot] || k >= data.BallColors.size()) return BallColor::None;
   return data.BallColors[k];
 }
-
-}  // namespace
 
 bool MatchesTarget(const LevelData& data, const std::vector<BallColor>& colors) {
   if (colors.size() != static_cast<std::size_t>(kCupSlots)) return false;

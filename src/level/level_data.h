@@ -37,6 +37,9 @@ const std::vector<BallColor>& TutorialBallColors();
 using LevelDataPtr = std::shared_ptr<const LevelData>;
 using TutorialLevelDataPtr = std::shared_ptr<const TutorialLevelData>;
 
+// The colour the target asks of cup slot `slot`: the marked cups take the board's colours in
+// order; None for a slot the target leaves empty.
+BallColor TargetAt(const LevelData& data, std::size_t slot);
 // Whether the cups' colours, slot by slot, are the level's target: the k-th marked cup holds
 // BallColors[k]; unmarked slots and slots without a cup hold None, and so do marked cups past the
 // end of BallColors (bad data). Asked whenever a cup changes colour, so it builds nothing.

@@ -9,6 +9,8 @@
 namespace {
 
 constexpr float kRopeShortening = 5.0f;
+// How fast a hit tips the body over: without it the body lands on its feet and balances there.
+constexpr float kKnockSpin = 2.5f;
 
 }  // namespace
 
@@ -44,9 +46,16 @@ void PlayerBehaviour::Ragdoll() {
   if (engine::ParticleAttachment* handle = _leftRopeHandle.Get()) handle->SetEnabled(false);
 }
 
+void PlayerBehaviour::Knock() {
+  // Backwards, away from the camera and off the row of cups in front of it.
+  if (engine::RigidBody* body = GetComponent<engine::RigidBody>()) body->SetAngularVelocity(glm::vec3(-kKnockSpin, 0.0f, 0.0f));
+}
+
 void PlayerBehaviour::OnTriggerEnter(engine::Collider& other) {
   if (other.GetGameObject().GetComponentInParent<BallBehaviour>() == nullptr) return;
   engine::Log::Info("Player hit by ball");
   Ragdoll();
+  Knock();
+  OnHit.Invoke();
   PlayerDied.Raise();
 }

@@ -9,6 +9,10 @@
 class PlayerBehaviour final : public engine::Component {
  public:
   static inline engine::StaticEvent<> PlayerDied;
+  // The authored effects of a hit (a camera shake, a flash), run as it collapses.
+  engine::BoundEvent<> OnHit;
+  // The authored celebration of a win (confetti), run at the winning ball.
+  engine::BoundEvent<> OnWin;
 
   // Prepares the hands and shortens both ropes.
   void Initialize();
@@ -16,6 +20,8 @@ class PlayerBehaviour final : public engine::Component {
   void Dispose();
   // Collapses the character and lets go of both ropes.
   void Ragdoll();
+  // The level is won.
+  void Celebrate() { OnWin.Invoke(); }
 
   HandMovementBehaviour* Hands() const { return _handMovement.Get(); }
 
@@ -27,6 +33,8 @@ class PlayerBehaviour final : public engine::Component {
     visit("_rightRopeHandle", _rightRopeHandle);
     visit("_leftRopeHandle", _leftRopeHandle);
     visit("_ragdollSwitcher", _ragdollSwitcher);
+    visit("OnHit", OnHit);
+    visit("OnWin", OnWin);
   }
 
  protected:
@@ -34,6 +42,8 @@ class PlayerBehaviour final : public engine::Component {
 
  private:
   void ShortenRope(engine::Rope* rope, const char* side);
+  // Tips the collapsing body over.
+  void Knock();
 
   engine::Ref<HandMovementBehaviour> _handMovement;
   engine::Ref<engine::Rope> _leftrope;

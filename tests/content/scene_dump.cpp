@@ -103,6 +103,8 @@ class Dumper {
       std::string text = "[";
       for (std::size_t i = 0; i < value.size(); ++i) text += (i == 0 ? "" : ", ") + Value(value[i]);
       return text + "]";
+    } else if constexpr (std::is_same_v<V, engine::BoundEvent<>>) {
+      return std::to_string(value.ListenerCount()) + " bound";
     } else {
       static_assert(kAlwaysFalse<V>, "a field type the dump does not know");
     }
@@ -177,6 +179,10 @@ class Dumper {
     } else if (auto* p = dynamic_cast<engine::ParticleSystem*>(&component); p != nullptr && type == typeid(engine::ParticleSystem)) {
       _out << "ParticleSystem";
       Field("duration", Value(p->Duration()));
+      Field("count", Value(p->Count()));
+      Field("size", Value(p->Size()));
+      Field("speed", Value(p->Speed()));
+      Field("color", Vec(glm::vec3(p->Color())) + " " + Number(p->Color().a));
     } else if (auto* rope = dynamic_cast<engine::Rope*>(&component); rope != nullptr && type == typeid(engine::Rope)) {
       _out << "Rope";
       Field("restLength", Value(rope->RestLength()));

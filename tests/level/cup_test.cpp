@@ -1,7 +1,9 @@
+#include <algorithm>
 #include <string>
 #include <vector>
 
 #include "level/asset_controller.h"
+#include "platform/core/authoring.h"
 #include "level_test.h"
 
 using engine::GameObject;
@@ -172,3 +174,67 @@ INSTANTIATE_TEST_SUITE_P(
     [](const auto& paramInfo) { return std::string(paramInfo.param.name); });
 
 }  // namespace
+
+// The cup's look bounces at every ball and comes back to its rest; its transform, which the
+// trigger and the walls a ball meets follow, never changes.
+TEST_F(CupTest, ABallBouncesTheCupsLookButNotItsColliders) {
+  LevelParts level = Cups(AllCups());
+  CupBehaviour& cup = *level.cups[1];
+  const engine::MeshShape rest = RendererOf(cup).Mesh();
+  DropIntoCup(cup, Ball(BallColor::Red));
+  float largest = 0.0f;
+  for (int i = 0; i < 30; ++i) {
+    Frames(1);
+    largest = std::max(largest, RendererOf(cup).Mesh().size.x / rest.size.x);
+    EXPECT_EQ(cup.GetTransform().LocalScale(), glm::vec3(1.0f));
+  }
+  EXPECT_GT(largest, 1.15f) << "the cup did not bounce";
+  EXPECT_EQ(RendererOf(cup).Mesh().size, rest.size);
+  EXPECT_EQ(RendererOf(cup).Mesh().center, rest.center);
+
+  // A second ball mid-bounce starts it again from the rest, not from the grown look.
+  DropIntoCup(cup, Ball(BallColor::Blue));
+  Frames(3);
+  DropIntoCup(cup, Ball(BallColor::Green));
+  Frames(30);
+  EXPECT_EQ(RendererOf(cup).Mesh().size, rest.size);
+}
+
+// A ball of the colour the goal wants of its cup shows the right mark for a moment, any other
+// the wrong one; a cup the goal wants nothing of shows neither.
+TEST_F(CupTest, ABallShowsWhetherItIsTheColourTheGoalWants) {
+  struct Case {
+    const char* name;
+    BallColor wanted;
+    BallColor dropped;
+    bool right;
+    bool wrong;
+  };
+  const Case cases[] = {
+      {"the wanted colour", BallColor::Red, BallColor::Red, true, false},
+      {"another colour", BallColor::Red, BallColor::Blue, false, true},
+      {"nothing wanted", BallColor::None, BallColor::Blue, false, false},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    LevelParts level = PartsOf(SpawnLevel(MakeLevelTemplate({.cups = 2, .launchers = 1, .name = c.name})));
+    CupBehaviour& cup = *level.cups[0];
+    GameObject& right = Make("right", &cup.GetTransform());
+    GameObject& wrong = Make("wrong", &cup.GetTransform());
+    right.GetTransform().SetLocalScale(glm::vec3(2.0f));
+    engine::SetField(cup, "_rightMark", engine::Ref<GameObject>(&right));
+    engine::SetField(cup, "_wrongMark", engine::Ref<GameObject>(&wrong));
+    level.cupController->Initialize({true, true}, {c.wanted, BallColor::Green});
+    EXPECT_FALSE(right.ActiveSelf());
+    EXPECT_FALSE(wrong.ActiveSelf());
+
+    DropIntoCup(cup, Ball(c.dropped));
+    Frames(20);
+    EXPECT_EQ(right.ActiveSelf(), c.right);
+    EXPECT_EQ(wrong.ActiveSelf(), c.wrong);
+    Frames(60);
+    EXPECT_FALSE(right.ActiveSelf()) << "a mark is only shown for a moment";
+    EXPECT_FALSE(wrong.ActiveSelf());
+    EXPECT_EQ(right.GetTransform().LocalScale(), glm::vec3(2.0f)) << "the mark is left at its authored size";
+  }
+}

@@ -170,9 +170,13 @@ void AddParticles(const ParticleSystem& system, std::uint64_t ordinal, const Cam
   const bool onScreen = object.GetComponentInParent<Canvas>() != nullptr;
   if (onScreen && camera == nullptr) return;
   const Renderer* tint = object.GetComponentInParent<Renderer>();
-  const glm::vec4 base = tint != nullptr ? ColorOf(*tint, settings) : glm::vec4(1.0f);
+  const glm::vec4 base = system.Color().a > 0.0f ? system.Color()
+                         : tint != nullptr        ? ColorOf(*tint, settings)
+                                                  : glm::vec4(1.0f);
   const glm::vec4 glow = glm::mix(base, glm::vec4(1.0f), 0.35f);
-  for (int i = 0; i < settings.particlesPerSystem; ++i) {
+  const int count = system.Count() > 0 ? system.Count() : settings.particlesPerSystem;
+  const float size = system.Size() > 0.0f ? system.Size() : settings.particleSize;
+  for (int i = 0; i < count; ++i) {
     const glm::vec4 r = Draws(seed + static_cast<std::uint64_t>(i));
     const float t = elapsed - r.w * 0.25f * life;
     if (t < 0.0f) continue;
@@ -186,14 +190,14 @@ void AddParticles(const ParticleSystem& system, std::uint64_t ordinal, const Cam
       const glm::vec3 start((r.x * 2.0f - 1.0f) * halfWidth, halfHeight * (1.05f + 0.2f * r.y), distance);
       const glm::vec3 drift((r.y - 0.5f) * 0.8f + 0.15f * std::sin(6.0f * t + 7.0f * r.z), -(0.8f + r.z) * t, 0.0f);
       b.position = camera->ViewPosition() + rotation * (start + drift * std::min(t, 3.0f) - glm::vec3(0, 1.2f * t * t, 0));
-      b.size = settings.particleSize * (0.8f + 0.5f * r.z);
+      b.size = size * (0.8f + 0.5f * r.z);
       b.color = kConfetti[static_cast<std::size_t>(r.x * 6.0f) % 6];
       b.color.a = age < 0.8f ? 1.0f : (1.0f - age) * 5.0f;
     } else {
       const glm::vec3 direction = glm::normalize(glm::vec3((r.x - 0.5f) * 1.4f, 1.0f + r.y, (r.z - 0.5f) * 1.4f));
-      const float speed = 1.2f + 1.8f * r.y;
+      const float speed = (1.2f + 1.8f * r.y) * system.Speed();
       b.position = object.GetTransform().Position() + direction * speed * t + glm::vec3(0, -2.5f * t * t, 0);
-      b.size = settings.particleSize * (1.0f - 0.6f * age);
+      b.size = size * (1.0f - 0.6f * age);
       b.color = glow;
       b.color.a = 1.0f - age;
     }

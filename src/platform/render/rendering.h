@@ -74,8 +74,24 @@ class ParticleSystem final : public Component {
   float Duration() const { return _duration; }
   void SetDuration(float seconds) { _duration = seconds; }
 
+  // How a burst looks. Unset (0) takes the scene's particle count and size; a colour with alpha 0
+  // takes the colour of the renderer the system sits under.
+  int Count() const { return _count; }
+  void SetCount(int count) { _count = count > 0 ? count : 0; }
+  float Size() const { return _size; }
+  void SetSize(float size) { _size = size > 0.0f ? size : 0.0f; }
+  // How fast the particles fly out, 1 the scene's own.
+  float Speed() const { return _speed; }
+  void SetSpeed(float speed) { _speed = speed > 0.0f ? speed : 0.0f; }
+  const glm::vec4& Color() const { return _color; }
+  void SetColor(const glm::vec4& color) { _color = color; }
+
  private:
   float _duration = 1.0f;
+  int _count = 0;
+  float _size = 0.0f;
+  float _speed = 1.0f;
+  glm::vec4 _color{0.0f};
   bool _playing = false;
   double _startedAt = 0.0;
   int _playCount = 0;
