@@ -49,14 +49,7 @@ TEST_P(ShippedBackdropTest, TheStandsFillTheSkyAboveThePlayAndLeaveAStripAtTheTo
   ShippedGameOptions options;
   if (stored > 0) options.preferences = StoreAtRegularLevel(stored);
   const bool made = MakeShippedGameWith(1, std::move(options), [&](engine::Engine& engine) {
-    bool prepared = false;
-    const auto sub = BaseSceneController::LevelPrepared.SubscribeScoped([&] { prepared = true; });
-    engine::SteppedClock clock(engine, 1.0f / 60.0f);
-    for (int frame = 0; frame < 300 && !prepared; ++frame) clock.AdvanceFrames(1);
-    ASSERT_TRUE(prepared);
-    const auto* controller = engine.Scene().FindObjectOfType<BaseSceneController>();
-    ASSERT_NE(controller, nullptr);
-    const LevelBehaviour* level = controller->GetCurrentLevel();
+    const LevelBehaviour* level = PlayUntilLevelPrepared(engine);
     ASSERT_NE(level, nullptr);
     const engine::GameObject* stands = engine.Scene().FindActiveObject("Stands");
     ASSERT_NE(stands, nullptr) << "no stands behind the play";

@@ -45,16 +45,6 @@ const content::ContentLoadResult& Shipped() {
   return loaded;
 }
 
-int RegularLevels() {
-  int count = 0;
-  MakeShippedGame(1, [&](engine::Engine& engine) {
-    engine::SteppedClock(engine).AdvanceFrames(1);
-    if (const auto* controller = engine.Scene().FindObjectOfType<BaseSceneController>())
-      count = static_cast<int>(controller->Levels.size());
-  });
-  return count;
-}
-
 // Colours in the goal of stored level `level`.
 int GoalColours(int level) {
   int colours = 0;
@@ -127,7 +117,7 @@ TEST_P(ShippedLevelBarsTest, APersonLikePlayerWinsItAndAnIdleOneLosesIt) {
       << level.bot.keptEntries << " of " << level.bot.cupEntries << " entries still in their cup a second later";
 }
 
-INSTANTIATE_TEST_SUITE_P(EveryRegularLevel, ShippedLevelBarsTest, ::testing::Range(1, RegularLevels() + 1),
+INSTANTIATE_TEST_SUITE_P(EveryRegularLevel, ShippedLevelBarsTest, ::testing::Range(1, ShippedRegularLevelCount() + 1),
                          [](const ::testing::TestParamInfo<int>& param) { return "Level" + std::to_string(param.param); });
 
 // Steps of three levels: the person-like player's median time to win and its loss rate do not
@@ -146,7 +136,7 @@ TEST_P(ShippedStepTest, TheNextStepIsNoEasier) {
   EXPECT_GE(harder.LossRate(), easier.LossRate());
 }
 
-INSTANTIATE_TEST_SUITE_P(RegularLevels, ShippedStepTest, ::testing::Range(1, RegularLevels() - 4, 3),
+INSTANTIATE_TEST_SUITE_P(RegularLevels, ShippedStepTest, ::testing::Range(1, ShippedRegularLevelCount() - 4, 3),
                          [](const ::testing::TestParamInfo<int>& param) {
                            return "Levels" + std::to_string(param.param) + "To" + std::to_string(param.param + 5);
                          });

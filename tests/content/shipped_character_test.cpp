@@ -83,14 +83,7 @@ TEST(ShippedCharacterTest, SkinShirtTrousersAndBatsEachHaveAColourOfTheirOwn) {
 
 TEST(ShippedCharacterTest, TheHeadIsAFifthOfTheFigure) {
   const bool made = MakeShippedGame(1, [&](engine::Engine& engine) {
-    bool prepared = false;
-    const auto sub = BaseSceneController::LevelPrepared.SubscribeScoped([&] { prepared = true; });
-    engine::SteppedClock clock(engine, 1.0f / 60.0f);
-    for (int frame = 0; frame < 300 && !prepared; ++frame) clock.AdvanceFrames(1);
-    ASSERT_TRUE(prepared);
-    const auto* controller = engine.Scene().FindObjectOfType<BaseSceneController>();
-    ASSERT_NE(controller, nullptr);
-    const LevelBehaviour* level = controller->GetCurrentLevel();
+    const LevelBehaviour* level = PlayUntilLevelPrepared(engine);
     ASSERT_NE(level, nullptr);
     const PlayerBehaviour* player = level->Player();
     ASSERT_NE(player, nullptr);

@@ -15,16 +15,10 @@
 
 namespace {
 
-int ShippedRegularLevels() {
-  std::ifstream in(ShippedContent() / "levels.json");
-  const nlohmann::json levels = nlohmann::json::parse(in, nullptr, false);
-  return levels.is_object() && levels.contains("Levels") ? static_cast<int>(levels["Levels"].size()) : 0;
-}
-
 // Stored levels to frame: 0 is the tutorial.
 std::vector<int> FramedLevels() {
   std::vector<int> levels{0};
-  for (int level = 1; level <= ShippedRegularLevels(); ++level) levels.push_back(level);
+  for (int level = 1; level <= ShippedRegularLevelCount(); ++level) levels.push_back(level);
   return levels;
 }
 
@@ -47,11 +41,7 @@ TEST_P(ShippedFramingTest, ThePlayFillsEveryScreenShapeAndStaysInView) {
   ShippedGameOptions options;
   if (stored > 0) options.preferences = StoreAtRegularLevel(stored);
   const bool made = MakeShippedGameWith(1, std::move(options), [&](engine::Engine& engine) {
-    bool prepared = false;
-    const auto sub = BaseSceneController::LevelPrepared.SubscribeScoped([&] { prepared = true; });
-    engine::SteppedClock clock(engine, 1.0f / 60.0f);
-    for (int frame = 0; frame < 300 && !prepared; ++frame) clock.AdvanceFrames(1);
-    ASSERT_TRUE(prepared);
+    ASSERT_NE(PlayUntilLevelPrepared(engine), nullptr);
     for (const ShapeRule& rule : kRules) {
       float aspect = 0.0f;
       for (const ScreenShape& shape : FramingShapes())

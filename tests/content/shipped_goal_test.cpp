@@ -21,16 +21,6 @@
 
 namespace {
 
-int RegularLevelCount() {
-  int count = 0;
-  MakeShippedGame(1, [&](engine::Engine& engine) {
-    engine::SteppedClock(engine).AdvanceFrames(1);
-    if (const auto* controller = engine.Scene().FindObjectOfType<BaseSceneController>())
-      count = static_cast<int>(controller->Levels.size());
-  });
-  return count;
-}
-
 struct Seen {
   std::string level;
   std::vector<glm::vec3> balls;  // screen points of the board's balls, in board order
@@ -122,7 +112,7 @@ TEST_P(ShippedGoalTest, TheBoardShowsTheGoalOverItsCupsInSlotOrder) {
   }
 }
 
-INSTANTIATE_TEST_SUITE_P(TheTutorialAndEveryRegularLevel, ShippedGoalTest, ::testing::Range(0, RegularLevelCount() + 1),
+INSTANTIATE_TEST_SUITE_P(TheTutorialAndEveryRegularLevel, ShippedGoalTest, ::testing::Range(0, ShippedRegularLevelCount() + 1),
                          [](const ::testing::TestParamInfo<int>& paramInfo) {
                            return paramInfo.param == 0 ? std::string("Tutorial") : "Level" + std::to_string(paramInfo.param);
                          });

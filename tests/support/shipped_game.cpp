@@ -66,6 +66,26 @@ ShippedResult PlayShipped(ShippedRun run) {
   return result;
 }
 
+int ShippedRegularLevelCount() {
+  int count = 0;
+  MakeShippedGame(1, [&](engine::Engine& engine) {
+    engine::SteppedClock(engine).AdvanceFrames(1);
+    if (const auto* controller = engine.Scene().FindObjectOfType<BaseSceneController>())
+      count = static_cast<int>(controller->Levels.size());
+  });
+  return count;
+}
+
+LevelBehaviour* PlayUntilLevelPrepared(engine::Engine& engine) {
+  bool prepared = false;
+  const auto sub = BaseSceneController::LevelPrepared.SubscribeScoped([&] { prepared = true; });
+  engine::SteppedClock clock(engine, engine::kFrameSeconds);
+  for (int frame = 0; frame < 300 && !prepared; ++frame) clock.AdvanceFrames(1);
+  if (!prepared) return nullptr;
+  auto* controller = engine.Scene().FindObjectOfType<BaseSceneController>();
+  return controller != nullptr ? controller->GetCurrentLevel() : nullptr;
+}
+
 std::unique_ptr<engine::PreferenceStore> StoreAtRegularLevel(int level) {
   auto store = std::make_unique<engine::MemoryPreferenceStore>();
   store->SetInt(PlayerData::kPlayerLevelKey, level);

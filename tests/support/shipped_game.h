@@ -13,6 +13,8 @@
 #include "platform/engine/engine.h"
 #include "platform/io/preferences.h"
 
+class LevelBehaviour;
+
 std::filesystem::path ShippedContent();
 
 // Every template that levels.json plays (tutorial, levels, minigames), each once, in its order.
@@ -53,6 +55,13 @@ ShippedResult PlayShipped(ShippedRun run);
 // Makes the installed shipped game one in which every tap is safe and none scores: the first
 // regular level with no cup marked, played by a perfect bot. False when it has no level records.
 bool SetUpSafePlay(engine::Engine& engine);
+
+// How many regular levels the shipped content has.
+int ShippedRegularLevelCount();
+
+// Plays the installed game's first frames until its level is prepared; the level in play, or null
+// when none was prepared within five seconds.
+LevelBehaviour* PlayUntilLevelPrepared(engine::Engine& engine);
 
 // A memory store in which the tutorial is done and the stored level is `level`.
 std::unique_ptr<engine::PreferenceStore> StoreAtRegularLevel(int level);
