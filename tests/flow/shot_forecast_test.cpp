@@ -148,17 +148,35 @@ TEST(ShotForecastTest, WeighingManyTapMomentsAtOnceGivesEachMomentsOwnFate) {
 class ObserveTest : public PhysicsFixture {
  protected:
   ObserveTest() { content = InstallPhysicalLevelContent(); }
+
+  // A level of three shown cups (slots 0, 2, 4) with a red ball to look at, and its hands' rests.
+  struct Observed {
+    LevelBehaviour* level = nullptr;
+    PhysicalLevelParts parts;
+    BallBehaviour* ball = nullptr;
+    std::vector<glm::vec3> rests;
+  };
+  Observed ThreeCupLevel() {
+    Observed o;
+    o.level = &SpawnLevel(MakePhysicalLevelTemplate());
+    o.level->Initialize(MakeRecord(BallCountType::Triple, {BallColor::Red, BallColor::Blue, BallColor::Green},
+                                   {true, false, true, false, true}));
+    o.parts = PhysicalPartsOf(*o.level);
+    o.ball = content.ballFactory->GetBall(BallColor::Red);
+    o.rests = {o.parts.rightHandTarget->LocalPosition(), o.parts.leftHandTarget->LocalPosition()};
+    return o;
+  }
+
   LevelContent content;
 };
 
 TEST_F(ObserveTest, TheModelIsReadOffTheLevelAsItStands) {
-  LevelBehaviour& level = SpawnLevel(MakePhysicalLevelTemplate());
-  level.Initialize(MakeRecord(BallCountType::Triple, {BallColor::Red, BallColor::Blue, BallColor::Green},
-                              {true, false, true, false, true}));
-  const PhysicalLevelParts parts = PhysicalPartsOf(level);
-  BallBehaviour* ball = content.ballFactory->GetBall(BallColor::Red);
-  ASSERT_NE(ball, nullptr);
-  const std::vector<glm::vec3> rests{parts.rightHandTarget->LocalPosition(), parts.leftHandTarget->LocalPosition()};
+  const Observed o = ThreeCupLevel();
+  ASSERT_NE(o.ball, nullptr);
+  LevelBehaviour& level = *o.level;
+  const PhysicalLevelParts& parts = o.parts;
+  BallBehaviour* ball = o.ball;
+  const std::vector<glm::vec3>& rests = o.rests;
 
   // Into a model left from another look, with more hands and cups than this level shows: the
   // look starts afresh.
@@ -182,17 +200,12 @@ TEST_F(ObserveTest, TheModelIsReadOffTheLevelAsItStands) {
 
 // The forecast swings the hands with the ease the swing's tween gets, whatever it is set to.
 TEST_F(ObserveTest, TheSwingIsForecastWithTheTweensEase) {
-  LevelBehaviour& level = SpawnLevel(MakePhysicalLevelTemplate());
-  level.Initialize(MakeRecord(BallCountType::Triple, {BallColor::Red, BallColor::Blue, BallColor::Green},
-                              {true, false, true, false, true}));
-  const PhysicalLevelParts parts = PhysicalPartsOf(level);
-  BallBehaviour* ball = content.ballFactory->GetBall(BallColor::Red);
-  ASSERT_NE(ball, nullptr);
-  const std::vector<glm::vec3> rests{parts.rightHandTarget->LocalPosition(), parts.leftHandTarget->LocalPosition()};
+  const Observed o = ThreeCupLevel();
+  ASSERT_NE(o.ball, nullptr);
   const auto handAt = [&](engine::Ease ease, float phase) {
     engine::Tweens::SetDefaultEase(ease);
     forecast::Scene look;
-    EXPECT_TRUE(forecast::Observe(level, rests, *ball, look));
+    EXPECT_TRUE(forecast::Observe(*o.level, o.rests, *o.ball, look));
     return look.hands.empty() ? glm::vec3(0.0f) : look.hands[0].PositionAt(phase);
   };
   // A tenth into its first leg, an out-quad swing has gone 0.19 of the way, a linear one 0.1.
