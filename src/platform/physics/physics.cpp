@@ -208,6 +208,14 @@ void PhysicsWorld::FixedStep(float dt) {
   }
   entries.clear();
   _stepEntries = std::move(entries);
+  std::vector<Contact> contacts = std::move(_stepContacts);
+  contacts.clear();
+  if (_backend) _backend->TakeContacts(contacts);
+  contacts.insert(contacts.end(), _queuedContacts.begin(), _queuedContacts.end());
+  _queuedContacts.clear();
+  for (const Contact& contact : contacts) ContactBegan.Raise(contact);
+  contacts.clear();
+  _stepContacts = std::move(contacts);
   ReportLeavers();
 }
 

@@ -155,6 +155,19 @@ struct TriggerEntry {
   Ref<Collider> other;
 };
 
+// Two solid colliders that began to touch in a fixed step: reported once per pair of objects,
+// again only after they have come apart.
+struct Contact {
+  Ref<Collider> a;
+  Ref<Collider> b;
+  glm::vec3 point{0.0f};   // world, where they touch
+  glm::vec3 normal{0.0f};  // unit, from b toward a
+  // How hard they met: the normal impulse between them over the fixed step in which they began
+  // to touch, in newton-seconds (kg*m/s: a 0.5 kg ball stopped from 4 m/s takes 2). A graze is
+  // near 0.
+  float impulse = 0.0f;
+};
+
 struct Ray {
   glm::vec3 origin{0.0f};
   glm::vec3 direction{0.0f, 0.0f, 1.0f};
@@ -183,6 +196,9 @@ class PhysicsBackend {
                                             bool hitTriggers) = 0;
   // Drops the simulated state; the next Step rebuilds it from the world.
   virtual void Reset() = 0;
+  // Appends the contacts that began in the last Step, in the order they were found. A backend
+  // that reports none need not say so.
+  virtual void TakeContacts(std::vector<Contact>& out) { static_cast<void>(out); }
 };
 
 // Turns a screen position into a ray through the scene (the camera's business).
@@ -223,12 +239,17 @@ class PhysicsWorld {
   // phase, as if the backend had found them.
   void QueueTriggerEntry(Collider& trigger, Collider& other);
   void QueuePointerPress(Collider& collider);
+  // Raised in the next fixed step, after the backend's own contacts.
+  void QueueContact(const Contact& contact) { _queuedContacts.push_back(contact); }
   // Delivers at once, for tests that drive components directly.
   static void DeliverTriggerEnter(Collider& trigger, Collider& other);
   static void DeliverPointerPress(Collider& collider);
 
   // Raised after a fixed step for each dynamic body that has left every play volume.
   Event<RigidBody&> BodyLeftPlay;
+  // Raised after a fixed step (after its trigger entries) for each contact that began in it. A
+  // collider destroyed since reads as absent.
+  Event<const Contact&> ContactBegan;
 
   // Engine phases.
   void FixedStep(float dt);
@@ -252,6 +273,8 @@ class PhysicsWorld {
   std::vector<ObjectId> _outOfPlay;
   std::vector<TriggerEntry> _queuedEntries;
   std::vector<TriggerEntry> _stepEntries;
+  std::vector<Contact> _queuedContacts;
+  std::vector<Contact> _stepContacts;
   struct LeaverScratch {
     std::vector<PlayVolume*> volumes;
     std::vector<ObjectId> outside;

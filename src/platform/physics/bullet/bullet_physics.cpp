@@ -26,6 +26,12 @@ void BulletPhysicsBackend::Reset() {
   _world = std::move(next);
 }
 
+void BulletPhysicsBackend::TakeContacts(std::vector<Contact>& out) {
+  out.insert(out.end(), _world->pendingContacts.begin(), _world->pendingContacts.end());
+  _world->pendingContacts.clear();
+  _world->pendingContactKeys.clear();
+}
+
 bool BulletPhysicsBackend::IsSimulated(const RigidBody& body) const {
   auto it = _world->byKey.find(KeyOf(body.Id()));
   return it != _world->byKey.end() && it->second->inWorld;

@@ -16,6 +16,8 @@
 //     comes back at rest;
 //   - triggers see dynamic and kinematic bodies, and triggers on bodies also see static colliders;
 //     an entry counts real penetration, once per (trigger object, other object) while they overlap;
+//   - two solid objects that begin to touch (one of them a body) are a contact, once per pair
+//     while they stay within 1 cm of each other, with the impulse of the step it began in;
 //   - materials combine by averaging friction, bounciness, rolling and spinning friction;
 //     colliders without a body have friction 0.6 and no bounce, rolling or spinning friction;
 //   - a dynamic body at rest sleeps (Bullet's thresholds) and wakes when touched or moved;
@@ -63,6 +65,7 @@ class BulletPhysicsBackend final : public PhysicsBackend {
   std::optional<RaycastHit> Raycast(const PhysicsWorld& world, const Ray& ray, float maxDistance,
                                     bool hitTriggers) override;
   void Reset() override;
+  void TakeContacts(std::vector<Contact>& out) override;
 
   const BulletPhysicsSettings& Settings() const { return _settings; }
 

@@ -78,6 +78,9 @@ void World::Step(PhysicsWorld& scene, float dt, std::vector<TriggerEntry>& entri
   ConnectRagdolls();
   PrepareRopes(dt);
   pendingEntries.clear();
+  // Contacts not taken by the engine since the last step are stale.
+  pendingContacts.clear();
+  pendingContactKeys.clear();
   for (int s = 0; s < substeps; ++s) {
     fraction = static_cast<float>(s + 1) / static_cast<float>(substeps);
     RopeSubstep(h, dt, s + 1 == substeps);

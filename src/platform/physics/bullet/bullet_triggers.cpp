@@ -1,6 +1,7 @@
-// Trigger entries. After every substep the contact manifolds are read for pairs of a trigger and
-// something else; a pair counts from real penetration on and is reported once, when it begins.
-// Game code hears of it only after the step, from the engine.
+// Trigger entries and contacts. After every substep the contact manifolds are read for pairs of a
+// trigger and something else, and for pairs of solid objects; a pair counts from real touch on
+// and is reported once, when it begins. Game code hears of it only after the step, from the
+// engine.
 #include <algorithm>
 #include <cmath>
 
@@ -57,7 +58,9 @@ bool World::StillDeepInside(const btCollisionObject& a, const btCollisionObject&
 }
 
 void World::AfterSubstep(btDynamicsWorld* dynamicsWorld, btScalar) {
-  static_cast<World*>(dynamicsWorld->getWorldUserInfo())->ScanTriggers();
+  auto* world = static_cast<World*>(dynamicsWorld->getWorldUserInfo());
+  world->ScanTriggers();
+  world->ScanContacts();
 }
 
 bool World::WasPresent(const PairKey& key) const { return std::binary_search(previousPairs.begin(), previousPairs.end(), key); }
@@ -103,6 +106,56 @@ void World::ScanTriggers() {
   }
   std::sort(currentPairs.begin(), currentPairs.end());
   std::swap(previousPairs, currentPairs);
+}
+
+void World::ScanContacts() {
+  currentContacts.clear();
+  const int manifolds = dispatcher->getNumManifolds();
+  for (int i = 0; i < manifolds; ++i) {
+    const btPersistentManifold* manifold = dispatcher->getManifoldByIndexInternal(i);
+    const int points = manifold->getNumContacts();
+    if (points == 0) continue;
+    if (!manifold->getBody0()->hasContactResponse() || !manifold->getBody1()->hasContactResponse()) continue;
+    const auto* a = static_cast<const Actor*>(manifold->getBody0()->getUserPointer());
+    const auto* b = static_cast<const Actor*>(manifold->getBody1()->getUserPointer());
+    if (a == nullptr || b == nullptr || a->kind == Kind::Trigger || b->kind == Kind::Trigger) continue;
+    const PairKey key{std::min(a->objectKey, b->objectKey), std::max(a->objectKey, b->objectKey)};
+    if (key.trigger == key.other) continue;
+    int deepest = 0;
+    float impulse = 0.0f;
+    for (int p = 0; p < points; ++p) {
+      const btManifoldPoint& point = manifold->getContactPoint(p);
+      impulse += point.getAppliedImpulse();
+      if (point.getDistance() < manifold->getContactPoint(deepest).getDistance()) deepest = p;
+    }
+    const btManifoldPoint& point = manifold->getContactPoint(deepest);
+    const bool was = std::binary_search(previousContacts.begin(), previousContacts.end(), key);
+    // A compound gives a manifold per child: the pair is one contact, its impulses summed.
+    const bool seen = std::find(currentContacts.begin(), currentContacts.end(), key) != currentContacts.end();
+    const bool touching = point.getDistance() <= 0.0f || impulse > 0.0f || ((was || seen) && point.getDistance() < kContactExitDistance);
+    if (!touching) continue;
+    if (!seen) currentContacts.push_back(key);
+    // Begun earlier in this step (or in this substep, through another manifold): its impulse adds up.
+    const auto begun = std::find(pendingContactKeys.begin(), pendingContactKeys.end(), key);
+    if (begun != pendingContactKeys.end()) {
+      pendingContacts[static_cast<std::size_t>(begun - pendingContactKeys.begin())].impulse += impulse;
+      continue;
+    }
+    if (was || seen) continue;
+    Collider* colliderA = ColliderOf(*a, point.m_index0);
+    Collider* colliderB = ColliderOf(*b, point.m_index1);
+    if (colliderA == nullptr || colliderB == nullptr) continue;
+    Contact contact;
+    contact.a = Ref<Collider>(colliderA);
+    contact.b = Ref<Collider>(colliderB);
+    contact.point = 0.5f * (ToGlm(point.getPositionWorldOnA()) + ToGlm(point.getPositionWorldOnB()));
+    contact.normal = ToGlm(point.m_normalWorldOnB);
+    contact.impulse = impulse;
+    pendingContacts.push_back(contact);
+    pendingContactKeys.push_back(key);
+  }
+  std::sort(currentContacts.begin(), currentContacts.end());
+  std::swap(previousContacts, currentContacts);
 }
 
 }  // namespace engine::bullet

@@ -3,7 +3,7 @@
 // headers with it, which only the backend's target can find. The backend's parts, by file:
 //   bullet_shapes.cpp    collider shapes and the signature a rebuild depends on
 //   bullet_bodies.cpp    bringing bodies and colliders in, placing them, writing them back
-//   bullet_triggers.cpp  trigger entries, scanned after every substep
+//   bullet_triggers.cpp  trigger entries and solid contacts, scanned after every substep
 //   bullet_ragdoll.cpp   ragdoll limbs and their joints
 //   bullet_ropes.cpp     particle ropes and the attachments that hold them
 //   bullet_step.cpp      the world, the fixed step and ray casts
@@ -40,6 +40,9 @@ constexpr float kTeleportDistance = 2.0f;
 // An overlap begins at real penetration and lasts while the deepest point stays closer than
 // this: a ball resting on a trigger's face does not flicker in and out.
 constexpr float kTriggerExitDistance = 0.005f;
+// A contact lasts while the pair's closest points stay nearer than this: a ball rolling along a
+// floor, or resting on it, does not begin to touch it again and again.
+constexpr float kContactExitDistance = 0.01f;
 // Colliders have no size below this, so a ball shrunk to nothing keeps a valid shape.
 constexpr float kMinimumExtent = 1e-4f;
 // Swept-sphere CCD radius as a fraction of a body's smallest half size.
@@ -371,6 +374,12 @@ struct World {
   std::vector<PairKey> previousPairs;
   std::vector<PairKey> currentPairs;
   std::vector<TriggerEntry> pendingEntries;
+  // Solid pairs touching after the last substep, by their ordered object keys, and the contacts
+  // begun in this step with their keys (for the impulses of the step's later substeps).
+  std::vector<PairKey> previousContacts;
+  std::vector<PairKey> currentContacts;
+  std::vector<Contact> pendingContacts;
+  std::vector<PairKey> pendingContactKeys;
 
   IKSolver ik;
   RigRecords<RagdollSwitcher, RagdollData> ragdolls;
@@ -424,6 +433,7 @@ struct World {
   bool StillDeepInside(const btCollisionObject& a, const btCollisionObject& b) const;
   bool WasPresent(const PairKey& key) const;
   void ScanTriggers();
+  void ScanContacts();
 
   // ---- ragdolls (bullet_ragdoll.cpp) ----
   void RemoveJoint(JointState& joint);
