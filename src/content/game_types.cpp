@@ -2,6 +2,7 @@
 // without and the ranges its numbers must keep.
 #include "content/component_types.h"
 #include "level/ball_behaviour.h"
+#include "level/ball_feedback.h"
 #include "level/ball_board_behaviour.h"
 #include "level/ball_launcher_behaviour.h"
 #include "level/camera_controller.h"
@@ -85,6 +86,7 @@ void AddGameTypes(ComponentTypes& types) {
   add(Reflected<HandMovementBehaviour>("HandMovementBehaviour", {"_rightHandTarget", "_leftHandTarget"}));
   add(Reflected<CameraController>("CameraController", {"MainCamera"}));
   add(Reflected<SlowmoToggler>("SlowmoToggler"));
+  add(Reflected<BallFeedback>("BallFeedback"));
   add(Reflected<ClickObject>("ClickObject"));
   add(Reflected<MinigameBase>("MinigameBase"));
 

@@ -8,6 +8,7 @@
 #include "level/ball_board_behaviour.h"
 #include "platform/core/authoring.h"
 #include "platform/physics/physics.h"
+#include "platform/render/rendering.h"
 
 namespace content {
 
@@ -88,7 +89,7 @@ void Loader::ReadBalls(const Json& doc) {
     }
     ReportUnknownKeys(b, at,
                       {"name", "color", "radius", "mass", "bounce", "friction", "linearDamping", "angularDamping",
-                       "rollingFriction", "spinningFriction", "material"},
+                       "rollingFriction", "spinningFriction", "material", "trail"},
                       r, "a ball");
     std::string name;
     BallColor color = BallColor::None;
@@ -106,6 +107,22 @@ void Loader::ReadBalls(const Json& doc) {
                               std::pair{"rollingFriction", &rollingFriction}, std::pair{"spinningFriction", &spinningFriction}}) {
       float read = 0.0f;
       if (ReadOptional(b, key, r, at, read) && Range::AtLeast(0.0f).Check(read, r, Child(at, key))) *value = read;
+    }
+    // A trail behind the flying ball, in its colour: {"lifetime", "width"}, both > 0.
+    std::optional<std::pair<float, float>> trail;
+    if (const auto t = b.find("trail"); t != b.end()) {
+      const std::string trailAt = Child(at, "trail");
+      if (!t->is_object()) {
+        r.TypeError(trailAt, *t, "a trail {\"lifetime\", \"width\"}");
+      } else {
+        ReportUnknownKeys(*t, trailAt, {"lifetime", "width"}, r, "a trail");
+        float lifetime = 0.25f, width = 0.2f;
+        bool good = true;
+        if (ReadOptional(*t, "lifetime", r, trailAt, lifetime))
+          good = Range::Above(0.0f).Check(lifetime, r, Child(trailAt, "lifetime")) && good;
+        if (ReadOptional(*t, "width", r, trailAt, width)) good = Range::Above(0.0f).Check(width, r, Child(trailAt, "width")) && good;
+        if (good) trail = std::pair{lifetime, width};
+      }
     }
     engine::MaterialPtr material;
     if (const auto m = b.find("material"); m != b.end()) {
@@ -163,6 +180,15 @@ void Loader::ReadBalls(const Json& doc) {
       if (material) static_cast<engine::Renderer&>(c).SetMaterials({material});
     });
     for (auto* authored : {&ball, &body, &collider, &renderer}) root.components.push_back(std::move(*authored));
+    if (trail) {
+      AuthoredComponent drawn = Generated("TrailRenderer", "balls.json", at);
+      drawn.plans.push_back([trail](engine::Component& c, const BuildContext&) {
+        auto& t = static_cast<engine::TrailRenderer&>(c);
+        t.SetLifetime(trail->first);
+        t.SetWidth(trail->second);
+      });
+      root.components.push_back(std::move(drawn));
+    }
     tree->nodes.push_back(std::move(root));
     AddTemplate(tree);
     if (inCatalogue) _content.balls.emplace_back(color, _lib.templates.at(name));
@@ -204,6 +230,22 @@ void Loader::ReadBoards(const Json& doc) {
                              " balls of a " + key + " board");
         // Kept as a template; records are not checked against a board that is wrong itself.
         shortBoard = true;
+      }
+    }
+    // A trail behind the flying ball, in its colour: {"lifetime", "width"}, both > 0.
+    std::optional<std::pair<float, float>> trail;
+    if (const auto t = b.find("trail"); t != b.end()) {
+      const std::string trailAt = Child(at, "trail");
+      if (!t->is_object()) {
+        r.TypeError(trailAt, *t, "a trail {\"lifetime\", \"width\"}");
+      } else {
+        ReportUnknownKeys(*t, trailAt, {"lifetime", "width"}, r, "a trail");
+        float lifetime = 0.25f, width = 0.2f;
+        bool good = true;
+        if (ReadOptional(*t, "lifetime", r, trailAt, lifetime))
+          good = Range::Above(0.0f).Check(lifetime, r, Child(trailAt, "lifetime")) && good;
+        if (ReadOptional(*t, "width", r, trailAt, width)) good = Range::Above(0.0f).Check(width, r, Child(trailAt, "width")) && good;
+        if (good) trail = std::pair{lifetime, width};
       }
     }
     engine::MaterialPtr material;

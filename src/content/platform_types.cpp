@@ -326,6 +326,12 @@ void AddPlatformTypes(ComponentTypes& types) {
     f.Add<float>("speed", [](engine::ParticleSystem& p, float v) { p.SetSpeed(v); }, Range::Above(0.0f));
     f.Add<glm::vec4>("color", [](engine::ParticleSystem& p, glm::vec4 v) { p.SetColor(v); });
   }));
+  add(MakeType<engine::TrailRenderer>("TrailRenderer", [](const Json& data, FieldContext& ctx, std::vector<FieldPlan>& plans) {
+    Fields<engine::TrailRenderer> f(data, ctx, plans, "TrailRenderer");
+    f.Add<float>("lifetime", [](engine::TrailRenderer& t, float v) { t.SetLifetime(v); }, Range::Above(0.0f));
+    f.Add<float>("width", [](engine::TrailRenderer& t, float v) { t.SetWidth(v); }, Range::Above(0.0f));
+    f.Add<glm::vec4>("color", [](engine::TrailRenderer& t, glm::vec4 v) { t.SetColor(v); });
+  }));
   add(MakeType<engine::Rope>("Rope", [](const Json& data, FieldContext& ctx, std::vector<FieldPlan>& plans) {
     Fields<engine::Rope> f(data, ctx, plans, "Rope");
     f.Add<float>("restLength", [](engine::Rope& r, float v) { r.SetRestLength(v); }, Range::AtLeast(0.0f));

@@ -3,6 +3,7 @@
 // celebrates at once instead of waiting for the panel.
 #include <algorithm>
 #include <cmath>
+#include <functional>
 #include <limits>
 #include <memory>
 #include <vector>
@@ -10,6 +11,7 @@
 #include <gtest/gtest.h>
 
 #include "content/content_loader.h"
+#include "level/ball_behaviour.h"
 #include "level/cup_behaviour.h"
 #include "level/cup_controller.h"
 #include "level/level_behaviour.h"
@@ -168,6 +170,67 @@ TEST_F(ShippedFeedbackTest, AWinCelebratesWithinAFifthOfASecond) {
         startedAt = systems[s]->StartedAt();
   }
   EXPECT_LE(startedAt - wonAt, 0.2) << "no celebration within 0.2 s of the win";
+}
+
+// What a player sees of a ball besides the ball: a spark where a bat meets it, a puff where it
+// was last seen when it leaves play, a trail while it flies. Each, at its largest over half a
+// second, covers at least so many pixels of a phone's screen more than before it.
+TEST_F(ShippedFeedbackTest, ABallsHitsExitsAndFlightsShowOnAPhone) {
+  struct Case {
+    const char* what;
+    int pixels;
+    std::function<void(BallBehaviour&)> event;
+  };
+  engine::Collider* bat = nullptr;
+  engine::Renderer* look = nullptr;
+  const engine::Transform* found = level->Player()->GetTransform().FindChild("RightArm");
+  for (const char* below : {"Hand", "Bat"}) found = found != nullptr ? found->FindChild(below) : nullptr;
+  if (found != nullptr) {
+    bat = found->GetGameObject().GetComponent<engine::Collider>();
+    look = found->GetGameObject().GetComponent<engine::Renderer>();
+  }
+  ASSERT_NE(bat, nullptr);
+  ASSERT_NE(look, nullptr);
+  const Case cases[] = {
+      {"a bat contact sparks", 250,
+       [&](BallBehaviour& ball) {
+         engine::Contact contact;
+         contact.a = engine::Ref<engine::Collider>(bat);
+         contact.b = engine::Ref<engine::Collider>(const_cast<engine::Collider*>(ball.GetCollider()));
+         contact.point = bat->GetTransform().Position();
+         contact.normal = {0.0f, 0.0f, 1.0f};
+         contact.impulse = 2.0f;
+         game->Physics().QueueContact(contact);
+         Frames(2);
+         EXPECT_LT(look->Mesh().size.x, 0.85f * 2.0f * std::get<engine::BoxShape>(bat->Shape()).halfExtents.x)
+             << "the bat is not squashed by the hit";
+       }},
+      {"a ball out of play puffs where it was last seen", 400,
+       [&](BallBehaviour& ball) { ball.GetTransform().SetPosition({0.0f, -60.0f, 0.0f}); }},
+      {"a flying ball trails", 150, [&](BallBehaviour&) {}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    BallBehaviour* flying = nullptr;
+    for (int i = 0; i < 60 * 6 && flying == nullptr; ++i) {
+      Frames(1);
+      for (BallBehaviour* ball : BallBehaviour::All())
+        if (ball->GetGameObject().ActiveInHierarchy() && ball->GetRigidBody() != nullptr && !ball->GetRigidBody()->IsKinematic() &&
+            glm::length(ball->GetRigidBody()->Velocity()) > 2.0f)
+          flying = ball;
+    }
+    ASSERT_NE(flying, nullptr) << "no ball flew";
+    Frames(6);
+    if (auto* trail = flying->GetGameObject().GetComponent<engine::TrailRenderer>()) trail->Clear();
+    const int before = CoveredPixels();
+    c.event(*flying);
+    int largest = 0;
+    for (int i = 0; i < 30; ++i) {
+      Frames(1);
+      largest = std::max(largest, CoveredPixels() - before);
+    }
+    EXPECT_GE(largest, c.pixels) << "at its largest it covers " << largest << " pixels more";
+  }
 }
 
 }  // namespace

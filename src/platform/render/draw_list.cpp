@@ -223,6 +223,10 @@ void CollectDrawList(const Scene& scene, const SceneSettings& settings, double t
     if (system->IsPlaying()) AddParticles(*system, ordinal, camera, settings, time, out.billboards);
     ++ordinal;
   }
+  scene.ForEachObjectOfType<TrailRenderer>([&](const TrailRenderer& trail) {
+    const Renderer* tint = trail.GetGameObject().GetComponentInParent<Renderer>();
+    trail.AppendBillboards(time, tint != nullptr ? ColorOf(*tint, settings) : glm::vec4(1.0f), out.billboards);
+  });
 }
 
 void AppendDrawnCorners(const GameObject& root, std::vector<glm::vec3>& out, const SceneSettings& settings) {

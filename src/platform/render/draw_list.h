@@ -39,7 +39,8 @@ struct DrawList {
 };
 
 // The picture now: for every enabled Renderer on an active object its mesh (a rope's tube or an
-// IK chain's limbs when it sits on one), and the particles of every playing particle system.
+// IK chain's limbs when it sits on one), the particles of every playing particle system and the
+// dots of every trail.
 // Nothing but the background without an active camera.
 void CollectDrawList(const Scene& scene, const SceneSettings& settings, double time, DrawList& out);
 

@@ -11,6 +11,7 @@
 #include "platform/core/input.h"
 #include "platform/core/random.h"
 #include "platform/core/scene.h"
+#include "platform/render/draw_list.h"
 
 namespace engine {
 
@@ -28,6 +29,53 @@ void ParticleSystem::Play() {
 }
 
 bool ParticleSystem::IsPlaying() const { return _playing && Time::Now() - _startedAt < _duration; }
+
+void TrailRenderer::OnPoolReuse(const PoolRemap&) { Clear(); }
+
+void TrailRenderer::OnUpdate() {
+  const glm::vec3 here = GetTransform().Position();
+  const double now = Time::Now();
+  if (_count > 0) {
+    const float moved = glm::distance(here, At(0).position);
+    if (moved > kJumpDistance) {
+      Clear();
+    } else if (moved < 1e-3f) {
+      // Standing still leaves nothing new; what it left ages away.
+      return;
+    }
+  }
+  _head = (_head + 1) % kCapacity;
+  _points[_head] = Point{here, now};
+  _count = std::min(_count + 1, kCapacity);
+}
+
+void TrailRenderer::AppendBillboards(double now, const glm::vec4& tint, std::vector<Billboard>& out) const {
+  if (_count < 2 || _time <= 0.0f || _width <= 0.0f) return;
+  const glm::vec4 base = _color.a > 0.0f ? _color : tint;
+  // Dots half a width apart along the path, the first a width behind the head (the object itself).
+  const float spacing = 0.5f * _width;
+  float along = _width;
+  int dots = 0;
+  for (std::size_t age = 1; age < _count && dots < kMaxDots; ++age) {
+    const Point& newer = At(age - 1);
+    const Point& older = At(age);
+    const float length = glm::distance(newer.position, older.position);
+    for (; along <= length && dots < kMaxDots; along += spacing) {
+      const float f = length > 0.0f ? along / length : 0.0f;
+      const double when = newer.time + (older.time - newer.time) * static_cast<double>(f);
+      const float fade = 1.0f - static_cast<float>(now - when) / _time;
+      if (fade <= 0.0f) return;
+      Billboard b;
+      b.position = glm::mix(newer.position, older.position, f);
+      b.size = _width * (0.3f + 0.7f * fade);
+      b.color = base;
+      b.color.a = base.a * fade * 0.8f;
+      out.push_back(b);
+      ++dots;
+    }
+    along -= length;
+  }
+}
 
 float Camera::Aspect() const {
   if (_aspect > 0.0f) return _aspect;

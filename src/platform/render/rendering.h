@@ -1,6 +1,7 @@
 #pragma once
 // What the game sets on things that are drawn: materials and meshes on renderers, particle
 // effects, and cameras. Each is state that tests can observe; a renderer backend draws it.
+#include <array>
 #include <memory>
 #include <optional>
 #include <string>
@@ -95,6 +96,55 @@ class ParticleSystem final : public Component {
   bool _playing = false;
   double _startedAt = 0.0;
   int _playCount = 0;
+};
+
+struct Billboard;
+
+// A short trail fading behind a moving object: the places it passed in the last `Lifetime` seconds,
+// drawn as dots that shrink and fade toward the tail. It starts afresh when its object is
+// switched on, handed out again by the pool, or jumps (a placement, not a flight).
+class TrailRenderer final : public Component {
+ public:
+  static constexpr std::size_t kCapacity = 24;
+  static constexpr int kMaxDots = 48;
+  // A move longer than this between two frames is a jump.
+  static constexpr float kJumpDistance = 2.0f;
+
+  float Lifetime() const { return _time; }
+  void SetLifetime(float seconds) { _time = seconds > 0.0f ? seconds : 0.0f; }
+  // The dots' size at the head, in world units.
+  float Width() const { return _width; }
+  void SetWidth(float width) { _width = width > 0.0f ? width : 0.0f; }
+  // Alpha 0 takes the colour of the renderer on its object (or above it).
+  const glm::vec4& Color() const { return _color; }
+  void SetColor(const glm::vec4& color) { _color = color; }
+
+  void Clear() { _count = 0; }
+  // The places kept, newest first, with the game time each was passed.
+  std::size_t PointCount() const { return _count; }
+
+  // The trail's dots now, from the object's place back: `tint` is the colour its Color leaves open.
+  void AppendBillboards(double now, const glm::vec4& tint, std::vector<Billboard>& out) const;
+
+ protected:
+  void OnCreate() override { Clear(); }
+  void OnEnable() override { Clear(); }
+  void OnUpdate() override;
+  void OnPoolReuse(const PoolRemap& remap) override;
+
+ private:
+  struct Point {
+    glm::vec3 position{0.0f};
+    double time = 0.0;
+  };
+  const Point& At(std::size_t age) const { return _points[(_head + kCapacity - age) % kCapacity]; }
+
+  float _time = 0.25f;
+  float _width = 0.2f;
+  glm::vec4 _color{0.0f};
+  std::array<Point, kCapacity> _points{};
+  std::size_t _head = 0;
+  std::size_t _count = 0;
 };
 
 // The camera the scene is seen through. It looks along its forward (+z) with its right (+x) on
