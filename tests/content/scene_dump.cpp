@@ -8,6 +8,7 @@
 #include <variant>
 #include <vector>
 
+#include "level/ball_feedback.h"
 #include "level/ball_launcher_behaviour.h"
 #include "level/click_object.h"
 #include "level/slowmo_toggler.h"
@@ -238,6 +239,9 @@ class Dumper {
     } else if (auto* slowmo = dynamic_cast<SlowmoToggler*>(&component); slowmo != nullptr && type == typeid(SlowmoToggler)) {
       _out << "SlowmoToggler";
       Reflected(*slowmo);
+    } else if (auto* feedback = dynamic_cast<BallFeedback*>(&component); feedback != nullptr && type == typeid(BallFeedback)) {
+      _out << "BallFeedback";
+      Reflected(*feedback);
     } else {
       _out << "unknown " << type.name();
     }
