@@ -1,9 +1,14 @@
 #include "level/player_behaviour.h"
 
+#include <algorithm>
+#include <limits>
 #include <string>
 
 #include "level/ball_behaviour.h"
+#include "level/cup_behaviour.h"
+#include "platform/core/current_engine.h"
 #include "platform/core/game_object.h"
+#include "platform/core/scene.h"
 #include "platform/core/log.h"
 
 namespace {
@@ -47,8 +52,23 @@ void PlayerBehaviour::Ragdoll() {
 }
 
 void PlayerBehaviour::Knock() {
-  // Backwards, away from the camera and off the row of cups in front of it.
-  if (engine::RigidBody* body = GetComponent<engine::RigidBody>()) body->SetAngularVelocity(glm::vec3(-kKnockSpin, 0.0f, 0.0f));
+  engine::RigidBody* body = GetComponent<engine::RigidBody>();
+  if (body == nullptr) return;
+  // Sideways, across the screen and toward the wider gap between the cups beside it: fallen
+  // backwards, away from the raised camera, the body shrank to a blob under its head.
+  const float x = GetTransform().Position().x;
+  float left = std::numeric_limits<float>::infinity();
+  float right = left;
+  for (const CupBehaviour* cup : engine::CurrentScene().FindObjectsOfType<CupBehaviour>()) {
+    const float dx = cup->GetTransform().Position().x - x;
+    if (dx >= 0.0f)
+      right = std::min(right, dx);
+    else
+      left = std::min(left, -dx);
+  }
+  // A turn about +z tips the head toward -x; the camera looks down -z, so +x is the screen's right.
+  const float towardRight = right >= left ? 1.0f : -1.0f;
+  body->SetAngularVelocity(glm::vec3(0.0f, 0.0f, -towardRight * kKnockSpin));
 }
 
 void PlayerBehaviour::OnTriggerEnter(engine::Collider& other) {

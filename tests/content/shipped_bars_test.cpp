@@ -215,6 +215,10 @@ TEST(ShippedLongPlayTest, ABallThatDropsIntoACupComesToRestThereAndSleeps) {
     const LevelBehaviour* level = controller->GetCurrentLevel();
     ASSERT_NE(level, nullptr);
     auto* bullet = dynamic_cast<engine::BulletPhysicsBackend*>(engine.Physics().Backend());
+    // Nobody taps, so the level's first ball would knock the character over, and it may fall
+    // into a cup: keep it hanging, this is about the cups.
+    ASSERT_NE(level->Player(), nullptr);
+    level->Player()->GetComponent<engine::Collider>()->SetEnabled(false);
     std::vector<BallBehaviour*> dropped;
     for (const auto& cup : level->Cups()->Cups()) {
       BallBehaviour* ball = BallFactory::Instance().GetBall(BallColor::Red);

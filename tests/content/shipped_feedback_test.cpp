@@ -59,6 +59,14 @@ class ShippedFeedbackTest : public ::testing::Test {
     for (int i = 0; i < n; ++i) game->RunFrame(kFrame);
   }
 
+  // Where a world point is drawn now, in pixels from the screen's bottom left.
+  glm::vec2 OnScreen(const glm::vec3& world) const {
+    engine::DrawList list;
+    engine::CollectDrawList(game->Scene(), content::Settings(*Shipped().content).scene, engine::Time::Now(), list);
+    const glm::vec4 clip = list.projection * list.view * glm::vec4(world, 1.0f);
+    return {(clip.x / clip.w * 0.5f + 0.5f) * kPhoneWidth, (clip.y / clip.w * 0.5f + 0.5f) * kPhoneHeight};
+  }
+
   // The screen pixels the playing particles cover now.
   int CoveredPixels() const {
     engine::DrawList list;
@@ -106,7 +114,9 @@ TEST_F(ShippedFeedbackTest, AScoreBurstCoversAPatchAPlayerSees) {
 }
 
 // Nobody taps: the first ball knocks the character off its ropes, it falls on the stage and
-// crumples: its head ends below half the height it hung at, measured from the stage.
+// crumples: its head ends below half the height it hung at, measured from the stage, and the
+// body lies across the screen rather than away from the raised camera, where it would shrink
+// to a blob.
 TEST_F(ShippedFeedbackTest, AHitCharacterCrumplesOnTheStage) {
   PlayerBehaviour* player = level->Player();
   ASSERT_NE(player, nullptr);
@@ -122,8 +132,10 @@ TEST_F(ShippedFeedbackTest, AHitCharacterCrumplesOnTheStage) {
   const float top = stage->Position().y + floor.center.y + floor.halfExtents.y;
 
   float hanging = 0.0f;
+  float hangingLength = 0.0f;
   for (int i = 0; i < 60 * 10 && !ragdoll->IsRagdoll(); ++i) {
     hanging = head->Position().y - top;
+    hangingLength = glm::distance(OnScreen(head->Position()), OnScreen(player->GetTransform().Position()));
     Frames(1);
   }
   ASSERT_TRUE(ragdoll->IsRagdoll()) << "the character was never hit";
@@ -147,6 +159,9 @@ TEST_F(ShippedFeedbackTest, AHitCharacterCrumplesOnTheStage) {
   const float fallen = head->Position().y - top;
   EXPECT_LT(fallen, 0.5f * hanging) << "the head hung " << hanging << " above the stage and is " << fallen
                                     << " above it 1.5 s after the hit";
+  const float lyingLength = glm::distance(OnScreen(head->Position()), OnScreen(player->GetTransform().Position()));
+  EXPECT_GE(lyingLength, 0.8f * hangingLength) << "from head to body the fallen character spans " << lyingLength
+                                               << " px on the screen; hanging it spanned " << hangingLength;
 }
 
 // The winning change of the cups' colours sets off a celebration at once, long before the
