@@ -19,6 +19,7 @@
 #include "flow/command_line.h"
 #include "flow/headless_game.h"
 #include "flow/level_analysis.h"
+#include "flow/moments.h"
 #include "flow/replay.h"
 #include "flow/window_game.h"
 #include "platform/core/log.h"
@@ -298,9 +299,18 @@ int InWindow(const CommandLine& options, const std::filesystem::path& contentFol
   if (font == nullptr) std::fprintf(stderr, "cupmatch: %s; texts are not drawn\n", fontError.c_str());
   window.SetUiFont(font.get());
   window.SetMeasuring(options.frameStats);
-  // The run ends after its levels as a headless one does: once the last game-over panel is left.
-  window.SetStopWhen([&] { return levels.Done(); });
+  std::optional<MomentCapture> moments;
+  if (options.moments) {
+    std::error_code ec;
+    std::filesystem::create_directories(*options.moments, ec);
+    moments.emplace(*AddMomentWatcher(game), *display.renderer, *options.moments);
+    window.SetOnPicture([&] { moments->AfterPicture(); });
+  }
+  // The run ends after its levels as a headless one does: once the last game-over panel is left
+  // (or once it has all its moments).
+  window.SetStopWhen([&] { return levels.Done() || (moments && moments->Done()); });
   int status = play(window);
+  if (moments && !moments->Finish(engine::FindUiFont(contentFolder)) && status == 0) status = 1;
   if (!run.recording.Write() && status == 0) status = 1;
   if (options.frameStats) {
     std::printf("%s\n", FormatFrameStats(window.Times()).c_str());

@@ -87,6 +87,11 @@ const std::vector<Flag>& Flags() {
        "play --frames N frames at the fixed step, write the last one as a PNG, exit", &CommandLine::screenshot, true},
       {"--frames", Kind::Count, "N", "frames", kScreenshot, "",
        "the frames a --screenshot run plays (game time: the same seed, the same picture)", &CommandLine::frames},
+      {"--moments", Kind::Path, "DIR", "a folder", kWindow | kScreenshot, "",
+       "keep DIR/KIND.png, the first of each key moment (shot, contact, score, wrong colour, hit, win) a few "
+       "frames on, and DIR/sheet.png of all six; a kind already in DIR keeps its picture, and the run stops once "
+       "it has all six",
+       &CommandLine::moments},
       {"--frame-stats", Kind::Switch, nullptr, nullptr, kWindow | kScreenshot, "",
        "print the frame time (median, 99th percentile, maximum) of update and draw at exit", &CommandLine::frameStats},
       {"--headless", Kind::Switch, nullptr, nullptr, kHeadless, "",

@@ -39,6 +39,8 @@ struct CommandLine {
   // Draw this many frames at the fixed step, write the last as a PNG and exit.
   std::optional<std::string> screenshot;
   std::optional<int> frames;
+  // The folder for the pictures of the key moments of play and their sheet.
+  std::optional<std::string> moments;
   // At exit, the frame times split into update and draw.
   bool frameStats = false;
   // Write a replay of this run.

@@ -80,6 +80,7 @@ void WindowGame::UpdateAndDraw(int frames) {
   engine::UiLayout::ApplyShown(_engine.Scene());
   engine::CollectUiDrawList(_engine.Scene(), _font, _list.ui);
   _renderer.Draw(_list, _settings, size, size);
+  if (_onPicture) _onPicture();
   if (_measuring || !_firstShown) _renderer.Finish();
   const Clock::time_point drawn = _now();
   _window.Present();
@@ -121,6 +122,9 @@ void WindowGame::Run(float maxFrameSeconds) {
 }
 
 engine::Picture WindowGame::RunFixedFrames(int frames) {
-  for (int i = 0; i < frames && !_quit; ++i) Frame(engine::kFrameSeconds);
+  for (int i = 0; i < frames && !_quit; ++i) {
+    Frame(engine::kFrameSeconds);
+    if (_stopWhen && _stopWhen()) break;
+  }
   return _renderer.ReadPixels();
 }

@@ -40,8 +40,11 @@ class WindowGame {
   void SetUiFont(engine::UiFont* font) { _font = font; }
   // Time each frame's update and drawing; the drawing is waited for, so it counts whole.
   void SetMeasuring(bool measuring) { _measuring = measuring; }
-  // The real-time loop ends, besides when the window is closed, once this says so after a picture.
+  // The loop ends, besides when the window is closed, once this says so after a picture (the
+  // real-time loop, and the fixed frames before their count).
   void SetStopWhen(std::function<bool()> stop) { _stopWhen = std::move(stop); }
+  // Called after each picture is drawn, while it can still be read from the renderer.
+  void SetOnPicture(std::function<void()> onPicture) { _onPicture = std::move(onPicture); }
   // A stall counts no longer than this.
   static constexpr float kMaxFrameSeconds = 0.1f;
   // The real-time loop, until the window is closed. A frame longer than `maxFrameSeconds`
@@ -51,7 +54,7 @@ class WindowGame {
   // (none when it is short of half a frame), the picture.
   void Frame(float delta);
   // `frames` frames of the fixed step, so that the picture depends on the game alone; returns
-  // the last picture.
+  // the last picture (fewer frames when the stop condition says so first).
   engine::Picture RunFixedFrames(int frames);
 
   bool QuitRequested() const { return _quit; }
@@ -72,6 +75,7 @@ class WindowGame {
   engine::UiFont* _font = nullptr;
   Now _now = [] { return Clock::now(); };
   std::function<bool()> _stopWhen;
+  std::function<void()> _onPicture;
   std::vector<engine::WindowEvent> _events;
   std::vector<std::int64_t> _pointersDown;
   // Real time not yet played, in seconds; below zero when the game ran ahead by rounding.

@@ -1,6 +1,7 @@
 // On a phone held upright the level fills the width and leaves most of the height above it: the
 // stands behind the play fill a good part of that, from behind the play up, and stop short of the
-// top of the screen so that a strip of sky shows over them on every level and phone shape.
+// top of the screen so that a strip of sky shows over them on every level and phone shape. The sky
+// over them is not left empty: something stands or floats in it.
 #include <algorithm>
 #include <string>
 #include <vector>
@@ -30,6 +31,10 @@ struct Span {
   float low = 1e9f;
   float high = -1e9f;
 };
+
+// Of the sky above the stands, the share that drawn things cover less than this on some level and
+// phone shape leaves the top of a tall phone blank.
+constexpr float kMinSkyCover = 0.25f;
 
 Span ScreenY(const std::vector<glm::vec3>& points) {
   Span span;
@@ -68,6 +73,65 @@ TEST_P(ShippedBackdropTest, TheStandsFillTheSkyAboveThePlayAndLeaveAStripAtTheTo
       EXPECT_LE(back.low, play.high) << what;
       EXPECT_GE(back.high - play.high, kMinCover * (kHeight - play.high)) << what;
       EXPECT_LE(back.high, kMaxTop * kHeight) << what;
+    }
+  });
+  ASSERT_TRUE(made);
+}
+
+// The share of the screen's band from `low` to `high` (in pixels up from the bottom) that the screen
+// boxes of the scene's drawn leaves cover, sampled on a grid.
+float CoveredShare(const engine::Scene& scene, float width, float low, float high) {
+  struct Box {
+    glm::vec2 lo{1e9f};
+    glm::vec2 hi{-1e9f};
+  };
+  std::vector<Box> boxes;
+  const engine::Camera* camera = engine::Camera::Main();
+  for (const engine::Renderer* renderer : scene.FindObjectsOfType<engine::Renderer>()) {
+    const engine::GameObject& object = renderer->GetGameObject();
+    if (!renderer->Enabled() || !object.GetTransform().Children().empty()) continue;
+    std::vector<glm::vec3> corners;
+    engine::AppendDrawnCorners(object, corners);
+    Box box;
+    for (const glm::vec3& p : corners)
+      if (const auto s = camera->WorldToScreenPoint(p)) {
+        box.lo = glm::min(box.lo, glm::vec2(*s));
+        box.hi = glm::max(box.hi, glm::vec2(*s));
+      }
+    if (box.lo.x <= box.hi.x) boxes.push_back(box);
+  }
+  constexpr int kSteps = 40;
+  int covered = 0;
+  for (int i = 0; i < kSteps; ++i)
+    for (int j = 0; j < kSteps; ++j) {
+      const glm::vec2 p(width * (static_cast<float>(i) + 0.5f) / kSteps,
+                        low + (high - low) * (static_cast<float>(j) + 0.5f) / kSteps);
+      for (const Box& b : boxes)
+        if (p.x >= b.lo.x && p.x <= b.hi.x && p.y >= b.lo.y && p.y <= b.hi.y) {
+          ++covered;
+          break;
+        }
+    }
+  return static_cast<float>(covered) / (kSteps * kSteps);
+}
+
+TEST_P(ShippedBackdropTest, SomethingFillsTheSkyAboveTheStands) {
+  const int stored = GetParam();
+  ShippedGameOptions options;
+  if (stored > 0) options.preferences = StoreAtRegularLevel(stored);
+  const bool made = MakeShippedGameWith(1, std::move(options), [&](engine::Engine& engine) {
+    ASSERT_NE(PlayUntilLevelPrepared(engine), nullptr);
+    const engine::GameObject* stands = engine.Scene().FindActiveObject("Stands");
+    ASSERT_NE(stands, nullptr);
+    std::vector<glm::vec3> standCorners;
+    engine::AppendDrawnCorners(*stands, standCorners);
+    for (const float aspect : {9.0f / 16.0f, 9.0f / 19.5f, 9.0f / 21.0f}) {
+      engine.SetScreenSize(kHeight * aspect, kHeight);
+      engine::UiLayout::Apply(engine.Scene());
+      CameraController::Instance().FrameLevel();
+      const float top = ScreenY(standCorners).high;
+      const float share = CoveredShare(engine.Scene(), kHeight * aspect, top, kHeight);
+      EXPECT_GE(share, kMinSkyCover) << "aspect " << aspect << ": the sky from " << top << " up is covered " << share;
     }
   });
   ASSERT_TRUE(made);

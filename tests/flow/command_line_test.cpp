@@ -92,6 +92,7 @@ TEST(CommandLineTest, WindowOptionsAreRead) {
   EXPECT_EQ(r.options.frames, 120);
   EXPECT_TRUE(r.options.frameStats);
   EXPECT_TRUE(ParseCommandLine({"--fullscreen"}).options.fullscreen);
+  EXPECT_EQ(ParseCommandLine({"--screenshot", "a.png", "--frames", "9", "--moments", "shots"}).options.moments, "shots");
   // No mode flag: the window, at the size that fits the display.
   const auto plain = ParseCommandLine({});
   EXPECT_FALSE(plain.options.headless);
@@ -113,6 +114,7 @@ TEST(CommandLineTest, BadWindowOptionsGetOneLine) {
       {{"--window"}, "option --window needs a value"},
       {{"--frames", "0", "--screenshot", "a.png"}, "--frames wants a whole number of frames, 1 or more, not '0'"},
       {{"--screenshot", ""}, "--screenshot wants a PNG file"},
+      {{"--moments", ""}, "--moments wants a folder"},
   };
   for (const auto& c : cases) EXPECT_EQ(ParseCommandLine(c.args).error, c.error) << c.args[0];
 }
@@ -164,6 +166,7 @@ TEST(CommandLineTest, CombinationsOutsideTheirModesAreRefused) {
        "--window goes with a window run or --screenshot, not with --headless"},
       {{"--frame-stats", "--headless", "--autoplay"},
        "--frame-stats goes with a window run or --screenshot, not with --headless"},
+      {{"--headless", "--autoplay", "--moments", "m"}, "--moments goes with a window run or --screenshot, not with --headless"},
       {{"--headless", "--autoplay", "--screenshot", "a.png", "--frames", "2"},
        "--headless and --screenshot are two modes: give one of them"},
       {{"--analyze", "--check-content"}, "--analyze and --check-content are two modes: give one of them"},

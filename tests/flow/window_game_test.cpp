@@ -222,6 +222,21 @@ TEST_F(WindowGameTest, PicturesArePlayedOnTheFixedStep) {
   for (float delta : watcher->deltas) EXPECT_FLOAT_EQ(delta, world->Time().fixedDeltaTime);
 }
 
+// A capture reads each picture between its drawing and its showing, and a run of fixed frames
+// that has what it came for stops short of its count.
+TEST_F(WindowGameTest, EachPictureIsHandedOnBeforeItIsShownAndFixedFramesStopWhenTold) {
+  std::vector<std::pair<std::size_t, int>> seen;  // pictures drawn and shown at each call
+  game.SetOnPicture([&] { seen.emplace_back(renderer.sizes.size(), window.presented); });
+  game.SetStopWhen([&] { return seen.size() >= 10; });
+  game.RunFixedFrames(30);
+  ASSERT_EQ(seen.size(), 10u);
+  for (std::size_t i = 0; i < seen.size(); ++i) {
+    EXPECT_EQ(seen[i].first, i + 1) << "picture " << i << " is drawn";
+    EXPECT_EQ(seen[i].second, static_cast<int>(i)) << "picture " << i << " is not shown yet";
+  }
+  EXPECT_EQ(renderer.sizes.size(), 10u);
+}
+
 TEST_F(WindowGameTest, FrameTimesAreKeptWhenMeasuredAndSummarised) {
   game.SetMeasuring(true);
   game.RunFixedFrames(5);
