@@ -57,7 +57,7 @@ const MomentLook& LookOf(MomentKind kind) {
   // The shot's ball clear of the barrel, the cup's mark up, the character falling, the confetti.
   static const std::array<MomentLook, kMomentKinds.size()> looks = {{
       {"shot", "shot", "a ball leaves a launcher", 8},
-      {"contact", "contact", "a bat meets the ball", 2},
+      {"contact", "contact", "a bat meets the ball", 5},
       {"score", "score", "into the cup that wants its colour", 12},
       {"wrong-colour", "wrong colour", "into a cup that wants another", 12},
       {"hit", "hit", "a ball reaches the character", 18},
