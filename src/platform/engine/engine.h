@@ -126,7 +126,7 @@ class SteppedClock {
 
   void AdvanceFrames(int frames);
   // Runs whole frames until at least `seconds` of game time have passed; returns early when the
-  // time scale is 0, since then no number of frames would get there.
+  // time scale is 0 or the game is paused, since then no number of frames would get there.
   void AdvanceSeconds(double seconds);
   float FrameDelta() const { return _frameDelta; }
   void SetFrameDelta(float seconds) { _frameDelta = seconds; }

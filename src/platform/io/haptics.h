@@ -1,5 +1,6 @@
 #pragma once
-// Short vibrations that confirm the player's touches; devices without a motor get NullHaptics.
+// Short vibrations that confirm the player's touches and mark a blow; devices without a motor get
+// NullHaptics.
 #include <algorithm>
 #include <functional>
 #include <memory>
