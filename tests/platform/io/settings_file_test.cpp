@@ -2,6 +2,9 @@
 
 #include <gmock/gmock.h>
 
+#include <unistd.h>
+
+#include <cerrno>
 #include <filesystem>
 #include <memory>
 #include <optional>
@@ -94,6 +97,28 @@ TEST_F(SettingsFileTest, SetWritesAllThreeAndTheNextStartReadsThem) {
             "{\n  \"vibration\": true,\n  \"sfx\": false,\n  \"music\": false\n}\n");
   EXPECT_EQ(FileSettingsStore(folder.path / "new").Get(), (SwitchSettings{true, false, false}));
   EXPECT_THAT(log->Messages(LogLevel::Error), IsEmpty());
+}
+
+TEST_F(SettingsFileTest, AFailingDiskIsReportedOnceAndTheSwitchesHoldForTheRun) {
+  bool full = true;
+  FileCalls calls;
+  calls.Write = [&full](int fd, const void* data, std::size_t size) -> ssize_t {
+    if (full) {
+      errno = ENOSPC;
+      return -1;
+    }
+    return ::write(fd, data, size);
+  };
+  FileSettingsStore store(folder.path, calls);
+  EXPECT_FALSE(store.Set({false, true, true}));
+  EXPECT_FALSE(store.Set({false, false, true}));
+  EXPECT_EQ(store.Get(), (SwitchSettings{false, false, true})) << "held in memory all the same";
+  ASSERT_THAT(log->Messages(LogLevel::Error), SizeIs(1));
+  EXPECT_THAT(log->Messages(LogLevel::Error)[0], HasSubstr("cannot save " + File().string()));
+  full = false;
+  EXPECT_TRUE(store.Set({false, false, false}));
+  EXPECT_EQ(FileSettingsStore(folder.path).Get(), (SwitchSettings{false, false, false}));
+  EXPECT_THAT(log->Messages(LogLevel::Error), SizeIs(1));
 }
 
 TEST_F(SettingsFileTest, SyncedStoreSyncsAtTheStartAndAfterEverySaveOnceTheBytesAreThere) {
