@@ -26,6 +26,7 @@
 #include "platform/engine/engine.h"
 #include "platform/io/analytics.h"
 #include "platform/io/preferences.h"
+#include "platform/io/settings_file.h"
 #include "platform/render/gl/gl_renderer.h"
 #include "platform/window/sdl/sdl_window.h"
 #include "progress/player_data.h"
@@ -61,6 +62,14 @@ std::unique_ptr<engine::PreferenceStore> MakePreferences(const CommandLine& opti
   }
   if (!note.empty()) std::fprintf(stderr, "cupmatch: %s; progress is saved in %s\n", note.c_str(), folder.c_str());
   return std::make_unique<engine::FilePreferenceStore>(folder, engine::PreferenceFileCalls{}, PlayerData::StoredKinds());
+}
+
+// The switches live beside the progress; without a folder they hold for this run only.
+std::unique_ptr<engine::SettingsStore> MakeSettings(const CommandLine& options) {
+  const std::filesystem::path folder =
+      options.saveDir ? std::filesystem::path(*options.saveDir) : engine::FilePreferenceStore::DefaultFolder();
+  if (folder.empty()) return std::make_unique<engine::MemorySettingsStore>();
+  return std::make_unique<engine::FileSettingsStore>(folder);
 }
 
 std::unique_ptr<engine::Analytics> MakeAnalytics(const CommandLine& options) {
@@ -188,6 +197,7 @@ bool StartRun(const CommandLine& options, const content::ContentLoadResult& load
   setup.minigame = options.minigame;
   setup.logToStderr = false;
   setup.preferences = MakePreferences(options);
+  setup.settings = MakeSettings(options);
   setup.analytics = MakeAnalytics(options);
   setup.haptics = std::move(haptics);
   // The progress as the run found it, before the game touches it.

@@ -131,6 +131,8 @@ int main() {
       std::make_unique<engine::FilePreferenceStore>(kSaveFolder, engine::PreferenceFileCalls{},
                                                     PlayerData::StoredKinds()),
       cupmatch_sync_saves);
+  setup.settings = std::make_unique<engine::SyncedSettingsStore>(
+      std::make_unique<engine::FileSettingsStore>(kSaveFolder), cupmatch_sync_saves);
   setup.analytics = std::make_unique<engine::SyncedAnalytics>(
       std::make_unique<engine::JsonlAnalyticsSink>(std::string(kSaveFolder) + "/analytics.jsonl"),
       cupmatch_sync_saves);

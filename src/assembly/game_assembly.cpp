@@ -11,6 +11,7 @@ std::unique_ptr<engine::Engine> MakeGame(const content::ContentLoadResult& loade
   auto game = std::make_unique<engine::Engine>(settings);
   game->Physics().SetBackend(std::make_unique<engine::BulletPhysicsBackend>());
   game->SetPreferences(std::move(setup.preferences));
+  game->SetSavedSettings(std::move(setup.settings));
   game->SetAnalytics(std::move(setup.analytics));
   game->SetHaptics(std::move(setup.haptics));
   content::InstallOptions install;

@@ -12,6 +12,7 @@
 #include "platform/io/analytics.h"
 #include "platform/io/haptics.h"
 #include "platform/io/preferences.h"
+#include "platform/io/settings_file.h"
 
 struct GameSetup {
   // Every random draw follows it; the clock's when unset.
@@ -21,6 +22,8 @@ struct GameSetup {
   bool logToStderr = true;
   // Each is the engine's own (an empty memory store, none) when unset.
   std::unique_ptr<engine::PreferenceStore> preferences;
+  // The player's switches (settings.json beside the save); all on in memory when unset.
+  std::unique_ptr<engine::SettingsStore> settings;
   std::unique_ptr<engine::Analytics> analytics;
   std::unique_ptr<engine::Haptics> haptics;
 };

@@ -5,6 +5,7 @@
 #include "level/slowmo_toggler.h"
 #include "platform/core/game_object.h"
 #include "platform/core/tween.h"
+#include "platform/engine/engine.h"
 #include "platform/ui/ui_widgets.h"
 #include "ui/game_over_panel.h"
 #include "ui/in_game_panel.h"
@@ -62,6 +63,7 @@ const std::vector<Handler>& Handlers() {
         OnFlag<SlowmoToggler>("SlowmoToggler.Slowmo", "SlowmoToggler", &SlowmoToggler::Slowmo),
         Single("UIController.OnLevelCompleted", [] { UIController::Instance().OnLevelCompleted(); }),
         Single("UIController.OnLevelFailed", [] { UIController::Instance().OnLevelFailed(); }),
+        Single("Haptics.HeavyImpact", [] { engine::Engine::Current().Haptics().Play(engine::HapticType::HeavyImpact); }),
     };
     Handler shake;
     shake.name = "CameraController.CameraShake";

@@ -1,5 +1,6 @@
 #pragma once
-// The settings popup: three switches whose changes are only logged, and a close button.
+// The settings popup: three switches that set the player's settings, and a close button. While
+// it is shown the game stands still.
 #include "ui/base_content.h"
 #include "ui/toggle_element.h"
 
@@ -9,6 +10,7 @@ class SettingsPopup final : public BaseContent {
   void Close() override;
 
   void OnCloseButtonClicked();
+  // Each logs the new value and saves it.
   void OnVibrationToggleChanged(bool isEnabled);
   void OnSfxToggleChanged(bool isEnabled);
   void OnMusicToggleChanged(bool isEnabled);
@@ -20,8 +22,12 @@ class SettingsPopup final : public BaseContent {
     visit("_musicToggle", _musicToggle);
   }
 
+ protected:
+  // The switcher shows and hides a popup by its activation alone.
+  void OnEnable() override;
+  void OnDisable() override;
+
  private:
-  // Nothing reads them: the switches keep whatever state they were left in.
   engine::Ref<ToggleElement> _vibrationToggle;
   engine::Ref<ToggleElement> _sfxToggle;
   engine::Ref<ToggleElement> _musicToggle;

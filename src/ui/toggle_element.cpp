@@ -2,6 +2,8 @@
 
 #include "platform/core/tween.h"
 
+// The switches live on the settings popup, which stops game time: they animate on real time.
+
 void ToggleElement::OnToggleClicked() {
   if (_isInAnimation) return;
   _isInAnimation = true;
@@ -32,15 +34,17 @@ void ToggleElement::AnimateBackground() {
   engine::Image* background = _missing.Get(_toggleBackground, *this, "_toggleBackground");
   if (background == nullptr) return;
   const glm::vec4& color = _state == ToggleState::Active ? _toggleActiveColor : _toggleDeactiveColor;
-  engine::UiTweens::Color(*background, color, kAnimationDuration).SetEase(engine::Ease::Linear);
+  engine::UiTweens::Color(*background, color, kAnimationDuration).SetEase(engine::Ease::Linear).SetUnscaled();
 }
 
 void ToggleElement::MoveHandle(std::function<void()> onComplete) {
   const float x = _state == ToggleState::Active ? kHandleOffset : -kHandleOffset;
   if (engine::Image* handle = _missing.Get(_toggleHandle, *this, "_toggleHandle")) {
-    engine::Tweens::LocalMoveX(handle->GetTransform(), x, kAnimationDuration).OnComplete(std::move(onComplete));
+    engine::Tweens::LocalMoveX(handle->GetTransform(), x, kAnimationDuration).SetUnscaled().OnComplete(std::move(onComplete));
     return;
   }
   // No handle to move: the switch still waits out its animation before it takes a click again.
-  engine::Tweens::To([] { return 0.0f; }, [](float) {}, 1.0f, kAnimationDuration, this).OnComplete(std::move(onComplete));
+  engine::Tweens::To([] { return 0.0f; }, [](float) {}, 1.0f, kAnimationDuration, this)
+      .SetUnscaled()
+      .OnComplete(std::move(onComplete));
 }

@@ -41,13 +41,14 @@ void UIController::OnLevelChangeRequested() {
     // While it comes and while it covers it takes every press, so a double tap on a game-over
     // button starts one next level.
     image->SetRaycastTarget(_coverTakesPresses);
-    engine::UiTweens::Alpha(*image, 1.0f, CrossfadeImageFadeTime).SetEase(CrossfadeEaseType);
+    engine::UiTweens::Alpha(*image, 1.0f, CrossfadeImageFadeTime).SetEase(CrossfadeEaseType).SetUnscaled();
   }
   // The cover is timed apart from the image, so that it still comes when the image is missing or
   // goes away mid-fade; made after the fade, it completes after the fade's last step. It must
   // never come within the request itself, which the scene controller is not ready for.
   engine::Tweens::To([] { return 0.0f; }, [](float) {}, 1.0f, CrossfadeImageFadeTime, this)
       .SetEase(CrossfadeEaseType)
+      .SetUnscaled()
       .OnComplete(covered);
 }
 
@@ -59,7 +60,8 @@ void UIController::LiftCover() {
   // The level under it is in play: a tap while the cover fades away counts.
   image->SetRaycastTarget(false);
   engine::Ref<engine::Image> faded(image);
-  engine::UiTweens::Alpha(*image, 0.0f, CrossfadeImageFadeTime).OnComplete([faded] {
+  // On real time, as the cover's coming is: the settings may stop the game under it.
+  engine::UiTweens::Alpha(*image, 0.0f, CrossfadeImageFadeTime).SetUnscaled().OnComplete([faded] {
     if (engine::Image* done = faded.Get()) done->GetGameObject().SetActive(false);
   });
 }

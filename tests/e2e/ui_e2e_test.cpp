@@ -24,6 +24,7 @@
 #include "flow/window_game.h"
 #include "platform/io/analytics.h"
 #include "platform/io/preferences.h"
+#include "platform/io/settings_file.h"
 #include "platform/physics/bullet/bullet_physics.h"
 #include "platform/render/gl/gl_renderer.h"
 #include "platform/ui/ui_font.h"
@@ -33,6 +34,7 @@
 #include "progress/player_data.h"
 #include "ui/game_over_panel.h"
 #include "ui/lv_indicator_element.h"
+#include "ui/toggle_element.h"
 #include "ui/ui.h"
 
 namespace {
@@ -111,6 +113,7 @@ class UiEndToEndTest : public ::testing::Test {
     game->SetPreferences(std::make_unique<engine::FilePreferenceStore>(folder / "save", engine::PreferenceFileCalls{},
                                                                       PlayerData::StoredKinds()));
     game->SetAnalytics(std::make_unique<engine::JsonlAnalyticsSink>(folder / "analytics.jsonl"));
+    game->SetSavedSettings(std::make_unique<engine::FileSettingsStore>(folder / "save"));
     EXPECT_TRUE(content::InstallContent(loaded, game->Scene(), {}));
     engine::SdlWindowOptions options;
     options.width = kWidth;
@@ -164,6 +167,33 @@ class UiEndToEndTest : public ::testing::Test {
       Click(glm::vec2(kWidth, kHeight) / 2.0f);
       Frames(1);
     }
+  }
+
+  // The game and its window go; the save folder stays.
+  void Quit() {
+    play.reset();
+    renderer.reset();
+    opened.window.reset();
+    game.reset();
+  }
+
+  // A click where the button on the object `name` is drawn, and the frames of the UI's answer.
+  void ClickButton(const std::string& name) {
+    engine::UiLayout::ApplyShown(game->Scene());
+    for (engine::GameObject* o : engine::UiLayout::DrawOrder(game->Scene()))
+      if (o->GetComponent<engine::Button>() != nullptr && o->Name() == name) {
+        Click(engine::UiLayout::ScreenCenter(*o).value());
+        Frames(20);
+        return;
+      }
+    ADD_FAILURE() << name << " is not drawn";
+  }
+
+  ToggleState Switch(const std::string& name) const {
+    for (ToggleElement* toggle : game->Scene().FindObjectsOfType<ToggleElement>())
+      if (toggle->GetGameObject().Name() == name) return toggle->State();
+    ADD_FAILURE() << "no switch " << name;
+    return ToggleState::Active;
   }
 
   engine::Button* ShownGameOverButton() const {
@@ -303,6 +333,25 @@ TEST_F(UiEndToEndTest, ADoubleTapOnAGameOverButtonStartsOneNextLevel) {
     TearDown();
     std::filesystem::create_directories(folder);
   }
+}
+
+TEST_F(UiEndToEndTest, ASwitchClickedOffStaysOffAfterARestart) {
+  const std::string level2 = R"({"IsTutorialCompleted": 1, "PlayerLevel": 2})";
+  if (!Open(level2)) GTEST_SKIP() << "no window with an OpenGL context here: " << opened.error;
+  Frames(30);
+  ClickButton("SettingsButton");
+  ASSERT_EQ(UI::Popup().CurrentPopup(), ContentTypes::SettingsPopup);
+  ClickButton("Sfx");
+  EXPECT_EQ(Switch("Sfx"), ToggleState::Deactive);
+  ClickButton("CloseButton");
+  Quit();
+
+  if (!Open(level2)) GTEST_SKIP() << "no window the second time: " << opened.error;
+  Frames(30);
+  ClickButton("SettingsButton");
+  EXPECT_EQ(Switch("Sfx"), ToggleState::Deactive);
+  EXPECT_EQ(Switch("Vibration"), ToggleState::Active);
+  EXPECT_EQ(Switch("Music"), ToggleState::Active);
 }
 
 }  // namespace

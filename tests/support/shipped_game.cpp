@@ -42,6 +42,8 @@ bool MakeShippedGameWith(std::uint64_t seed, ShippedGameOptions options, const s
   setup.minigame = options.minigame;
   setup.logToStderr = false;
   setup.preferences = std::move(options.preferences);
+  setup.settings = std::move(options.settings);
+  setup.haptics = std::move(options.haptics);
   const std::unique_ptr<engine::Engine> game = MakeGame(loaded, std::move(setup));
   if (game == nullptr) return false;
   play(*game);

@@ -11,7 +11,9 @@
 
 #include "flow/headless_game.h"
 #include "platform/engine/engine.h"
+#include "platform/io/haptics.h"
 #include "platform/io/preferences.h"
+#include "platform/io/settings_file.h"
 
 class LevelBehaviour;
 
@@ -25,6 +27,10 @@ struct ShippedGameOptions {
   // The store it reads and writes; the engine's own when unset.
   std::unique_ptr<engine::PreferenceStore> preferences;
   bool minigame = false;
+  // The player's switches; all on in memory when unset.
+  std::unique_ptr<engine::SettingsStore> settings = nullptr;
+  // The device behind the vibration switch; none when unset.
+  std::unique_ptr<engine::Haptics> haptics = nullptr;
 };
 
 // A fresh game of the shipped content (loaded once) on Bullet for one sample, as

@@ -3,6 +3,7 @@
 
 #include <gmock/gmock.h>
 
+#include "progress/game_settings.h"
 #include "ui/settings_popup.h"
 #include "ui/toggle_element.h"
 #include "ui/ui.h"
@@ -113,23 +114,61 @@ struct HandlerCase {
   void (SettingsPopup::*handler)(bool);
   bool value;
   const char* message;
+  Setting setting;
 };
 
 class SettingsHandlerTest : public UiFixture, public ::testing::WithParamInterface<HandlerCase> {};
 
-TEST_P(SettingsHandlerTest, HandlerLogsTheNewValue) {
+// Each handler logs and sets its own setting, saved at once; a change is announced once, and
+// setting what is already set announces nothing.
+TEST_P(SettingsHandlerTest, HandlerLogsTheNewValueAndSetsItsSetting) {
+  const HandlerCase& c = GetParam();
+  world->SetSavedSettings(std::make_unique<engine::MemorySettingsStore>(engine::SwitchSettings{!c.value, !c.value, !c.value}));
+  std::vector<std::pair<Setting, bool>> changes;
+  const auto sub = GameSettings::Changed.SubscribeScoped([&](Setting s, bool on) { changes.emplace_back(s, on); });
   auto* popup = Make("Settings").AddComponent<SettingsPopup>();
-  (popup->*GetParam().handler)(GetParam().value);
-  EXPECT_THAT(log->Messages(LogLevel::Info), ElementsAre(GetParam().message));
+  (popup->*c.handler)(c.value);
+  (popup->*c.handler)(c.value);
+  EXPECT_THAT(log->Messages(LogLevel::Info), ElementsAre(c.message, c.message));
+  for (const Setting s : {Setting::Vibration, Setting::Effects, Setting::Music})
+    EXPECT_EQ(GameSettings::Get(s), s == c.setting ? c.value : !c.value) << static_cast<int>(s);
+  EXPECT_THAT(changes, ElementsAre(std::pair(c.setting, c.value)));
 }
 
-INSTANTIATE_TEST_SUITE_P(Settings, SettingsHandlerTest,
-                         ::testing::Values(HandlerCase{&SettingsPopup::OnVibrationToggleChanged, false, "vibration: False"},
-                                           HandlerCase{&SettingsPopup::OnVibrationToggleChanged, true, "vibration: True"},
-                                           HandlerCase{&SettingsPopup::OnSfxToggleChanged, false, "Sfx: False"},
-                                           HandlerCase{&SettingsPopup::OnSfxToggleChanged, true, "Sfx: True"},
-                                           HandlerCase{&SettingsPopup::OnMusicToggleChanged, false, "Music: False"},
-                                           HandlerCase{&SettingsPopup::OnMusicToggleChanged, true, "Music: True"}));
+INSTANTIATE_TEST_SUITE_P(
+    Settings, SettingsHandlerTest,
+    ::testing::Values(HandlerCase{&SettingsPopup::OnVibrationToggleChanged, false, "vibration: False", Setting::Vibration},
+                      HandlerCase{&SettingsPopup::OnVibrationToggleChanged, true, "vibration: True", Setting::Vibration},
+                      HandlerCase{&SettingsPopup::OnSfxToggleChanged, false, "Sfx: False", Setting::Effects},
+                      HandlerCase{&SettingsPopup::OnSfxToggleChanged, true, "Sfx: True", Setting::Effects},
+                      HandlerCase{&SettingsPopup::OnMusicToggleChanged, false, "Music: False", Setting::Music},
+                      HandlerCase{&SettingsPopup::OnMusicToggleChanged, true, "Music: True", Setting::Music}));
+
+TEST_F(ToggleTest, PopupOpensShowingTheStoredStateSilentlyAndStopsTheGameWhileShown) {
+  world->SetSavedSettings(std::make_unique<engine::MemorySettingsStore>(engine::SwitchSettings{false, true, true}));
+  InstallUIController();
+  engine::GameObject& popupObject = Make("SettingsPopup");
+  popupObject.SetActive(false);
+  toggle->GetTransform().SetParent(&popupObject.GetTransform());
+  auto& popup = AddAuthored<SettingsPopup>(popupObject, [&](SettingsPopup& p) {
+    engine::SetField(p, "_vibrationToggle", engine::Ref<ToggleElement>(toggle));
+  });
+  RegisterPopup(ContentTypes::SettingsPopup, popup);
+  Frames(1);
+  EXPECT_FALSE(world->IsPaused());
+
+  UI::Popup().ChangePopup(ContentTypes::SettingsPopup);
+  EXPECT_TRUE(world->IsPaused());
+  EXPECT_EQ(toggle->State(), ToggleState::Deactive);
+  Frames(9);  // on real time: the game's is stopped
+  EXPECT_EQ(HandleX(), -30.0f);
+  EXPECT_EQ(background->Color(), kOffColor);
+  EXPECT_THAT(events, IsEmpty()) << "showing is not changing";
+  EXPECT_TRUE(GameSettings::Effects());
+
+  popup.OnCloseButtonClicked();
+  EXPECT_FALSE(world->IsPaused());
+}
 
 TEST_F(ToggleTest, PopupBoundToItsSwitchLogsClicksAndKeepsTheSwitchesAcrossClosing) {
   InstallUIController();

@@ -140,6 +140,28 @@ TEST_F(UIControllerTest, WholeHandOverCoversStartsTheLevelAndUncovers) {
   EXPECT_FALSE(crossfade->GetGameObject().ActiveSelf());
 }
 
+TEST_F(UIControllerTest, TheCrossfadeRunsOnRealTimeWhateverGameTimeDoes) {
+  // The settings popup may stop the game, or slow motion stretch it, while the cover moves.
+  const struct {
+    const char* what;
+    bool paused;
+    float timeScale;
+  } cases[] = {{"paused", true, 1.0f}, {"slowed", false, 0.25f}};
+  Frames(1);
+  for (const auto& c : cases) {
+    world->SetPaused(c.paused);
+    world->SetTimeScale(c.timeScale);
+    UIController::CrossFadeInitiated.Subscribe([] { BaseSceneController::LevelPrepared.Raise(); });
+    BaseSceneController::LevelChangeRequested.Raise();
+    Frames(30);
+    EXPECT_EQ(crossfade->Alpha(), 1.0f) << c.what;
+    Frames(30);
+    EXPECT_EQ(crossfade->Alpha(), 0.0f) << c.what;
+    EXPECT_FALSE(crossfade->GetGameObject().ActiveSelf()) << c.what;
+    UIController::CrossFadeInitiated.Clear();
+  }
+}
+
 TEST_F(UIControllerTest, DeactivationRemovesTheSubscriptionsForGood) {
   Frames(1);
   ui->GetGameObject().SetActive(false);

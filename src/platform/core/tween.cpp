@@ -54,6 +54,11 @@ TweenHandle& TweenHandle::OnComplete(std::function<void()> callback) {
   return *this;
 }
 
+TweenHandle& TweenHandle::SetUnscaled(bool unscaled) {
+  if (auto* t = Manager().Find(_id)) t->unscaled = unscaled;
+  return *this;
+}
+
 bool TweenHandle::IsActive() const { return _id != 0 && HasCurrentEngine() && Manager().IsActive(_id); }
 
 void TweenHandle::Kill(bool complete) const {
@@ -192,7 +197,7 @@ bool TweenManager::Advance(Tween& t, double deltaTime) {
   return false;
 }
 
-void TweenManager::Step(float deltaTime, std::uint64_t frame) {
+void TweenManager::Step(float deltaTime, float unscaledDeltaTime, std::uint64_t frame) {
   _frame = frame;
   ++_stepDepth;
   // Tweens made during this step (by callbacks) wait for the next frame.
@@ -204,7 +209,7 @@ void TweenManager::Step(float deltaTime, std::uint64_t frame) {
       t.dead = true;
       continue;
     }
-    Advance(t, deltaTime);
+    Advance(t, t.unscaled ? unscaledDeltaTime : deltaTime);
   }
   --_stepDepth;
   // The finished ones are kept for Make, their callbacks let go now.

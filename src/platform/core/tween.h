@@ -12,6 +12,8 @@
 // - A tween whose target object is destroyed stops silently: no update, no completion.
 // - Kill() stops without completing unless asked to complete.
 // - Updates run in creation order, so tweens completing on one frame complete in that order.
+// - A tween set unscaled runs on real time: slow motion and the pause leave it alone (the UI's
+//   own animations, which must go on while the game stands).
 #include <cstdint>
 #include <functional>
 #include <memory>
@@ -40,6 +42,7 @@ class TweenHandle {
   TweenHandle& SetLoops(int loops, LoopType type = LoopType::Restart);
   TweenHandle& OnUpdate(std::function<void()> callback);
   TweenHandle& OnComplete(std::function<void()> callback);
+  TweenHandle& SetUnscaled(bool unscaled = true);
 
   bool IsActive() const;
   void Kill(bool complete = false) const;
@@ -75,8 +78,9 @@ class TweenManager {
   void SetDefaultEase(Ease ease) { _defaultEase = ease; }
 
   void SetFrame(std::uint64_t frame) { _frame = frame; }
-  // The tweens phase: advances every tween by `deltaTime` of game time.
-  void Step(float deltaTime, std::uint64_t frame);
+  // The tweens phase: advances every tween by `deltaTime` of game time, the unscaled ones by
+  // `unscaledDeltaTime`.
+  void Step(float deltaTime, float unscaledDeltaTime, std::uint64_t frame);
 
  private:
   friend class TweenHandle;
@@ -102,6 +106,7 @@ class TweenManager {
     double elapsed = 0.0;
     bool started = false;
     bool dead = false;
+    bool unscaled = false;
   };
   Tween& Make();
   TweenHandle AddTransform(Transform& transform, Channel channel, const glm::vec3& end, float duration);

@@ -24,7 +24,8 @@ Engine::Engine(EngineSettings settings)
     : _settings(settings),
       _preferences(std::make_unique<MemoryPreferenceStore>()),
       _analytics(std::make_unique<NullAnalytics>()),
-      _haptics(std::make_unique<NullHaptics>()) {
+      _savedSettings(std::make_unique<MemorySettingsStore>()),
+      _haptics(std::make_unique<NullHaptics>(), [this] { return _savedSettings->Get().vibration; }) {
   ENGINE_ASSERT(g_current == nullptr, "only one engine may run at a time");
   g_current = this;
   _time.fixedDeltaTime = settings.fixedDeltaTime;
@@ -70,6 +71,16 @@ void Engine::SetFixedDeltaTime(float seconds) {
   if (seconds > 0.0f) _time.fixedDeltaTime = seconds;
 }
 
+void Engine::SetPaused(bool paused) {
+  if (_time.paused == paused) return;
+  _time.paused = paused;
+  engine::Time::PauseChanged.Raise(paused);
+}
+
+void Engine::SetSavedSettings(std::unique_ptr<SettingsStore> store) {
+  if (store) _savedSettings = std::move(store);
+}
+
 void Engine::SetPreferences(std::unique_ptr<PreferenceStore> store) {
   if (store) _preferences = std::move(store);
 }
@@ -79,7 +90,7 @@ void Engine::SetAnalytics(std::unique_ptr<engine::Analytics> analytics) {
 }
 
 void Engine::SetHaptics(std::unique_ptr<engine::Haptics> haptics) {
-  if (haptics) _haptics = std::move(haptics);
+  if (haptics) _haptics.SetDevice(std::move(haptics));
 }
 
 void Engine::OnObjectDeactivated(GameObject& object) { _routines.StopAllOf(object.Id()); }
@@ -88,7 +99,8 @@ void Engine::RunFrame(float unscaledDelta) {
   unscaledDelta = std::max(0.0f, unscaledDelta);
   ++_time.frameCount;
   _time.unscaledDeltaTime = unscaledDelta;
-  _time.deltaTime = unscaledDelta * _time.timeScale;
+  const bool paused = _time.paused;
+  _time.deltaTime = paused ? 0.0f : unscaledDelta * _time.timeScale;
   _time.time += _time.deltaTime;
   _time.unscaledTime += unscaledDelta;
   _routines.SetClock(_time.time, _time.frameCount);
@@ -99,17 +111,21 @@ void Engine::RunFrame(float unscaledDelta) {
   if (_inputSource) _inputSource->Poll(_input);
   _input.BeginFrame();
   if (_pointerHandler) _pointerHandler->Handle(_input);
+  // A tap on the stopped scene would swing the hands as the game goes on again.
+  if (paused) _input.TakePress();
 
   // 2. fixed steps
-  _fixedAccumulator += _time.deltaTime;
-  int steps = 0;
-  const double fixed = _time.fixedDeltaTime;
-  while (_fixedAccumulator + kTimeEpsilon >= fixed && steps < _settings.maxFixedStepsPerFrame) {
-    _fixedAccumulator -= fixed;
-    ++steps;
-    _physics.FixedStep(_time.fixedDeltaTime);
+  if (!paused) {
+    _fixedAccumulator += _time.deltaTime;
+    int steps = 0;
+    const double fixed = _time.fixedDeltaTime;
+    while (_fixedAccumulator + kTimeEpsilon >= fixed && steps < _settings.maxFixedStepsPerFrame) {
+      _fixedAccumulator -= fixed;
+      ++steps;
+      _physics.FixedStep(_time.fixedDeltaTime);
+    }
+    if (steps == _settings.maxFixedStepsPerFrame && _fixedAccumulator > fixed) _fixedAccumulator = 0.0;
   }
-  if (steps == _settings.maxFixedStepsPerFrame && _fixedAccumulator > fixed) _fixedAccumulator = 0.0;
 
   // 3. pointer presses
   _physics.PointerPhase(_input.PrimaryPressedThisFrame(), _input.PointerPosition());
@@ -119,9 +135,11 @@ void Engine::RunFrame(float unscaledDelta) {
   _scene->RunUpdates();
 
   // 6-8. routines, invocations, tweens
-  _routines.Step(_time.time, _time.frameCount);
-  _invoker.Step(_time.time);
-  _tweens.Step(_time.deltaTime, _time.frameCount);
+  if (!paused) {
+    _routines.Step(_time.time, _time.frameCount);
+    _invoker.Step(_time.time);
+  }
+  _tweens.Step(_time.deltaTime, unscaledDelta, _time.frameCount);
 
   // 9. destruction
   _scene->ProcessDestroyQueue();
@@ -154,6 +172,8 @@ float Time::TimeScale() { return Engine::Current().Time().timeScale; }
 void Time::SetTimeScale(float scale) { Engine::Current().SetTimeScale(scale); }
 double Time::Now() { return Engine::Current().Time().time; }
 std::uint64_t Time::FrameCount() { return Engine::Current().Time().frameCount; }
+bool Time::IsPaused() { return Engine::Current().IsPaused(); }
+void Time::SetPaused(bool paused) { Engine::Current().SetPaused(paused); }
 
 bool Input::PrimaryPressedThisFrame() { return Engine::Current().Input().PrimaryPressedThisFrame(); }
 bool Input::PrimaryHeld() { return Engine::Current().Input().PrimaryHeld(); }

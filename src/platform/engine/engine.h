@@ -8,15 +8,16 @@
 // The order of one frame:
 //   1. input            the input source queues its events, then the frame's presses are read;
 //                       the UI takes those that land on it
+//                       (while paused the scene gets none: only the UI's presses count)
 //   2. fixed steps      as many as the accumulated game time asks; each runs the physics
 //                       backend, then delivers the step's trigger entries
 //   3. pointer presses  a press the UI does not take is cast from the main camera into the
 //                       scene and delivered to the collider it hits
 //   4. first frames     OnStart of components that have not started
 //   5. every frame      OnUpdate
-//   6. routines
-//   7. repeating invocations
-//   8. tweens
+//   6. routines         (not while paused)
+//   7. repeating invocations (not while paused)
+//   8. tweens           game-time ones by the frame's game time, unscaled ones by real time
 //   9. destruction      objects whose destruction was requested are torn down and freed
 #include <cstdint>
 #include <memory>
@@ -30,6 +31,7 @@
 #include "platform/core/log.h"
 #include "platform/physics/physics.h"
 #include "platform/io/preferences.h"
+#include "platform/io/settings_file.h"
 #include "platform/core/routine.h"
 #include "platform/core/scene.h"
 #include "platform/core/tween.h"
@@ -68,6 +70,10 @@ class Engine {
   const GameTime& Time() const { return _time; }
   void SetTimeScale(float scale);
   void SetFixedDeltaTime(float seconds);
+  // Stops game time (physics, routines, invocations, game tweens) until let go; the time scale
+  // is kept for after. Raises Time::PauseChanged when the state changes.
+  void SetPaused(bool paused);
+  bool IsPaused() const { return _time.paused; }
 
   RoutineScheduler& Routines() { return _routines; }
   Invoker& Invocations() { return _invoker; }
@@ -81,7 +87,11 @@ class Engine {
   void SetPreferences(std::unique_ptr<PreferenceStore> store);
   engine::Analytics& Analytics() { return *_analytics; }
   void SetAnalytics(std::unique_ptr<engine::Analytics> analytics);
-  engine::Haptics& Haptics() { return *_haptics; }
+  // The player's switches; all on in memory until a store is set.
+  SettingsStore& SavedSettings() { return *_savedSettings; }
+  void SetSavedSettings(std::unique_ptr<SettingsStore> store);
+  // The device behind the vibration switch: nothing reaches it while vibration is off.
+  engine::Haptics& Haptics() { return _haptics; }
   void SetHaptics(std::unique_ptr<engine::Haptics> haptics);
 
   // Runs one frame of `unscaledDelta` real seconds.
@@ -103,7 +113,8 @@ class Engine {
   PhysicsWorld _physics;
   std::unique_ptr<PreferenceStore> _preferences;
   std::unique_ptr<engine::Analytics> _analytics;
-  std::unique_ptr<engine::Haptics> _haptics;
+  std::unique_ptr<SettingsStore> _savedSettings;
+  SwitchedHaptics _haptics;
   std::shared_ptr<LogSink> _stderrSink;
   std::unique_ptr<engine::Scene> _scene;  // last member: destroyed first, while the services still exist
 };
@@ -115,7 +126,7 @@ class SteppedClock {
 
   void AdvanceFrames(int frames);
   // Runs whole frames until at least `seconds` of game time have passed; returns early when the
-  // time scale is 0, since then no number of frames would get there.
+  // time scale is 0 or the game is paused, since then no number of frames would get there.
   void AdvanceSeconds(double seconds);
   float FrameDelta() const { return _frameDelta; }
   void SetFrameDelta(float seconds) { _frameDelta = seconds; }

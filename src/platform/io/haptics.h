@@ -1,11 +1,16 @@
 #pragma once
-// Short vibrations that confirm the player's touches; devices without a motor get NullHaptics.
+// Short vibrations that confirm the player's touches and mark a blow; devices without a motor get
+// NullHaptics.
 #include <algorithm>
+#include <functional>
+#include <memory>
+#include <utility>
 #include <vector>
 
 namespace engine {
 
-enum class HapticType { LightImpact };
+// LightImpact confirms a touch; HeavyImpact marks a blow (a ball hitting the character).
+enum class HapticType { LightImpact, HeavyImpact };
 
 class Haptics {
  public:
@@ -28,6 +33,21 @@ class HapticsRecorder final : public Haptics {
 
  private:
   std::vector<HapticType> _played;
+};
+
+// Hands requests on to the device only while `enabled` says so: the player's vibration switch.
+class SwitchedHaptics final : public Haptics {
+ public:
+  SwitchedHaptics(std::unique_ptr<Haptics> device, std::function<bool()> enabled)
+      : _device(std::move(device)), _enabled(std::move(enabled)) {}
+  void Play(HapticType type) override {
+    if (_device && (!_enabled || _enabled())) _device->Play(type);
+  }
+  void SetDevice(std::unique_ptr<Haptics> device) { _device = std::move(device); }
+
+ private:
+  std::unique_ptr<Haptics> _device;
+  std::function<bool()> _enabled;
 };
 
 }  // namespace engine

@@ -216,17 +216,18 @@ DecodedPreferences DecodePreferences(const std::string& bytes, const PreferenceK
   return result;
 }
 
-PreferenceLoad LoadPreferenceFile(const fs::path& entry, const PreferenceKinds& expected, const FileCalls& calls,
-                                  const std::function<std::string(const PreferenceMap&)>& saveKept) {
-  PreferenceLoad result;
+KeptFileLoad LoadKeptFile(const fs::path& entry, const std::string& label, const FileCalls& calls,
+                          const std::function<FileVerdict(const std::string& bytes)>& decode,
+                          const std::function<std::string()>& saveKept) {
+  KeptFileLoad result;
   const fs::path file = FollowLinks(entry);
   const FileBytes read = ReadRegularFile(file, calls);
   if (read.missing) return result;
 
-  std::string message = "Preferences: " + entry.string();
+  std::string message = label + ": " + entry.string();
   if (file != entry) message += " (a link to " + file.string() + ")";
   message += " ";
-  // Not damage: moving it aside would lose progress that a fixed permission gives back.
+  // Not damage: moving it aside would lose what a fixed permission gives back.
   if (read.unreadable) {
     result.persistent = false;
     Log::Error(message + read.problem +
@@ -235,34 +236,20 @@ PreferenceLoad LoadPreferenceFile(const fs::path& entry, const PreferenceKinds& 
     return result;
   }
 
-  DecodedPreferences decoded;
+  FileVerdict verdict;
   if (read.problem.empty()) {
-    decoded = DecodePreferences(read.bytes, expected);
+    verdict = decode(read.bytes);
   } else {
-    decoded.problem = read.problem;
+    verdict.problem = read.problem;
   }
-  if (decoded.Clean()) {
-    result.values = std::move(decoded.values);
-    return result;
-  }
+  if (verdict.Clean()) return result;
 
-  if (!decoded.problem.empty()) {
-    message += decoded.problem + "; starting from defaults";
+  if (!verdict.problem.empty()) {
+    message += verdict.problem + "; starting from defaults";
   } else {
-    std::vector<std::string> parts;
-    if (!decoded.badValues.empty()) {
-      parts.push_back("holds values that cannot be used for keys " + Joined(decoded.badValues) +
-                      "; those start from defaults");
-    }
-    if (!decoded.repeatedKeys.empty()) {
-      parts.push_back("gives keys more than once: " + Joined(decoded.repeatedKeys) + "; the last of each is used");
-    }
-    std::string text;
-    for (std::size_t i = 0; i < parts.size(); ++i) text += (i ? "; it " : "") + parts[i];
-    const std::size_t kept = decoded.values.size();
-    message += text + "; " + std::to_string(kept) + (kept == 1 ? " value is" : " values are") + " kept";
+    message += verdict.damage + "; " + std::to_string(verdict.kept) + (verdict.kept == 1 ? " value is" : " values are") +
+               " kept";
   }
-  result.values = std::move(decoded.values);
 
   // A link to a device or a FIFO is ours to move; what it points at is not.
   const fs::path bad = read.regular ? file : entry;
@@ -276,12 +263,40 @@ PreferenceLoad LoadPreferenceFile(const fs::path& entry, const PreferenceKinds& 
   }
   message += bad == file ? "; the bad file is kept as " : "; the link is kept as ";
   message += aside.string();
-  if (!result.values.empty()) {
-    if (const std::string saveProblem = saveKept(result.values); !saveProblem.empty()) {
+  if (verdict.kept > 0) {
+    if (const std::string saveProblem = saveKept(); !saveProblem.empty()) {
       message += "; writing the kept values to a fresh file failed: " + saveProblem;
     }
   }
   Log::Error(message);
+  return result;
+}
+
+PreferenceLoad LoadPreferenceFile(const fs::path& entry, const PreferenceKinds& expected, const FileCalls& calls,
+                                  const std::function<std::string(const PreferenceMap&)>& saveKept) {
+  PreferenceLoad result;
+  const auto decode = [&](const std::string& bytes) {
+    DecodedPreferences decoded = DecodePreferences(bytes, expected);
+    FileVerdict verdict;
+    verdict.problem = decoded.problem;
+    if (decoded.problem.empty()) {
+      std::vector<std::string> parts;
+      if (!decoded.badValues.empty()) {
+        parts.push_back("holds values that cannot be used for keys " + Joined(decoded.badValues) +
+                        "; those start from defaults");
+      }
+      if (!decoded.repeatedKeys.empty()) {
+        parts.push_back("gives keys more than once: " + Joined(decoded.repeatedKeys) + "; the last of each is used");
+      }
+      for (std::size_t i = 0; i < parts.size(); ++i) verdict.damage += (i ? "; it " : "") + parts[i];
+      verdict.kept = decoded.values.size();
+    }
+    result.values = std::move(decoded.values);
+    return verdict;
+  };
+  const KeptFileLoad loaded =
+      LoadKeptFile(entry, "Preferences", calls, decode, [&] { return saveKept(result.values); });
+  result.persistent = loaded.persistent;
   return result;
 }
 

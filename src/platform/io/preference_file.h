@@ -52,6 +52,30 @@ struct PreferenceLoad {
   bool persistent = true;
 };
 
+// What a reader made of a file's bytes.
+struct FileVerdict {
+  // Why nothing at all could be used; empty when something could.
+  std::string problem;
+  // What could not be used, in a phrase after the file's name; empty when all of it could.
+  std::string damage;
+  // How many values could be used.
+  std::size_t kept = 0;
+
+  bool Clean() const { return problem.empty() && damage.empty(); }
+};
+
+struct KeptFileLoad {
+  // As PreferenceLoad's.
+  bool persistent = true;
+};
+
+// The load below for any small file of the save folder, `label` opening its log line: `decode`
+// reads the bytes (keeping what it can where the caller wants it) and judges them, and
+// `saveKept` writes what was kept to a fresh file once the bad one is aside.
+KeptFileLoad LoadKeptFile(const std::filesystem::path& entry, const std::string& label, const FileCalls& calls,
+                          const std::function<FileVerdict(const std::string& bytes)>& decode,
+                          const std::function<std::string()>& saveKept);
+
 // Reads `entry`, following its links. A bad file (not a regular file, larger than
 // LargestPreferenceFile, not a JSON object, a value of the wrong kind, a repeated key) is moved
 // aside as .corrupt (then .1.corrupt, ...) beside the file it names and reported in one error

@@ -21,6 +21,17 @@ bool SyncedPreferenceStore::SetString(const std::string& key, const std::string&
   return Synced(_inner->SetString(key, value));
 }
 
+SyncedSettingsStore::SyncedSettingsStore(std::unique_ptr<SettingsStore> inner, std::function<void()> sync)
+    : _inner(std::move(inner)), _sync(std::move(sync)) {
+  if (_sync) _sync();
+}
+
+bool SyncedSettingsStore::Set(const SwitchSettings& settings) {
+  const bool saved = _inner->Set(settings);
+  if (_sync) _sync();
+  return saved;
+}
+
 SyncedAnalytics::SyncedAnalytics(std::unique_ptr<Analytics> inner, std::function<void()> sync)
     : _inner(std::move(inner)), _sync(std::move(sync)) {}
 

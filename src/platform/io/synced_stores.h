@@ -8,6 +8,7 @@
 
 #include "platform/io/analytics.h"
 #include "platform/io/preferences.h"
+#include "platform/io/settings_file.h"
 
 namespace engine {
 
@@ -32,6 +33,19 @@ class SyncedPreferenceStore final : public PreferenceStore {
   bool Synced(bool saved);
 
   std::unique_ptr<PreferenceStore> _inner;
+  std::function<void()> _sync;
+};
+
+class SyncedSettingsStore final : public SettingsStore {
+ public:
+  // Syncs once at the start too, as SyncedPreferenceStore does.
+  SyncedSettingsStore(std::unique_ptr<SettingsStore> inner, std::function<void()> sync);
+
+  const SwitchSettings& Get() const override { return _inner->Get(); }
+  bool Set(const SwitchSettings& settings) override;
+
+ private:
+  std::unique_ptr<SettingsStore> _inner;
   std::function<void()> _sync;
 };
 

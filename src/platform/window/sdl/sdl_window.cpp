@@ -171,10 +171,15 @@ class SdlHaptics final : public Haptics {
   SdlHaptics(const SdlHaptics&) = delete;
   SdlHaptics& operator=(const SdlHaptics&) = delete;
 
-  void Play(HapticType) override {
+  void Play(HapticType type) override {
     if (_device != nullptr) {
-      // A light impact: a short, weak rumble.
-      SDL_HapticRumblePlay(_device, 0.3f, 15);
+      if (type == HapticType::HeavyImpact) {
+        // A blow: a strong rumble, long enough to feel through a hand.
+        SDL_HapticRumblePlay(_device, 0.9f, 120);
+      } else {
+        // A light impact: a short, weak rumble.
+        SDL_HapticRumblePlay(_device, 0.3f, 15);
+      }
       return;
     }
     if (!_told) Log::Info("No haptic device: haptics are off.");

@@ -173,15 +173,26 @@ EM_JS(void, cupmatch_vibrate, (int milliseconds), {
   } catch (e) {
   }
 });
+// A blow: a long buzz, a gap, and a second one, so it is told apart from a touch's.
+EM_JS(void, cupmatch_vibrate_heavy, (), {
+  try {
+    navigator.vibrate([60, 40, 90]);
+  } catch (e) {
+  }
+});
 
 class WebHaptics final : public Haptics {
  public:
   WebHaptics() : _available(cupmatch_can_vibrate() != 0) {}
 
-  void Play(HapticType) override {
+  void Play(HapticType type) override {
     if (_available) {
-      // A light impact: the shortest buzz a phone makes felt.
-      cupmatch_vibrate(15);
+      if (type == HapticType::HeavyImpact) {
+        cupmatch_vibrate_heavy();
+      } else {
+        // A light impact: the shortest buzz a phone makes felt.
+        cupmatch_vibrate(15);
+      }
       return;
     }
     if (!_told) Log::Info("The browser cannot vibrate: haptics are off.");
