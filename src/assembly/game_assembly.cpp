@@ -2,6 +2,10 @@
 
 #include <utility>
 
+#include "flow/game_sounds.h"
+#include "platform/audio/openal/openal_audio.h"
+#include "platform/audio/sound_system.h"
+#include "platform/core/log.h"
 #include "platform/physics/bullet/bullet_physics.h"
 
 std::unique_ptr<engine::Engine> MakeGame(const content::ContentLoadResult& loaded, GameSetup setup) {
@@ -16,7 +20,29 @@ std::unique_ptr<engine::Engine> MakeGame(const content::ContentLoadResult& loade
   content::InstallOptions install;
   install.minigame = setup.minigame;
   if (!content::InstallContent(loaded, game->Scene(), install)) return nullptr;
+  if (setup.audio) {
+    setup.audio->Load(content::Sounds(*loaded.content));
+    game->SetAudio(std::move(setup.audio));
+    game->Scene().CreateObject("Game sounds").AddComponent<GameSounds>();
+  }
   return game;
+}
+
+std::unique_ptr<engine::Audio> MakeDeviceAudio() {
+  std::string problem;
+  std::unique_ptr<engine::AudioDevice> device = engine::OpenOpenAlOutput(problem);
+  if (device == nullptr) {
+    engine::Log::Info("audio: " + problem + "; the game plays without sound");
+    return std::make_unique<engine::NullAudio>();
+  }
+  return std::make_unique<engine::SoundSystem>(std::move(device));
+}
+
+std::unique_ptr<engine::Audio> MakeRecordingAudio(const std::shared_ptr<engine::AudioTape>& tape, std::string& problem,
+                                                  int sampleRate) {
+  std::unique_ptr<engine::AudioDevice> device = engine::OpenOpenAlLoopback(sampleRate, tape, problem);
+  if (device == nullptr) return nullptr;
+  return std::make_unique<engine::SoundSystem>(std::move(device));
 }
 
 GameMaker FreshGames(const content::ContentLoadResult& loaded) {
