@@ -154,14 +154,18 @@ TEST(GameSounds, ABallInACupSoundsRightOnlyInTheColourTheCupWants) {
   };
   bind();
   const engine::ScopedSubscription prepared = BaseSceneController::LevelPrepared.SubscribeScoped(bind);
-  RunHeadless(*game, Levels(4), nullptr);
-  ASSERT_FALSE(drops.empty());
-  bool someRight = false;
+  // A careless bot, so that balls land in cups that want other colours too.
+  HeadlessRunOptions careless = Levels(6);
+  careless.tapJitterMs = 250.0f;
+  RunHeadless(*game, careless, nullptr);
+  int right = 0;
+  int wrong = 0;
   for (const auto& [expected, played] : drops) {
     EXPECT_EQ(played, expected);
-    someRight = someRight || expected == cue::kCupRight;
+    (expected == cue::kCupRight ? right : wrong) += 1;
   }
-  EXPECT_TRUE(someRight);
+  EXPECT_GT(right, 0);
+  EXPECT_GT(wrong, 0);
 }
 
 TEST(GameSounds, GameSoundsPauseWhileTimeStandsStill) {
