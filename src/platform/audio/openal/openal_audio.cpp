@@ -19,9 +19,6 @@ namespace {
 // The sound system keeps one for the music; the rest play effects.
 constexpr int kWantedSources = 16;
 constexpr int kOutputRate = 44100;
-// The limiter holds the mix at full scale; the tape is kept a decibel under it, so that no
-// sample of it is clipped.
-constexpr float kTapeCeiling = 0.89f;
 
 class OpenAlDevice final : public AudioDevice {
  public:
@@ -135,6 +132,10 @@ class OpenAlDevice final : public AudioDevice {
 };
 
 #ifndef __EMSCRIPTEN__
+// The limiter holds the mix at full scale; the tape is kept a decibel under it, so that no
+// sample of it is clipped.
+constexpr float kTapeCeiling = 0.89f;
+
 class LoopbackDevice final : public AudioDevice {
  public:
   LoopbackDevice(std::unique_ptr<OpenAlDevice> inner, LPALCRENDERSAMPLESSOFT render, std::shared_ptr<AudioTape> tape)
