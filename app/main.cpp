@@ -281,7 +281,12 @@ int InWindow(const CommandLine& options, const std::filesystem::path& contentFol
   const ScopedLogSink errors(std::make_shared<ErrorsOnly>());
   Run run;
   // A picture is made in silence.
-  std::unique_ptr<engine::Audio> audio = options.screenshot ? nullptr : MakeDeviceAudio();
+  std::unique_ptr<engine::Audio> audio;
+  if (!options.screenshot) {
+    std::string note;
+    audio = MakeDeviceAudio(note);
+    if (!note.empty()) std::fprintf(stderr, "cupmatch: %s\n", note.c_str());
+  }
   if (!StartRun(options, *loaded, contentFolder, keepReplay, engine::MakeSdlHaptics(), std::move(audio), run)) return 2;
   engine::Engine& game = *run.game;
   const HeadlessRunOptions rules = RunRules(options);

@@ -136,7 +136,9 @@ int main() {
       cupmatch_sync_saves);
   setup.haptics = engine::MakeWebHaptics();
   // Emscripten's OpenAL over Web Audio; it starts at the first touch (the web window resumes it).
-  setup.audio = MakeDeviceAudio();
+  std::string audioNote;
+  setup.audio = MakeDeviceAudio(audioNote);
+  if (!audioNote.empty()) engine::Log::Info(audioNote);
   game->engine = MakeGame(loaded, std::move(setup));
   if (game->engine == nullptr) return Fail("the packed content cannot be installed");
   engine::Engine& engine = *game->engine;

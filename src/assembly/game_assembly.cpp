@@ -5,7 +5,6 @@
 #include "flow/game_sounds.h"
 #include "platform/audio/openal/openal_audio.h"
 #include "platform/audio/sound_system.h"
-#include "platform/core/log.h"
 #include "platform/physics/bullet/bullet_physics.h"
 
 std::unique_ptr<engine::Engine> MakeGame(const content::ContentLoadResult& loaded, GameSetup setup) {
@@ -28,11 +27,11 @@ std::unique_ptr<engine::Engine> MakeGame(const content::ContentLoadResult& loade
   return game;
 }
 
-std::unique_ptr<engine::Audio> MakeDeviceAudio() {
+std::unique_ptr<engine::Audio> MakeDeviceAudio(std::string& note) {
   std::string problem;
   std::unique_ptr<engine::AudioDevice> device = engine::OpenOpenAlOutput(problem);
   if (device == nullptr) {
-    engine::Log::Info("audio: " + problem + "; the game plays without sound");
+    note = problem + "; the game plays without sound";
     return std::make_unique<engine::NullAudio>();
   }
   return std::make_unique<engine::SoundSystem>(std::move(device));

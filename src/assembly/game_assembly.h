@@ -31,8 +31,9 @@ struct GameSetup {
   std::unique_ptr<engine::Audio> audio;
 };
 
-// The sound card's audio (OpenAL); silent, said once in the log, where there is none.
-std::unique_ptr<engine::Audio> MakeDeviceAudio();
+// The sound card's audio (OpenAL); silent where there is none, with the reason in `note` (for
+// the runner to say once), never a failure.
+std::unique_ptr<engine::Audio> MakeDeviceAudio(std::string& note);
 // The game's mix rendered on its clock into `tape` (OpenAL Soft's loopback device), no sound card
 // needed; null, with the reason in `problem`, where it cannot be made.
 std::unique_ptr<engine::Audio> MakeRecordingAudio(const std::shared_ptr<engine::AudioTape>& tape, std::string& problem,
