@@ -2,6 +2,7 @@
 
 #include <utility>
 
+#include "flow/game_controller.h"
 #include "flow/game_sounds.h"
 #include "platform/audio/openal/openal_audio.h"
 #include "platform/audio/sound_system.h"
@@ -18,12 +19,16 @@ std::unique_ptr<engine::Engine> MakeGame(const content::ContentLoadResult& loade
   game->SetHaptics(std::move(setup.haptics));
   content::InstallOptions install;
   install.minigame = setup.minigame;
-  if (!content::InstallContent(loaded, game->Scene(), install)) return nullptr;
+  const content::InstalledContent installed = content::InstallContent(loaded, game->Scene(), install);
+  if (!installed) return nullptr;
   if (setup.audio) {
     setup.audio->Load(content::Sounds(*loaded.content));
     game->SetAudio(std::move(setup.audio));
-    game->Scene().CreateObject("Game sounds").AddComponent<GameSounds>();
   }
+  // On the game controller's object, with or without sound: a run with sound has the same scene
+  // (and the same state hashes) as one without, so that a replay recorded with either plays on
+  // the other.
+  installed.game->GetGameObject().AddComponent<GameSounds>();
   return game;
 }
 

@@ -26,8 +26,7 @@ struct GameSetup {
   std::unique_ptr<engine::PreferenceStore> preferences;
   std::unique_ptr<engine::Analytics> analytics;
   std::unique_ptr<engine::Haptics> haptics;
-  // The content's sounds are rendered into it and the game's events bound to them; without
-  // one the game is silent.
+  // The content's sounds are rendered into it; without one the game is silent.
   std::unique_ptr<engine::Audio> audio;
 };
 

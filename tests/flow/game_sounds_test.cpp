@@ -12,6 +12,7 @@
 #include "content/content_loader.h"
 #include "flow/base_scene_controller.h"
 #include "flow/headless_game.h"
+#include "flow/state_hash.h"
 #include "level/ball_behaviour.h"
 #include "level/ball_launcher_behaviour.h"
 #include "level/cup_behaviour.h"
@@ -131,6 +132,24 @@ TEST(GameSounds, ARunPlaysTheCuesOfWhatHappensInIt) {
       EXPECT_EQ(p.group == engine::SoundGroup::Interface, ui) << p.name;
     }
   }
+}
+
+// A replay recorded in a window (with sound) is played headless (without): both must be the
+// same game, frame for frame.
+TEST(GameSounds, AGameWithSoundHasTheSameStateAsOneWithout) {
+  std::uint64_t heard = 0;
+  {
+    CueRecord record;
+    const std::unique_ptr<engine::Engine> game = Game(3, std::make_unique<RecordingAudio>(record));
+    ASSERT_NE(game, nullptr);
+    engine::SteppedClock(*game).AdvanceFrames(400);
+    ASSERT_GT(record.Count(cue::kLaunch), 0);
+    heard = HashGameState(*game);
+  }
+  const std::unique_ptr<engine::Engine> silent = Game(3, nullptr);
+  ASSERT_NE(silent, nullptr);
+  engine::SteppedClock(*silent).AdvanceFrames(400);
+  EXPECT_EQ(HashGameState(*silent), heard);
 }
 
 TEST(GameSounds, ABallInACupSoundsRightOnlyInTheColourTheCupWants) {
