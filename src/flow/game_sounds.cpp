@@ -59,7 +59,7 @@ void GameSounds::OnStart() {
   _coinFirst = MovingCoinsElement::FirstCoinReachedTarget.SubscribeScoped([] { PlayInterface(cue::kCoinArrived); });
   _coin = MovingCoinsElement::CoinReachedTarget.SubscribeScoped([] { PlayInterface(cue::kCoinArrived, 0.8f); });
   _coinLast = MovingCoinsElement::LastCoinReachedTarget.SubscribeScoped([] { PlayInterface(cue::kCoinArrived); });
-  // A panel or popup that opens shows its buttons: they are bound before they can be pressed.
+  // Content made later (a panel or popup that opens) is bound as it is shown.
   _content = UI::ContentChanged.SubscribeScoped([this](ContentTypes) { BindInterface(); });
   _leftPlay = engine::Engine::Current().Physics().BodyLeftPlay.SubscribeScoped([](engine::RigidBody& body) {
     if (body.GetGameObject().GetComponentInParent<BallBehaviour>() != nullptr) Play(cue::kOutOfPlay, 0.7f);
@@ -94,15 +94,17 @@ void GameSounds::BindLevel() {
 }
 
 void GameSounds::BindInterface() {
-  const engine::Scene& scene = GetGameObject().Scene();
-  for (engine::Button* button : scene.FindObjectsOfType<engine::Button>()) {
-    // A switch says so with a sound of its own.
-    if (button->GetGameObject().GetComponent<ToggleElement>() != nullptr || Bound(*button)) continue;
-    button->onClick.AddListener([] { PlayInterface(cue::kButton); }, this);
-  }
-  for (ToggleElement* toggle : scene.FindObjectsOfType<ToggleElement>()) {
-    if (Bound(*toggle)) continue;
-    toggle->OnToggleValueChanged.AddListener([](bool) { PlayInterface(cue::kSwitch); }, this);
+  // Hidden panels and popups too: a popup says it changed before it shows.
+  for (const engine::GameObject* root : GetGameObject().Scene().RootObjects()) {
+    for (engine::Button* button : root->GetComponentsInChildren<engine::Button>(true)) {
+      // A switch says so with a sound of its own.
+      if (button->GetGameObject().GetComponent<ToggleElement>() != nullptr || Bound(*button)) continue;
+      button->onClick.AddListener([] { PlayInterface(cue::kButton); }, this);
+    }
+    for (ToggleElement* toggle : root->GetComponentsInChildren<ToggleElement>(true)) {
+      if (Bound(*toggle)) continue;
+      toggle->OnToggleValueChanged.AddListener([](bool) { PlayInterface(cue::kSwitch); }, this);
+    }
   }
 }
 

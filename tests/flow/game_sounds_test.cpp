@@ -19,6 +19,9 @@
 #include "level/level_behaviour.h"
 #include "platform/audio/audio_measure.h"
 #include "platform/engine/engine.h"
+#include "platform/ui/ui_widgets.h"
+#include "ui/toggle_element.h"
+#include "ui/ui.h"
 #include "support/shipped_game.h"
 
 namespace {
@@ -185,6 +188,31 @@ TEST(GameSounds, ABallInACupSoundsRightOnlyInTheColourTheCupWants) {
   }
   EXPECT_GT(right, 0);
   EXPECT_GT(wrong, 0);
+}
+
+TEST(GameSounds, ThePopupsButtonsAndSwitchesSoundOnceEach) {
+  CueRecord record;
+  const std::unique_ptr<engine::Engine> game = Game(1, std::make_unique<RecordingAudio>(record));
+  ASSERT_NE(game, nullptr);
+  engine::SteppedClock clock(*game);
+  clock.AdvanceFrames(30);
+  // The settings popup opens after the sounds were bound: its widgets are bound as it shows.
+  UI::Popup().ChangePopup(ContentTypes::SettingsPopup);
+  clock.AdvanceFrames(2);
+  const std::vector<ToggleElement*> toggles = game->Scene().FindObjectsOfType<ToggleElement>();
+  ASSERT_FALSE(toggles.empty());
+  record.played.clear();
+  toggles.front()->OnToggleClicked();
+  EXPECT_EQ(record.Count(cue::kSwitch), 1);
+  EXPECT_EQ(record.Count(cue::kButton), 0);
+  // A plain button of the popup: the button's sound, once.
+  for (engine::Button* button : game->Scene().FindObjectsOfType<engine::Button>()) {
+    if (button->GetGameObject().GetComponent<ToggleElement>() != nullptr) continue;
+    record.played.clear();
+    ASSERT_TRUE(button->Click());
+    EXPECT_EQ(record.Count(cue::kButton), 1) << button->GetGameObject().Name();
+    break;
+  }
 }
 
 TEST(GameSounds, GameSoundsPauseWhileTimeStandsStill) {
