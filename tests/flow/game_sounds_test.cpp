@@ -201,8 +201,10 @@ TEST(GameSounds, ThePopupsButtonsAndSwitchesSoundOnceEach) {
   clock.AdvanceFrames(2);
   const std::vector<ToggleElement*> toggles = game->Scene().FindObjectsOfType<ToggleElement>();
   ASSERT_FALSE(toggles.empty());
+  engine::Button* toggleButton = toggles.front()->GetGameObject().GetComponent<engine::Button>();
+  ASSERT_NE(toggleButton, nullptr);
   record.played.clear();
-  toggles.front()->OnToggleClicked();
+  ASSERT_TRUE(toggleButton->Click());
   EXPECT_EQ(record.Count(cue::kSwitch), 1);
   EXPECT_EQ(record.Count(cue::kButton), 0);
   // A plain button of the popup: the button's sound, once.
