@@ -23,7 +23,9 @@
 #include "flow/replay.h"
 #include "flow/window_game.h"
 #include "platform/core/log.h"
+#include "platform/audio/wav.h"
 #include "platform/engine/engine.h"
+#include "platform/io/atomic_file.h"
 #include "platform/io/analytics.h"
 #include "platform/io/preferences.h"
 #include "platform/io/settings_file.h"
@@ -186,7 +188,7 @@ struct Run {
 // False when the content does not install. The window keeps a replay of its own (`keepReplay`).
 bool StartRun(const CommandLine& options, const content::ContentLoadResult& loaded,
               const std::filesystem::path& contentFolder, bool keepReplay, std::unique_ptr<engine::Haptics> haptics,
-              Run& run) {
+              std::unique_ptr<engine::Audio> audio, Run& run) {
   // A run is replayable only on a known seed: without --seed one is picked and said.
   run.seed = options.seed ? *options.seed : (std::uint64_t{std::random_device{}()} << 32) ^ std::random_device{}();
   if (!options.seed)
@@ -200,6 +202,7 @@ bool StartRun(const CommandLine& options, const content::ContentLoadResult& load
   setup.settings = MakeSettings(options);
   setup.analytics = MakeAnalytics(options);
   setup.haptics = std::move(haptics);
+  setup.audio = std::move(audio);
   // The progress as the run found it, before the game touches it.
   const engine::PreferenceMap startingProgress = ReadProgress(*setup.preferences);
   run.game = MakeGame(loaded, std::move(setup));
@@ -288,7 +291,14 @@ int InWindow(const CommandLine& options, const std::filesystem::path& contentFol
   if (!loaded) return 2;
   const ScopedLogSink errors(std::make_shared<ErrorsOnly>());
   Run run;
-  if (!StartRun(options, *loaded, contentFolder, keepReplay, engine::MakeSdlHaptics(), run)) return 2;
+  // A picture is made in silence.
+  std::unique_ptr<engine::Audio> audio;
+  if (!options.screenshot) {
+    std::string note;
+    audio = MakeDeviceAudio(note);
+    if (!note.empty()) std::fprintf(stderr, "cupmatch: %s\n", note.c_str());
+  }
+  if (!StartRun(options, *loaded, contentFolder, keepReplay, engine::MakeSdlHaptics(), std::move(audio), run)) return 2;
   engine::Engine& game = *run.game;
   const HeadlessRunOptions rules = RunRules(options);
   const LevelTracker levels(
@@ -355,8 +365,24 @@ int HeadlessMode(const CommandLine& options, const std::filesystem::path& conten
       Checked(content::LoadContent(contentFolder, InstallFor(options)), contentFolder);
   if (!loaded) return 2;
   const ScopedLogSink errors(std::make_shared<ErrorsOnly>());
+  // --audio-out: refused before the run when the file could never be written.
+  std::shared_ptr<engine::AudioTape> tape;
+  std::unique_ptr<engine::Audio> audio;
+  if (options.audioOut) {
+    if (const std::string refusal = engine::RefusalToWrite(*options.audioOut); !refusal.empty()) {
+      std::fprintf(stderr, "cupmatch: %s\n", refusal.c_str());
+      return 1;
+    }
+    tape = std::make_shared<engine::AudioTape>();
+    std::string problem;
+    audio = MakeRecordingAudio(tape, problem);
+    if (audio == nullptr) {
+      std::fprintf(stderr, "cupmatch: %s cannot be written: %s\n", options.audioOut->c_str(), problem.c_str());
+      return 1;
+    }
+  }
   Run run;
-  if (!StartRun(options, *loaded, contentFolder, false, nullptr, run)) return 2;
+  if (!StartRun(options, *loaded, contentFolder, false, nullptr, std::move(audio), run)) return 2;
 
   const HeadlessRunOptions headless = RunRules(options);
   const HeadlessRunSummary summary = RunHeadless(*run.game, headless, [&](const std::string& line) {
@@ -364,7 +390,13 @@ int HeadlessMode(const CommandLine& options, const std::filesystem::path& conten
     run.recording.Line(line);
   });
   std::printf("%s\n", FormatSummary(summary).c_str());
-  const bool recorded = run.recording.Write();
+  bool recorded = run.recording.Write();
+  if (tape) {
+    if (const std::string problem = engine::WriteWav(*options.audioOut, *tape); !problem.empty()) {
+      std::fprintf(stderr, "cupmatch: the sound could not be written: %s\n", problem.c_str());
+      recorded = false;
+    }
+  }
   if (summary.timedOut) {
     std::fprintf(stderr, "cupmatch: the run reached its time limit of %g game seconds after %zu level%s\n",
                  RunTimeLimit(headless), summary.levels.size(), summary.levels.size() == 1 ? "" : "s");

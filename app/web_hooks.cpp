@@ -1,5 +1,5 @@
-// What a test reaches through the page: the game's state as JSON, the shown panel's button, and
-// a hold on the frame callback. Nothing in the game calls these.
+// What a test reaches through the page: the game's state as JSON, the shown panel's button, a
+// hold on the frame callback, and the state of the sound's AudioContext. Nothing in the game calls these.
 #include <emscripten/emscripten.h>
 
 #include <cmath>
@@ -137,6 +137,22 @@ extern "C" EMSCRIPTEN_KEEPALIVE const char* cupmatch_panel_button() {
     }
   }
   return text.c_str();
+}
+
+// The first AudioContext of emscripten's OpenAL: 1 suspended, 2 running, 3 closed, 0 none.
+EM_JS(int, cupmatch_audio_context_state, (), {
+  if (typeof AL === "undefined" || !AL.contexts) return 0;
+  for (var id in AL.contexts) {
+    var audio = AL.contexts[id] && AL.contexts[id].audioCtx;
+    if (audio) return ({suspended: 1, running: 2, closed: 3})[audio.state] || 0;
+  }
+  return 0;
+});
+
+// "suspended", "running", "closed", or "none" before the game has made its sound's context.
+extern "C" EMSCRIPTEN_KEEPALIVE const char* cupmatch_audio_state() {
+  static const char* const kStates[] = {"none", "suspended", "running", "closed"};
+  return kStates[cupmatch_audio_context_state()];
 }
 
 // Stops the frame callback (1) or starts it again (0), so that a test can take a screenshot and

@@ -137,6 +137,10 @@ int main() {
       std::make_unique<engine::JsonlAnalyticsSink>(std::string(kSaveFolder) + "/analytics.jsonl"),
       cupmatch_sync_saves);
   setup.haptics = engine::MakeWebHaptics();
+  // Emscripten's OpenAL over Web Audio; it starts at the first touch (the web window resumes it).
+  std::string audioNote;
+  setup.audio = MakeDeviceAudio(audioNote);
+  if (!audioNote.empty()) engine::Log::Info(audioNote);
   game->engine = MakeGame(loaded, std::move(setup));
   if (game->engine == nullptr) return Fail("the packed content cannot be installed");
   engine::Engine& engine = *game->engine;

@@ -31,3 +31,7 @@ endforeach()
 set_target_properties(Bullet::Bullet PROPERTIES
   INTERFACE_INCLUDE_DIRECTORIES "${CUPMATCH_WEB_BULLET_PREFIX}/include/bullet"
   INTERFACE_LINK_LIBRARIES "${_bullet_libraries}")
+
+# emscripten's own OpenAL over Web Audio: linked in, nothing fetched.
+add_library(PkgConfig::openal INTERFACE IMPORTED)
+set_target_properties(PkgConfig::openal PROPERTIES INTERFACE_LINK_OPTIONS "-lopenal")

@@ -5,9 +5,12 @@
 #include <cstdint>
 #include <memory>
 #include <optional>
+#include <string>
 
 #include "content/content_loader.h"
 #include "flow/level_analysis.h"
+#include "platform/audio/audio.h"
+#include "platform/audio/wav.h"
 #include "platform/engine/engine.h"
 #include "platform/io/analytics.h"
 #include "platform/io/haptics.h"
@@ -26,7 +29,17 @@ struct GameSetup {
   std::unique_ptr<engine::SettingsStore> settings;
   std::unique_ptr<engine::Analytics> analytics;
   std::unique_ptr<engine::Haptics> haptics;
+  // The content's sounds are rendered into it; without one the game is silent.
+  std::unique_ptr<engine::Audio> audio;
 };
+
+// The sound card's audio (OpenAL); silent where there is none, with the reason in `note` (for
+// the runner to say once), never a failure.
+std::unique_ptr<engine::Audio> MakeDeviceAudio(std::string& note);
+// The game's mix rendered on its clock into `tape` (OpenAL Soft's loopback device), no sound card
+// needed; null, with the reason in `problem`, where it cannot be made.
+std::unique_ptr<engine::Audio> MakeRecordingAudio(const std::shared_ptr<engine::AudioTape>& tape, std::string& problem,
+                                                  int sampleRate = 44100);
 
 // The game of `loaded`, ready for its first frame; null when the content does not install (the
 // reasons are logged).

@@ -15,6 +15,7 @@
 
 #include "platform/core/object.h"
 #include "platform/core/object_template.h"
+#include "platform/audio/sound_recipe.h"
 #include "platform/core/scene.h"
 #include "platform/render/scene_settings.h"
 
@@ -60,6 +61,8 @@ struct InstallOptions {
 ContentLoadResult LoadContent(const std::filesystem::path& folder, const InstallOptions& options = {});
 
 const GameSettings& Settings(const LoadedContent& content);
+// sounds.json's recipes; empty when the folder has none.
+const engine::SoundBank& Sounds(const LoadedContent& content);
 // A template by its name (balls, boards and object-tree templates alike); null when there is none.
 engine::TemplatePtr FindTemplate(const LoadedContent& content, std::string_view name);
 

@@ -8,6 +8,7 @@
 #include "content/content_loader.h"
 #include "content/model.h"
 #include "level/level_data.h"
+#include "platform/audio/sound_recipe.h"
 
 namespace content {
 
@@ -32,6 +33,9 @@ class LoadedContent {
   std::vector<std::pair<engine::TemplatePtr, int>> pools;
   // Set on the UI controller: ui.json's references, then game.json's crossfade.
   std::vector<FieldPlan> uiController;
+
+  // sounds.json: rendered when a runner gives the game its audio.
+  engine::SoundBank sounds;
 };
 
 }  // namespace content

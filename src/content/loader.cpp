@@ -19,6 +19,7 @@ void Loader::Run() {
   const std::optional<Json> levels = ReadFile("levels.json", true);
   const std::optional<Json> ui = ReadFile("ui.json", true);
   const std::optional<Json> scene = ReadFile("scene.json", false);
+  const std::optional<Json> sounds = ReadFile("sounds.json", false);
 
   if (game) {
     ReportUnknownKeys(*game, "", {"_winReward", "sceneController", "crossfade", "coinBurst", "screen", "pools", "templates", "parts"},
@@ -42,6 +43,7 @@ void Loader::Run() {
   if (levels) ReadLevels(*levels);
   CheckComponentRules(_lib, _authored, _diag);
   CheckBalls();
+  if (sounds) ReadSounds(*sounds);
 }
 
 std::shared_ptr<AuthoredTree> Loader::NewTree(const std::string& file, bool scene) {
@@ -105,6 +107,7 @@ ContentLoadResult LoadContent(const fs::path& folder, const InstallOptions& opti
 }
 
 const GameSettings& Settings(const LoadedContent& content) { return content.settings; }
+const engine::SoundBank& Sounds(const LoadedContent& content) { return content.sounds; }
 
 engine::TemplatePtr FindTemplate(const LoadedContent& content, std::string_view name) {
   const auto it = content.library.templates.find(std::string(name));

@@ -2,7 +2,8 @@
 // The loader's state while it reads one content folder. Its reading is split by data file:
 // loader_paths.cpp (files and the names of files), loader_catalogues.cpp (materials, balls,
 // boards), loader_game.cpp (game.json and its template files), loader_scene.cpp (scene.json's
-// settings), loader_ui.cpp (ui.json's UI controller), loader_levels.cpp (levels.json);
+// settings), loader_ui.cpp (ui.json's UI controller), loader_levels.cpp (levels.json), loader_sounds.cpp
+// (sounds.json);
 // component_rules.cpp holds the checks that look across components. Problems are collected, not
 // thrown: a broken value is reported and left out, and the reading goes on so that one run
 // reports everything it can find.
@@ -52,6 +53,9 @@ class Loader {
   void AddTemplate(const std::shared_ptr<AuthoredTree>& tree);
   int ReadSceneTree(const Json& doc, const std::string& file);
   void CheckBalls();
+
+  // loader_sounds.cpp
+  void ReadSounds(const Json& doc);
 
   // loader_game.cpp
   void ReadTemplateFiles(const Json& game);

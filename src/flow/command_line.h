@@ -43,6 +43,8 @@ struct CommandLine {
   std::optional<std::string> moments;
   // At exit, the frame times split into update and draw.
   bool frameStats = false;
+  // Headless: the game's sound, rendered at game time into a 16-bit WAV.
+  std::optional<std::string> audioOut;
   // Write a replay of this run.
   std::optional<std::string> record;
   // Play a replay headless and compare its levels with the recording's; --force plays one made

@@ -44,6 +44,7 @@ void BallLauncherBehaviour::Launch(BallBehaviour* ball) {
   }
   _launchedBalls.emplace_back(ball);
   ball->Shoot(kShotForce);
+  BallShot.Raise();
 }
 
 bool BallLauncherBehaviour::TakeBack(BallBehaviour& ball) {

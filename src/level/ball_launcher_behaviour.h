@@ -5,10 +5,12 @@
 
 #include "level/ball_behaviour.h"
 #include "platform/core/component.h"
+#include "platform/core/event.h"
 #include "platform/core/transform.h"
 
 class BallLauncherBehaviour final : public engine::Component {
  public:
+  static inline engine::StaticEvent<> BallShot;
   void Initialize();
   // Forgets the launched balls (they go with the level) and stops listening for the result.
   void Dispose();

@@ -18,6 +18,7 @@ void HandMovementBehaviour::OnLevelCompleted(bool /*isSuccess*/) { _canMoveHands
 
 void HandMovementBehaviour::OnUpdate() {
   if (!_canMoveHands || !engine::Input::PrimaryPressedThisFrame()) return;
+  Swung.Raise();
   // A movement killed before completing would otherwise keep its side busy for good.
   if (!_rightHandmovementTween.IsActive())
     if (engine::Transform* target = _rightHandTarget.Get()) _rightHandmovementTween = Swing(*target, kRightHandX);

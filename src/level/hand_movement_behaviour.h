@@ -1,6 +1,7 @@
 #pragma once
 // The character's hands: each tap swings both hand targets out and back while the level plays.
 #include "platform/core/component.h"
+#include "platform/core/event.h"
 #include "platform/rig/rig.h"
 #include "platform/core/transform.h"
 #include "platform/core/tween.h"
@@ -11,6 +12,8 @@ class HandMovementBehaviour final : public engine::Component {
   static constexpr float kRightHandX = 3.0f;
   static constexpr float kLeftHandX = -3.0f;
   static constexpr float kLegDuration = 0.5f;
+  // A tap that swings the hands.
+  static inline engine::StaticEvent<> Swung;
 
   // Hands stay still until StartMovement; listens for the level's result.
   void Initialize();

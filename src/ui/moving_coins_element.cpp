@@ -55,6 +55,7 @@ void MovingCoinsElement::Expand(std::function<void()> onExpandCompleted) {
     const glm::vec3 point(centre.x + _expandRadius * (v.x * width), centre.y + _expandRadius * (v.y * width), 0.0f);
     // The last coin starts last, so its end is the end of the whole burst.
     MoveCoin(_coins[i], point, _expandDuration, delay, _expandEase, i + 1 == n ? onExpandCompleted : nullptr);
+    CoinLaunched.Raise();
   }
 }
 

@@ -15,6 +15,7 @@ class MovingCoinsElement final : public engine::Component {
   // Every coin but the first and the last of the list.
   static inline engine::StaticEvent<> CoinReachedTarget;
   static inline engine::StaticEvent<> LastCoinReachedTarget;
+  static inline engine::StaticEvent<> CoinLaunched;
 
   engine::Ref<engine::Transform> Target;
 

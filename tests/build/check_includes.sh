@@ -1,5 +1,5 @@
 #!/usr/bin/env bash
-# The include rules the compiler cannot keep: SDL, libepoxy and GL, Bullet and emscripten sit on
+# The include rules the compiler cannot keep: SDL, libepoxy and GL, Bullet, OpenAL and emscripten sit on
 # the default include path, so any file could include them; and the engine's area folders share
 # one target, so any could include another. This reads every source and header (compiled or not)
 # and names each include that breaks a rule, by file and line.
@@ -9,9 +9,9 @@ root=${1:-$(cd "$(dirname "$0")/../.." && pwd)}
 cd "$root"
 
 # The engine's area folders, lowest first: an area includes only itself and those before it.
-layers="core io physics rig ui render window engine"
+layers="core io audio physics rig ui render window engine"
 # Backend folders: their own targets, on the whole engine; no other file of src/ includes them.
-backends="physics/bullet render/gl window/sdl window/web"
+backends="physics/bullet render/gl window/sdl window/web audio/openal"
 
 mapfile -d '' files < <(find src app tests bench fuzz -type f \
   \( -name '*.h' -o -name '*.hpp' -o -name '*.cpp' -o -name '*.cc' -o -name '*.c' -o -name '*.inl' \) \
@@ -51,6 +51,8 @@ BEGIN {
     # Bullet without the engine.
     if (!under("src/platform/physics/bullet/") && !under("tests/build/") && FILENAME != "bench/bare_bullet_world.h")
       fail(shown ": Bullet is included only in src/platform/physics/bullet/")
+  } else if (target ~ /^AL\//) {
+    if (!under("src/platform/audio/openal/")) fail(shown ": OpenAL is included only in src/platform/audio/openal/")
   } else if (target ~ /^emscripten(\/|\.h$)/ || target == "html5.h") {
     if (!under("src/platform/window/web/") && !under("app/web_"))
       fail(shown ": emscripten is included only in src/platform/window/web/ and app/web_*")

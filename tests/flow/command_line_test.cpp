@@ -130,6 +130,7 @@ TEST(CommandLineTest, RecordingAndReplayingAreRead) {
   EXPECT_TRUE(r.options.force);
   EXPECT_EQ(r.options.contentDir, "levels");
   EXPECT_FALSE(ParseCommandLine({"--replay", "run.replay"}).options.force);
+  EXPECT_EQ(ParseCommandLine({"--headless", "--autoplay", "--audio-out", "mix.wav"}).options.audioOut, "mix.wav");
 
   const struct {
     std::vector<std::string> args;
@@ -138,6 +139,8 @@ TEST(CommandLineTest, RecordingAndReplayingAreRead) {
       {{"--record"}, "option --record needs a value"},
       {{"--record", ""}, "--record wants a file"},
       {{"--replay", ""}, "--replay wants a replay file"},
+      {{"--audio-out"}, "option --audio-out needs a value"},
+      {{"--headless", "--autoplay", "--audio-out", ""}, "--audio-out wants a WAV file"},
   };
   for (const auto& c : cases) EXPECT_EQ(ParseCommandLine(c.args).error, c.error) << c.args[0] << " " << c.args.size();
 }
@@ -184,6 +187,8 @@ TEST(CommandLineTest, CombinationsOutsideTheirModesAreRefused) {
       {{"--replay", "a", "--window", "540x960"}, "--window goes with a window run or --screenshot, not with --replay"},
       {{"--replay", "a", "--analyze"}, "--replay and --analyze are two modes: give one of them"},
       {{"--force"}, "--force goes with --replay, not with a window run"},
+      {{"--audio-out", "a.wav"}, "--audio-out goes with --headless, not with a window run"},
+      {{"--replay", "a", "--audio-out", "a.wav"}, "--audio-out goes with --headless, not with --replay"},
       {{"--record", "a", "--analyze"}, "--record goes with a window run, --screenshot or --headless, not with --analyze"},
   };
   for (const auto& c : cases) {
@@ -203,6 +208,7 @@ TEST(CommandLineTest, CombinationsInTheirModesAreAccepted) {
       {{"--record", "w.replay", "--window", "540x960", "--fullscreen", "--frame-stats"}, RunMode::Window},
       {{"--screenshot", "a.png", "--frames", "9", "--autoplay", "--no-taps", "--minigame"}, RunMode::Screenshot},
       {{"--headless", "--autoplay", "--levels", "1"}, RunMode::Headless},
+      {{"--headless", "--autoplay", "--audio-out", "a.wav", "--seed", "1"}, RunMode::Headless},
       {{"--headless", "--autoplay", "--max-seconds", "5", "--tap-jitter", "0", "--record", "r"}, RunMode::Headless},
       {{"--analyze", "--seeds", "2", "--json", "--tap-jitter", "3", "--content", "c"}, RunMode::Analyze},
       {{"--check-content", "--minigame"}, RunMode::CheckContent},

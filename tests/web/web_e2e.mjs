@@ -1,5 +1,6 @@
 // The browser build end to end in headless Chromium, on a phone-sized page: the first frame, the
-// pictures against what the camera projects, touch and mouse taps, resizing, a hidden page, the
+// pictures against what the camera projects, touch and mouse taps, the sound started by the first
+// touch and suspended while the page is hidden, resizing, a hidden page, the
 // tutorial played by touch to its game-over panel, saves that outlast a reload (and a damaged
 // save file set aside), vibration, the loading bar, and the message a browser without WebGL2
 // shows.
@@ -47,6 +48,9 @@ function sameHue(pixel, color) {
 function neutralAndLight(p) {
   return Math.max(...p) - Math.min(...p) <= 45 && (p[0] + p[1] + p[2]) / 3 >= 90;
 }
+
+// The state of the AudioContext the game's sound plays in.
+const audioState = (page) => page.evaluate("UTF8ToString(Module._cupmatch_audio_state())");
 
 async function state(page) {
   return JSON.parse(await page.evaluate("UTF8ToString(Module._cupmatch_state())"));
@@ -111,6 +115,8 @@ async function picturesAndInput(page, url) {
   check("the hand at rest shows its colour", sameHue(sample(picture, ...restAt, 1), s.hand.color),
         `at ${restAt}: ${text(sample(picture, ...restAt, 1))}, skin ${text(s.hand.color)}`);
   check("nothing is pressed before a tap", s.presses === 0, `${s.presses} presses`);
+  // The browser keeps the sound suspended until the page is touched.
+  check("the sound waits for a touch", (await audioState(page)) === "suspended", await audioState(page));
 
   // One touch in the middle of the page: one press, and the hands swing out.
   await page.tap(kPhone.width / 2, kPhone.height / 2);
@@ -118,6 +124,9 @@ async function picturesAndInput(page, url) {
     `(() => { const s = JSON.parse(UTF8ToString(Module._cupmatch_state()));
               return s.hand && Math.hypot(s.hand.x - ${s.hand.x}, s.hand.y - ${s.hand.y}) > 8 ? s : null; })()`,
     10, "the hands to swing after a touch").catch((e) => (check("a touch swings the hands", false, e.message), null));
+  const unlocked = await page.waitFor(`UTF8ToString(Module._cupmatch_audio_state()) === "running"`, 5,
+    "the sound to run").catch(() => false);
+  check("a touch starts the sound", unlocked === true, await audioState(page));
   if (swung) {
     const [after, now] = await still(page);
     const at = pixelOf(now.hand, after);
@@ -156,6 +165,9 @@ async function picturesAndInput(page, url) {
     Object.defineProperty(document, "visibilityState", { value: "hidden", configurable: true });
     document.dispatchEvent(new Event("visibilitychange"));`);
   const hiddenAt = await state(page);
+  const quiet = await page.waitFor(`UTF8ToString(Module._cupmatch_audio_state()) === "suspended"`, 5,
+    "the sound to stop").catch(() => false);
+  check("a hidden page suspends its sound", quiet === true, await audioState(page));
   await sleep(1000);
   const stillHidden = await state(page);
   check("a hidden page runs no frames", stillHidden.frames - hiddenAt.frames <= 1 && stillHidden.time === hiddenAt.time,
@@ -164,6 +176,9 @@ async function picturesAndInput(page, url) {
     document.dispatchEvent(new Event("visibilitychange"));`);
   await waitForFrames(page, 3);
   const shown = await state(page);
+  const back = await page.waitFor(`UTF8ToString(Module._cupmatch_audio_state()) === "running"`, 5,
+    "the sound to run again").catch(() => false);
+  check("shown again, its sound runs again", back === true, await audioState(page));
   const gameSeconds = shown.time - before.time;
   check("shown again, the game goes on without catching up", gameSeconds < 0.9,
         `${gameSeconds.toFixed(3)} s of game time over a second hidden`);
@@ -316,7 +331,7 @@ async function main() {
   if (shipped !== folder && existsSync(`${shipped}/cupmatch.wasm`)) {
     for (const file of ["cupmatch.wasm", "cupmatch.js"]) {
       const code = readFileSync(`${shipped}/${file}`).toString("latin1");
-      const found = ["cupmatch_state", "cupmatch_panel_button", "cupmatch_hold", "PressCounter"].filter((n) => code.includes(n));
+      const found = ["cupmatch_state", "cupmatch_panel_button", "cupmatch_hold", "cupmatch_audio_state", "PressCounter"].filter((n) => code.includes(n));
       check(`the shipped ${file} has no test hooks`, found.length === 0, found.join(", "));
     }
   } else {

@@ -25,7 +25,8 @@ Engine::Engine(EngineSettings settings)
       _preferences(std::make_unique<MemoryPreferenceStore>()),
       _analytics(std::make_unique<NullAnalytics>()),
       _savedSettings(std::make_unique<MemorySettingsStore>()),
-      _haptics(std::make_unique<NullHaptics>(), [this] { return _savedSettings->Get().vibration; }) {
+      _haptics(std::make_unique<NullHaptics>(), [this] { return _savedSettings->Get().vibration; }),
+      _audio(std::make_unique<NullAudio>()) {
   ENGINE_ASSERT(g_current == nullptr, "only one engine may run at a time");
   g_current = this;
   _time.fixedDeltaTime = settings.fixedDeltaTime;
@@ -93,6 +94,10 @@ void Engine::SetHaptics(std::unique_ptr<engine::Haptics> haptics) {
   if (haptics) _haptics.SetDevice(std::move(haptics));
 }
 
+void Engine::SetAudio(std::unique_ptr<engine::Audio> audio) {
+  _audio = audio ? std::move(audio) : std::make_unique<NullAudio>();
+}
+
 void Engine::OnObjectDeactivated(GameObject& object) { _routines.StopAllOf(object.Id()); }
 
 void Engine::RunFrame(float unscaledDelta) {
@@ -143,6 +148,9 @@ void Engine::RunFrame(float unscaledDelta) {
 
   // 9. destruction
   _scene->ProcessDestroyQueue();
+
+  // 10. audio: what this frame started is heard from the frame's first sample
+  _audio->Advance(unscaledDelta);
 }
 
 void SteppedClock::AdvanceFrames(int frames) {

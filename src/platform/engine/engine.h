@@ -19,10 +19,12 @@
 //   7. repeating invocations (not while paused)
 //   8. tweens           game-time ones by the frame's game time, unscaled ones by real time
 //   9. destruction      objects whose destruction was requested are torn down and freed
+//  10. audio            renders the frame's real seconds where it renders on the game's clock
 #include <cstdint>
 #include <memory>
 #include <optional>
 
+#include "platform/audio/audio.h"
 #include "platform/io/analytics.h"
 #include "platform/core/game_time.h"
 #include "platform/io/haptics.h"
@@ -93,6 +95,9 @@ class Engine {
   // The device behind the vibration switch: nothing reaches it while vibration is off.
   engine::Haptics& Haptics() { return _haptics; }
   void SetHaptics(std::unique_ptr<engine::Haptics> haptics);
+  // Silent (NullAudio) unless a runner gives it a real one; null restores the silent one.
+  engine::Audio& Audio() { return *_audio; }
+  void SetAudio(std::unique_ptr<engine::Audio> audio);
 
   // Runs one frame of `unscaledDelta` real seconds.
   void RunFrame(float unscaledDelta);
@@ -115,6 +120,7 @@ class Engine {
   std::unique_ptr<engine::Analytics> _analytics;
   std::unique_ptr<SettingsStore> _savedSettings;
   SwitchedHaptics _haptics;
+  std::unique_ptr<engine::Audio> _audio;
   std::shared_ptr<LogSink> _stderrSink;
   std::unique_ptr<engine::Scene> _scene;  // last member: destroyed first, while the services still exist
 };

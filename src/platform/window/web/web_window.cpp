@@ -25,6 +25,17 @@ EM_JS(double, cupmatch_canvas_top, (const char* selector), {
   return canvas ? canvas.getBoundingClientRect().top : 0;
 });
 
+// The AudioContexts emscripten's OpenAL made (AL.contexts): a browser keeps one suspended until
+// the page is touched, and this page suspends them while it is hidden.
+EM_JS(void, cupmatch_audio_running, (int running), {
+  if (typeof AL === "undefined" || !AL.contexts) return;
+  for (var id in AL.contexts) {
+    var audio = AL.contexts[id] && AL.contexts[id].audioCtx;
+    if (!audio) continue;
+    if (running && audio.state === "suspended") audio.resume();
+    if (!running && audio.state === "running") audio.suspend();
+  }
+});
 class WebWindow final : public Window {
  public:
   WebWindow(std::string canvas, EMSCRIPTEN_WEBGL_CONTEXT_HANDLE context, std::function<void(bool)> onVisibility)
@@ -100,6 +111,12 @@ class WebWindow final : public Window {
     return {static_cast<float>(x * scale.x), static_cast<float>(static_cast<double>(_size.y) - y * scale.y)};
   }
 
+  // In the touch's own handler, where the browser lets a page start its sound.
+  void Touched() {
+    _touched = true;
+    if (!_hidden) cupmatch_audio_running(1);
+  }
+
   void Push(WindowEvent::Kind kind, glm::vec2 position, std::int64_t pointer) {
     WindowEvent e;
     e.kind = kind;
@@ -115,6 +132,7 @@ class WebWindow final : public Window {
     const auto kind = type == EMSCRIPTEN_EVENT_TOUCHSTART    ? WindowEvent::Kind::PointerDown
                       : type == EMSCRIPTEN_EVENT_TOUCHCANCEL ? WindowEvent::Kind::PointerCancel
                                                              : WindowEvent::Kind::PointerUp;
+    if (type == EMSCRIPTEN_EVENT_TOUCHSTART) window.Touched();
     for (int i = 0; i < event->numTouches; ++i) {
       const EmscriptenTouchPoint& touch = event->touches[i];
       if (!touch.isChanged) continue;
@@ -128,6 +146,7 @@ class WebWindow final : public Window {
     auto& window = *static_cast<WebWindow*>(self);
     if (event->button != 0) return EM_FALSE;
     if (type == EMSCRIPTEN_EVENT_MOUSEDOWN) {
+      window.Touched();
       window.Push(WindowEvent::Kind::PointerDown,
                   window.ToDrawable(static_cast<double>(event->targetX), static_cast<double>(event->targetY)), kMouse);
     } else {
@@ -152,6 +171,8 @@ class WebWindow final : public Window {
     const bool hidden = event->hidden != 0;
     if (hidden == window._hidden) return EM_FALSE;
     window._hidden = hidden;
+    // Silent while hidden; back on show, once a touch has let it start.
+    if (hidden || window._touched) cupmatch_audio_running(hidden ? 0 : 1);
     window._pending.push_back(Plain(hidden ? WindowEvent::Kind::Hidden : WindowEvent::Kind::Shown));
     if (window._onVisibility) window._onVisibility(!hidden);
     return EM_FALSE;
@@ -164,6 +185,7 @@ class WebWindow final : public Window {
   glm::dvec2 _css{1.0};
   std::vector<WindowEvent> _pending;
   bool _hidden = false;
+  bool _touched = false;
 };
 
 EM_JS(int, cupmatch_can_vibrate, (), { return typeof navigator !== "undefined" && "vibrate" in navigator ? 1 : 0; });
