@@ -318,8 +318,9 @@ Rendered Render(std::uint64_t seed, int levels, bool music) {
   std::unique_ptr<engine::Audio> audio = MakeRecordingAudio(out.tape, problem);
   EXPECT_NE(audio, nullptr) << problem;
   if (audio == nullptr) return out;
-  audio->SetMusicEnabled(music);
-  const std::unique_ptr<engine::Engine> game = Game(seed, std::move(audio));
+  // The player's stored switches are what the game tells its audio.
+  const std::unique_ptr<engine::Engine> game =
+      Game(seed, std::move(audio), std::make_unique<engine::MemorySettingsStore>(engine::SwitchSettings{true, true, music}));
   EXPECT_NE(game, nullptr);
   if (game == nullptr) return out;
   auto note = [&](const char* name) { out.eventFrames[name].push_back(game->Time().frameCount); };
