@@ -312,7 +312,7 @@ struct Rendered {
   std::map<std::string, std::vector<std::uint64_t>> eventFrames;
 };
 
-Rendered Render(std::uint64_t seed, int levels, bool music) {
+Rendered Render(std::uint64_t seed, int levels, bool music, bool effects = true) {
   Rendered out;
   std::string problem;
   std::unique_ptr<engine::Audio> audio = MakeRecordingAudio(out.tape, problem);
@@ -320,7 +320,7 @@ Rendered Render(std::uint64_t seed, int levels, bool music) {
   if (audio == nullptr) return out;
   // The player's stored switches are what the game tells its audio.
   const std::unique_ptr<engine::Engine> game =
-      Game(seed, std::move(audio), std::make_unique<engine::MemorySettingsStore>(engine::SwitchSettings{true, true, music}));
+      Game(seed, std::move(audio), std::make_unique<engine::MemorySettingsStore>(engine::SwitchSettings{true, effects, music}));
   EXPECT_NE(game, nullptr);
   if (game == nullptr) return out;
   auto note = [&](const char* name) { out.eventFrames[name].push_back(game->Time().frameCount); };
@@ -367,3 +367,52 @@ TEST(AudioOut, AnEventIsHeardFromItsOwnFrameOverTheSilenceBeforeIt) {
 }
 
 }  // namespace
+
+// The stored switches decide what the rendered mix holds: the 150 ms after each shot carries the
+// shot only with effects on, and the stretches between shots (1.2-1.8 s after one, where no cue
+// of this run plays) carry the music only with music on.
+TEST(AudioOut, TheSwitchesDecideWhatTheMixHolds) {
+  struct MixCase {
+    const char* name;
+    bool effects;
+    bool music;
+  };
+  const MixCase cases[] = {
+      {"effects_only", true, false},
+      {"music_only", false, true},
+      {"neither", false, false},
+  };
+  const std::size_t perFrame = 44100 / 60;
+  const std::size_t after = 44100 * 150 / 1000;
+  for (const MixCase& c : cases) {
+    SCOPED_TRACE(c.name);
+    const Rendered run = Render(1, 2, c.music, c.effects);
+    const auto shots = run.eventFrames.find("shot");
+    ASSERT_NE(shots, run.eventFrames.end());
+    ASSERT_GE(shots->second.size(), 3u);
+    int heardShots = 0;
+    int measuredShots = 0;
+    double quietestBetween = 1.0;
+    double loudestBetween = 0.0;
+    for (const std::uint64_t frame : shots->second) {
+      const std::size_t at = static_cast<std::size_t>(frame - 1) * perFrame;
+      if (at + 2 * 44100 > run.tape->samples.size()) break;
+      ++measuredShots;
+      heardShots += Rms(run.tape->samples, at, at + after) > kHeard ? 1 : 0;
+      const double between = Rms(run.tape->samples, at + 44100 * 12 / 10, at + 44100 * 18 / 10);
+      quietestBetween = std::min(quietestBetween, between);
+      loudestBetween = std::max(loudestBetween, between);
+    }
+    ASSERT_GT(measuredShots, 0);
+    if (c.effects) {
+      EXPECT_EQ(heardShots, measuredShots) << "every shot is heard in the 150 ms after it";
+    } else if (!c.music) {
+      EXPECT_LT(Peak(run.tape->samples), kSilence) << "with everything off the mix is silence";
+    }
+    if (c.music) {
+      EXPECT_GT(quietestBetween, kHeard) << "the music is under play between the shots";
+    } else if (!c.effects) {
+      EXPECT_LT(loudestBetween, kSilence);
+    }
+  }
+}
