@@ -22,6 +22,26 @@ AuthoredComponent Generated(const char* type, const char* file, const std::strin
   return authored;
 }
 
+// A trail behind the flying ball, in its colour: {"lifetime", "width"}, both > 0; nothing when
+// the entry has none or it is wrong (reported).
+std::optional<std::pair<float, float>> ReadTrail(const Json& b, const std::string& at, const Reporter& r) {
+  const auto t = b.find("trail");
+  if (t == b.end()) return std::nullopt;
+  const std::string trailAt = Child(at, "trail");
+  if (!t->is_object()) {
+    r.TypeError(trailAt, *t, "a trail {\"lifetime\", \"width\"}");
+    return std::nullopt;
+  }
+  ReportUnknownKeys(*t, trailAt, {"lifetime", "width"}, r, "a trail");
+  float lifetime = 0.25f, width = 0.2f;
+  bool good = true;
+  if (ReadOptional(*t, "lifetime", r, trailAt, lifetime))
+    good = Range::Above(0.0f).Check(lifetime, r, Child(trailAt, "lifetime")) && good;
+  if (ReadOptional(*t, "width", r, trailAt, width)) good = Range::Above(0.0f).Check(width, r, Child(trailAt, "width")) && good;
+  if (!good) return std::nullopt;
+  return std::pair{lifetime, width};
+}
+
 }  // namespace
 
 void Loader::ReadMaterials(const Json& doc) {
@@ -108,22 +128,7 @@ void Loader::ReadBalls(const Json& doc) {
       float read = 0.0f;
       if (ReadOptional(b, key, r, at, read) && Range::AtLeast(0.0f).Check(read, r, Child(at, key))) *value = read;
     }
-    // A trail behind the flying ball, in its colour: {"lifetime", "width"}, both > 0.
-    std::optional<std::pair<float, float>> trail;
-    if (const auto t = b.find("trail"); t != b.end()) {
-      const std::string trailAt = Child(at, "trail");
-      if (!t->is_object()) {
-        r.TypeError(trailAt, *t, "a trail {\"lifetime\", \"width\"}");
-      } else {
-        ReportUnknownKeys(*t, trailAt, {"lifetime", "width"}, r, "a trail");
-        float lifetime = 0.25f, width = 0.2f;
-        bool good = true;
-        if (ReadOptional(*t, "lifetime", r, trailAt, lifetime))
-          good = Range::Above(0.0f).Check(lifetime, r, Child(trailAt, "lifetime")) && good;
-        if (ReadOptional(*t, "width", r, trailAt, width)) good = Range::Above(0.0f).Check(width, r, Child(trailAt, "width")) && good;
-        if (good) trail = std::pair{lifetime, width};
-      }
-    }
+    const std::optional<std::pair<float, float>> trail = ReadTrail(b, at, r);
     engine::MaterialPtr material;
     if (const auto m = b.find("material"); m != b.end()) {
       FieldContext ctx(r, _lib, nullptr, nullptr, "");
@@ -230,22 +235,6 @@ void Loader::ReadBoards(const Json& doc) {
                              " balls of a " + key + " board");
         // Kept as a template; records are not checked against a board that is wrong itself.
         shortBoard = true;
-      }
-    }
-    // A trail behind the flying ball, in its colour: {"lifetime", "width"}, both > 0.
-    std::optional<std::pair<float, float>> trail;
-    if (const auto t = b.find("trail"); t != b.end()) {
-      const std::string trailAt = Child(at, "trail");
-      if (!t->is_object()) {
-        r.TypeError(trailAt, *t, "a trail {\"lifetime\", \"width\"}");
-      } else {
-        ReportUnknownKeys(*t, trailAt, {"lifetime", "width"}, r, "a trail");
-        float lifetime = 0.25f, width = 0.2f;
-        bool good = true;
-        if (ReadOptional(*t, "lifetime", r, trailAt, lifetime))
-          good = Range::Above(0.0f).Check(lifetime, r, Child(trailAt, "lifetime")) && good;
-        if (ReadOptional(*t, "width", r, trailAt, width)) good = Range::Above(0.0f).Check(width, r, Child(trailAt, "width")) && good;
-        if (good) trail = std::pair{lifetime, width};
       }
     }
     engine::MaterialPtr material;
