@@ -1,21 +1,26 @@
-// What a test reaches through the page: the game's state as JSON, the shown panel's button, a
-// hold on the frame callback, and the state of the sound's AudioContext. Nothing in the game calls these.
+// What a test reaches through the page: the game's state as JSON, the shown panel's button, where
+// each shown button is drawn, a hold on the frame callback, and the state of the sound's
+// AudioContext. Nothing in the game calls these.
 #include <emscripten/emscripten.h>
 
 #include <cmath>
+#include <set>
 #include <string>
 
 #include "level/ball_behaviour.h"
 #include "level/cup_behaviour.h"
 #include "level/player_behaviour.h"
+#include "platform/core/game_time.h"
 #include "platform/physics/physics.h"
 #include "platform/render/rendering.h"
 #include "platform/render/scene_settings.h"
 #include "platform/rig/rig.h"
 #include "platform/ui/ui_layout.h"
 #include "platform/ui/ui_widgets.h"
+#include "progress/game_settings.h"
 #include "progress/player_data.h"
 #include "ui/game_over_panel.h"
+#include "ui/toggle_element.h"
 #include "ui/ui.h"
 #include "ui/ui_controller.h"
 #include "web_game.h"
@@ -89,6 +94,42 @@ std::string FlyingBalls(const engine::Scene& scene) {
   return out + "]";
 }
 
+// Each of the settings popup's switches as it shows (null while the popup is closed) and as it is
+// stored: a popup that shows what is not stored shows the two apart.
+std::string Switches(const engine::Scene& scene) {
+  struct Row {
+    const char* key;
+    const char* object;
+    Setting setting;
+  };
+  const Row rows[] = {{"vibration", "Vibration", Setting::Vibration},
+                      {"sfx", "Sfx", Setting::Effects},
+                      {"music", "Music", Setting::Music}};
+  std::string shown = "{", stored = "{";
+  for (const Row& row : rows) {
+    std::string state = "null";
+    for (const ToggleElement* toggle : scene.FindObjectsOfType<ToggleElement>())
+      if (toggle->GetGameObject().Name() == row.object) state = toggle->State() == ToggleState::Active ? "true" : "false";
+    const char* comma = shown.size() > 1 ? "," : "";
+    shown += comma + Quoted(row.key) + ":" + state;
+    stored += comma + Quoted(row.key) + ":" + (GameSettings::Get(row.setting) ? "true" : "false");
+  }
+  return "\"switches\":" + shown + "},\"stored\":" + stored + "}";
+}
+
+// The popup on the screen, None when it is closed: the switcher keeps naming the last one it
+// opened after that one closes.
+ContentTypes ShownPopup() {
+  const ContentTypes popup = UI::Popup().CurrentPopup();
+  const auto* content = UIController::Instance().PopupLists.TryGet(popup);
+  const bool shown = content != nullptr && content->Get() != nullptr && (*content)->GetGameObject().ActiveInHierarchy();
+  return shown ? popup : ContentTypes::None;
+}
+
+std::string ScreenPoint(const glm::vec2& at) {
+  return "{\"x\":" + std::to_string(at.x) + ",\"y\":" + std::to_string(at.y) + "}";
+}
+
 }  // namespace
 
 // What a test reads through the page: the game's state as one JSON object.
@@ -107,6 +148,8 @@ extern "C" EMSCRIPTEN_KEEPALIVE const char* cupmatch_state() {
   text = "{\"running\":true,\"frames\":" + std::to_string(game->frames) +
          ",\"time\":" + std::to_string(game->engine->Time().time) + ",\"width\":" + std::to_string(size.x) +
          ",\"height\":" + std::to_string(size.y) + ",\"panel\":" + std::to_string(static_cast<int>(panel)) +
+         ",\"popup\":" + std::to_string(static_cast<int>(ShownPopup())) +
+         ",\"paused\":" + (engine::Time::IsPaused() ? "true" : "false") + "," + Switches(game->engine->Scene()) +
          ",\"gameOver\":" + (panel == ContentTypes::GameOverPanel ? "true" : "false") +
          ",\"success\":" + (success ? "true" : "false") + ",\"level\":" + std::to_string(PlayerData::PlayerLevel()) +
          ",\"tutorialCompleted\":" + (PlayerData::IsTutorialCompleted() ? "true" : "false") +
@@ -132,10 +175,28 @@ extern "C" EMSCRIPTEN_KEEPALIVE const char* cupmatch_panel_button() {
   for (engine::Button* button : (*content)->GetGameObject().GetComponentsInChildren<engine::Button>()) {
     if (!button->GetGameObject().ActiveInHierarchy() || !button->Interactable()) continue;
     if (const auto at = engine::UiLayout::ScreenCenter(button->GetGameObject())) {
-      text = "{\"x\":" + std::to_string(at->x) + ",\"y\":" + std::to_string(at->y) + "}";
+      text = ScreenPoint(*at);
       break;
     }
   }
+  return text.c_str();
+}
+
+// Every button shown now, by the name of its object, where it is drawn as cupmatch_panel_button
+// says: {"SettingsButton": {"x": .., "y": ..}, ...}. The first of two by one name is given.
+extern "C" EMSCRIPTEN_KEEPALIVE const char* cupmatch_buttons() {
+  static std::string text;
+  text = "{";
+  if (game != nullptr && game->play) {
+    std::set<std::string> named;
+    for (engine::Button* button : game->engine->Scene().FindObjectsOfType<engine::Button>()) {
+      const std::string& name = button->GetGameObject().Name();
+      const auto at = engine::UiLayout::ScreenCenter(button->GetGameObject());
+      if (!at || !named.insert(name).second) continue;
+      text += (text.size() > 1 ? "," : "") + Quoted(name) + ":" + ScreenPoint(*at);
+    }
+  }
+  text += "}";
   return text.c_str();
 }
 

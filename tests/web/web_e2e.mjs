@@ -1,9 +1,10 @@
 // The browser build end to end in headless Chromium, on a phone-sized page: the first frame, the
 // pictures against what the camera projects, touch and mouse taps, the sound started by the first
-// touch and suspended while the page is hidden, resizing, a hidden page, the
-// tutorial played by touch to its game-over panel, saves that outlast a reload (and a damaged
-// save file set aside), vibration, the loading bar, and the message a browser without WebGL2
-// shows.
+// touch and suspended while the page is hidden, resizing, a hidden page, the tutorial played by
+// touch to its game-over panel, saves that outlast a reload (and a damaged save file set aside),
+// vibration, the settings popup by touch (the level stands while it shows; vibration switched off
+// outlasts a reload and then stays quiet), the loading bar, and the message a browser without
+// WebGL2 shows.
 //   node tests/web/web_e2e.mjs [build/web-test]
 // It drives the test page (the game with the hooks it reads the state through) and checks that
 // the shipped page beside it, build/web, has none of those hooks.
@@ -85,6 +86,27 @@ async function waitForFrames(page, frames) {
 async function waitForSync(page) {
   await page.waitFor("Module.cupmatchSaved() && Module.cupmatchSyncs > 0", 20, "the saves to reach IndexedDB");
 }
+
+// Every button shown now, by its object's name, where it is drawn (drawable pixels from the bottom left).
+async function buttons(page) {
+  return JSON.parse(await page.evaluate("UTF8ToString(Module._cupmatch_buttons())"));
+}
+
+// A touch where the shown button on the object `name` is drawn; throws when none shows. It is held
+// over a few frames, so that the press and the release never fall in one frame.
+async function tapButton(page, name) {
+  const at = (await buttons(page))[name];
+  if (!at) throw new Error(`no button ${name} shows`);
+  const s = await state(page);
+  await page.send("Input.dispatchTouchEvent", {
+    type: "touchStart", touchPoints: [{ x: at.x / kPhone.deviceScaleFactor, y: (s.height - at.y) / kPhone.deviceScaleFactor, id: 1 }],
+  });
+  await waitForFrames(page, 2);
+  await page.send("Input.dispatchTouchEvent", { type: "touchEnd", touchPoints: [] });
+}
+
+const kSettingsPopup = 1;
+const kInGamePanel = 102;
 
 async function picturesAndInput(page, url) {
   const firstFrame = await load(page, url);
@@ -214,10 +236,9 @@ async function earlyTouch(page, url) {
         `${before.presses} presses before, ${after.presses} after, panel ${after.panel}, uiAtCenter ${after.uiAtCenter}`);
 }
 
-async function tutorialAndSaves(page, url) {
-  await load(page, url);
-  let s = await state(page);
-  check("a first start begins with the tutorial", s.level === 1 && !s.tutorialCompleted, JSON.stringify(s));
+// Plays the tutorial by touch, a few times if need be, tapping the game-over panel's button each
+// time; returns the last game-over state (null when no button showed).
+async function winTutorial(page) {
   let result = null;
   for (let attempt = 1; attempt <= 4 && !result?.success; ++attempt) {
     result = await playToGameOver(page, 60);
@@ -226,7 +247,7 @@ async function tutorialAndSaves(page, url) {
     // The panel's button, tapped by touch where it is drawn once the crossfade has gone.
     await sleep(1200);
     const button = JSON.parse(await page.evaluate("UTF8ToString(Module._cupmatch_panel_button())"));
-    if (!check("the panel shows a button to press", button !== null)) return;
+    if (!check("the panel shows a button to press", button !== null)) return null;
     const s = await state(page);
     const [bx, by] = [button.x / kPhone.deviceScaleFactor, (s.height - button.y) / kPhone.deviceScaleFactor];
     // A touch the browser cancels (a scroll, a gesture) presses no button.
@@ -236,6 +257,14 @@ async function tutorialAndSaves(page, url) {
     await page.tap(bx, by, 30);
     await page.waitFor("!JSON.parse(UTF8ToString(Module._cupmatch_state())).gameOver", 30, "the panel to close");
   }
+  return result;
+}
+
+async function tutorialAndSaves(page, url) {
+  await load(page, url);
+  let s = await state(page);
+  check("a first start begins with the tutorial", s.level === 1 && !s.tutorialCompleted, JSON.stringify(s));
+  const result = await winTutorial(page);
   if (!check("the tutorial is won by touch", result?.success === true)) return;
   await page.waitFor("JSON.parse(UTF8ToString(Module._cupmatch_state())).tutorialCompleted", 20, "the tutorial's end to be saved");
   await waitForFrames(page, 5);
@@ -279,6 +308,77 @@ async function tutorialAndSaves(page, url) {
   const kept = files.includes("prefs.json.corrupt")
     ? await page.evaluate("FS.readFile('/save/prefs.json.corrupt', { encoding: 'utf8' })") : null;
   check("the damaged save is kept aside in IndexedDB", kept === damaged, `files ${files.join(", ")}`);
+}
+
+// The settings popup by touch: it holds the level still, its vibration switch turned off outlasts
+// a reload, and a win's coin burst then asks the browser for no vibration at all.
+async function settingsAndVibrationOff(page, url) {
+  const on = { vibration: true, sfx: true, music: true };
+  const open = async (when) => {
+    await page.waitFor("!JSON.parse(UTF8ToString(Module._cupmatch_state())).covered", 10, "the crossfade to go");
+    await tapButton(page, "SettingsButton");
+    await page.waitFor(`JSON.parse(UTF8ToString(Module._cupmatch_state())).popup === ${kSettingsPopup}`, 5,
+                       `the settings popup to open ${when}`);
+    // The switches take their stored states as the popup shows.
+    await waitForFrames(page, 2);
+    return state(page);
+  };
+  const close = async () => {
+    await tapButton(page, "CloseButton");
+    await page.waitFor("JSON.parse(UTF8ToString(Module._cupmatch_state())).popup === 0", 5, "the settings popup to close");
+  };
+
+  await load(page, url);
+  let s = await open("on a first start");
+  check("the gear opens the settings popup", s.popup === kSettingsPopup, `popup ${s.popup}`);
+  check("on a first start every switch shows on and is stored on",
+        JSON.stringify(s.switches) === JSON.stringify(on) && JSON.stringify(s.stored) === JSON.stringify(on),
+        `shown ${JSON.stringify(s.switches)}, stored ${JSON.stringify(s.stored)}`);
+
+  // Two seconds with the popup open: frames go on, the level's time does not.
+  const openedAt = await state(page);
+  await sleep(2000);
+  const later = await state(page);
+  check("with the settings popup open, game time stands while the frames go on",
+        later.time === openedAt.time && later.frames - openedAt.frames > 2,
+        `${(later.time - openedAt.time).toFixed(3)} s of game time over ${later.frames - openedAt.frames} frames`);
+
+  await tapButton(page, "Vibration");
+  s = await page.waitFor(`(() => { const s = JSON.parse(UTF8ToString(Module._cupmatch_state()));
+                                   return s.switches.vibration === false ? s : null; })()`, 5,
+                         "the vibration switch to show off").catch(() => state(page));
+  check("a touch on the vibration switch shows it off and stores it off, and only it",
+        JSON.stringify(s.switches) === JSON.stringify({ ...on, vibration: false }) &&
+        JSON.stringify(s.stored) === JSON.stringify({ ...on, vibration: false }),
+        `shown ${JSON.stringify(s.switches)}, stored ${JSON.stringify(s.stored)}`);
+
+  await close();
+  // Headless frames come slower than real time, so the time is weighed against the frames.
+  const closedAt = await state(page);
+  await sleep(1000);
+  await waitForFrames(page, 10);
+  const running = await state(page);
+  const frames = running.frames - closedAt.frames;
+  check("closed, the popup lets game time run again", running.time - closedAt.time >= frames / 60 / 2,
+        `${(running.time - closedAt.time).toFixed(3)} s of game time over ${frames} frames`);
+
+  await waitForSync(page);
+  await page.reload();
+  await page.waitFor("window.cupmatchFirstFrameMs", 30, "the first frame after the reload");
+  s = await open("after the reload");
+  check("after a reload the popup shows vibration off, as stored",
+        s.switches.vibration === false && s.stored.vibration === false && s.switches.sfx && s.switches.music,
+        `shown ${JSON.stringify(s.switches)}, stored ${JSON.stringify(s.stored)}`);
+  await close();
+
+  // The tutorial won with vibration off: by the next level the coins have all arrived.
+  const result = await winTutorial(page);
+  if (!check("the tutorial is won by touch with vibration off", result?.success === true)) return;
+  await page.waitFor(`(() => { const s = JSON.parse(UTF8ToString(Module._cupmatch_state()));
+                               return s.panel === ${kInGamePanel} && !s.covered && s.tutorialCompleted; })()`, 20,
+                     "the next level after the coins");
+  const vibrations = await page.evaluate("window.cupmatchVibrations");
+  check("with vibration off, the coins' arrival does not vibrate", vibrations.length === 0, JSON.stringify(vibrations));
 }
 
 // On a slow line the bar fills as the files come in, and the cover goes once the game draws.
@@ -331,7 +431,7 @@ async function main() {
   if (shipped !== folder && existsSync(`${shipped}/cupmatch.wasm`)) {
     for (const file of ["cupmatch.wasm", "cupmatch.js"]) {
       const code = readFileSync(`${shipped}/${file}`).toString("latin1");
-      const found = ["cupmatch_state", "cupmatch_panel_button", "cupmatch_hold", "cupmatch_audio_state", "PressCounter"].filter((n) => code.includes(n));
+      const found = ["cupmatch_state", "cupmatch_panel_button", "cupmatch_buttons", "cupmatch_hold", "cupmatch_audio_state", "PressCounter"].filter((n) => code.includes(n));
       check(`the shipped ${file} has no test hooks`, found.length === 0, found.join(", "));
     }
   } else {
@@ -343,6 +443,7 @@ async function main() {
     ["pictures and input", picturesAndInput],
     ["a touch right after the first frame", earlyTouch],
     ["the tutorial and the saves", tutorialAndSaves],
+    ["the settings popup and vibration off", settingsAndVibrationOff],
     ["loading on a slow line", loadingProgress],
     ["without WebGL2", withoutWebGL2],
   ];
