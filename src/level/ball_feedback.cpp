@@ -11,11 +11,12 @@
 
 namespace {
 
-// Inside the screen, short of its edges by a little.
+// Inside the screen, short of its edges by about a puff's radius, so that a puff at the last
+// such point shows whole.
 bool OnScreen(const engine::Camera& camera, const glm::vec3& world) {
   const auto screen = camera.WorldToScreenPoint(world);
   if (!screen) return false;
-  const float margin = 4.0f;
+  const float margin = 0.06f * std::min(engine::Screen::Width(), engine::Screen::Height());
   return screen->x >= margin && screen->y >= margin && screen->x <= engine::Screen::Width() - margin &&
          screen->y <= engine::Screen::Height() - margin;
 }
