@@ -5,6 +5,7 @@
 #include <limits>
 #include <optional>
 
+#include "flow/drawn_scene.h"
 #include "flow/shot_forecast.h"
 #include "level/ball_behaviour.h"
 #include "level/ball_board_behaviour.h"
@@ -71,7 +72,8 @@ void AutoplayBot::OnCreate() {
   _random.Seed(engine::Random::CurrentSeed() ^ kStream);
   // Room for a busy level's balls and a full board, so that the lists do not grow in play.
   _seen.reserve(16);
-  _board.reserve(8);
+  _drawn.balls.reserve(16);
+  _drawn.board.reserve(8);
 }
 
 void AutoplayBot::OnUpdate() {
@@ -109,6 +111,7 @@ void AutoplayBot::PlayLevel(LevelBehaviour& level, double now, float frame) {
     _seen.clear();
     _tapAt.reset();
     _swingStartedAt = -10.0;
+    _gravity = engine::Engine::Current().Physics().Gravity();
     _targetRests.clear();
     for (const engine::Transform* target : {hands->RightHandTarget(), hands->LeftHandTarget()})
       _targetRests.push_back(target != nullptr ? target->LocalPosition() : glm::vec3(0.0f));
@@ -118,24 +121,33 @@ void AutoplayBot::PlayLevel(LevelBehaviour& level, double now, float frame) {
     Tap(now + frame);
     _tapAt.reset();
   }
-  // The balls in view, in the scene's order: the registry's, without a search of the scene.
-  const engine::Scene& scene = GetGameObject().Scene();
-  for (BallBehaviour* ball : BallBehaviour::All()) {
-    const engine::GameObject& object = ball->GetGameObject();
-    if (&object.Scene() != &scene || !object.ActiveInHierarchy() || object.IsTornDown()) continue;
-    const engine::RigidBody* body = ball->GetRigidBody();
-    if (body == nullptr || body->IsKinematic()) continue;
-    const bool known = std::any_of(_seen.begin(), _seen.end(), [&](const Seen& s) { return s.ball.Get() == ball; });
-    if (!known) _seen.push_back({engine::Ref<BallBehaviour>(ball), now, false});
+  // The balls in view, in the scene's order, each followed by where it is drawn.
+  for (Seen& seen : _seen) seen.drawnNow = false;
+  drawn::LookAtBalls(GetGameObject().Scene(), _drawn.balls);
+  for (const drawn::Ball& ball : _drawn.balls) {
+    auto known = std::find_if(_seen.begin(), _seen.end(), [&](const Seen& s) { return s.ball.Get() == ball.id; });
+    if (known == _seen.end()) {
+      _seen.push_back({engine::Ref<BallBehaviour>(ball.id), {}, ball.radius, -1.0, false, false});
+      known = _seen.end() - 1;
+    }
+    known->track.See(now, ball.position, _gravity);
+    known->radius = ball.radius;
+    known->drawnNow = true;
+    // It appears once it is seen to move: a ball held still on the board is not in play.
+    if (known->at < 0.0 && known->track.Frames() >= 2) known->at = known->track.Since();
   }
+  for (Seen& seen : _seen)
+    if (!seen.drawnNow) seen.track.Clear();
   std::erase_if(_seen, [](const Seen& s) { return !s.ball; });
   // One ball at a time, the first that came, once the planned tap is made.
   if (_tapAt) return;
   for (Seen& seen : _seen) {
-    if (seen.decided || now - seen.at < ReactionDelay - 1e-9) continue;
+    if (seen.decided || seen.at < 0.0 || now - seen.at < ReactionDelay - 1e-9) continue;
+    // Seen for too few frames of its flight (it has just bounced, say): not judged yet.
+    if (seen.track.Frames() < FramesToJudge) continue;
     seen.decided = true;
-    if (const BallBehaviour* ball = seen.ball.Get()) {
-      _tapAt = Decide(level, *ball, now, frame);
+    if (seen.ball) {
+      _tapAt = Decide(level, seen, now, frame);
       if (_tapAt && *_tapAt <= now + frame * 1.5) {
         Tap(now + frame);
         _tapAt.reset();
@@ -145,29 +157,28 @@ void AutoplayBot::PlayLevel(LevelBehaviour& level, double now, float frame) {
   }
 }
 
-std::optional<double> AutoplayBot::Decide(LevelBehaviour& level, const BallBehaviour& ball, double now, float frame) {
-  if (!forecast::Observe(level, _targetRests, ball, _look)) return std::nullopt;
-  forecast::Ball state;
-  state.position = ball.GetTransform().Position();
-  state.velocity = ball.GetRigidBody()->Velocity();
-  if (const auto* sphere = ball.GetCollider() ? std::get_if<engine::SphereShape>(&ball.GetCollider()->Shape()) : nullptr)
-    state.radius = sphere->radius;
+std::optional<double> AutoplayBot::Decide(LevelBehaviour& level, const Seen& seen, double now, float frame) {
+  const BallBehaviour& ball = *seen.ball.Get();
+  drawn::Look(level, _drawn);
+  if (!forecast::Observe(_drawn, _targetRests, forecast::Learn(level, ball), _look)) return std::nullopt;
+  std::optional<forecast::Ball> fitted = seen.track.Estimate(_look.gravity, FramesToJudge, seen.radius);
+  if (!fitted) return std::nullopt;
+  // From the last picture the ball moved in to now.
+  forecast::Ball state = *fitted;
+  const float since = static_cast<float>(now - seen.track.Last());
+  state.position += state.velocity * since + 0.5f * _look.gravity * since * since;
+  state.velocity += _look.gravity * since;
 
   // The goal as the board and the cups show it: the k-th shown cup wants the k-th board ball.
   _goal.assign(kCupSlots, BallColor::None);
   _shown.assign(kCupSlots, BallColor::None);
-  if (const CupController* row = level.Cups()) {
-    _board.clear();
-    if (const BallBoardBehaviour* b = level.Board())
-      for (const auto& onBoard : b->Balls()) _board.push_back(onBoard ? onBoard->BallColor : BallColor::None);
-    std::size_t k = 0;
-    for (std::size_t i = 0; i < row->Cups().size() && i < _goal.size(); ++i) {
-      const CupBehaviour* cup = row->Cups()[i].Get();
-      if (cup == nullptr || !cup->GetGameObject().ActiveInHierarchy()) continue;
-      _goal[i] = k < _board.size() ? _board[k] : BallColor::None;
-      ++k;
-    }
-    for (std::size_t i = 0; i < row->CupColors().size() && i < _shown.size(); ++i) _shown[i] = row->CupColors()[i];
+  std::size_t shownCups = 0;
+  for (const drawn::Cup& cup : _drawn.cups) {
+    const auto slot = static_cast<std::size_t>(cup.slot);
+    if (slot >= _goal.size()) continue;
+    _goal[slot] = shownCups < _drawn.board.size() ? _drawn.board[shownCups] : BallColor::None;
+    _shown[slot] = cup.shown;
+    ++shownCups;
   }
 
   // A swing under way, and the first moment a new tap would start another.

@@ -12,6 +12,7 @@
 #include "level/hand_movement_behaviour.h"
 #include "level/level_behaviour.h"
 #include "level/player_behaviour.h"
+#include "flow/drawn_scene.h"
 #include "platform/engine/engine.h"
 #include "platform/core/game_object.h"
 #include "platform/core/easing.h"
@@ -74,82 +75,14 @@ bool Swinging(const std::vector<float>& starts, float t, float& phase) {
   return false;
 }
 
-Box BoxOf(const engine::ColliderShape& shape, const glm::vec3& scale) {
-  Box box;
-  if (const auto* b = std::get_if<engine::BoxShape>(&shape)) {
-    box.centre = b->center * scale;
-    box.half = b->halfExtents * glm::abs(scale);
-  } else if (const auto* s = std::get_if<engine::SphereShape>(&shape)) {
-    box.centre = s->center * scale;
-    box.half = glm::vec3(s->radius) * glm::abs(scale);
-  } else if (const auto* c = std::get_if<engine::CapsuleShape>(&shape)) {
-    box.centre = c->center * scale;
-    glm::vec3 half(c->radius);
-    half[c->axis] = c->height / 2.0f;
-    box.half = half * glm::abs(scale);
-  }
-  return box;
-}
-
-// What a look at the level gathers, kept so that a look allocates nothing once warm; one set
-// for each thread that runs a game.
+// What learning the materials gathers, kept so that it allocates nothing once warm; one for each
+// thread that runs a game.
 struct Scratch {
-  std::vector<engine::Collider*> colliders;
   std::vector<engine::RigidBody*> bodies;
-  std::vector<Box> boxes;
 };
 Scratch& LookScratch() {
   static thread_local Scratch scratch;
   return scratch;
-}
-
-// Every solid box under `root`, in `frame`'s space (position and rotation only).
-void CollectBoxes(const engine::GameObject& root, const engine::Transform& frame, std::vector<Box>& out) {
-  const glm::quat toFrame = glm::conjugate(frame.Rotation());
-  std::vector<engine::Collider*>& colliders = LookScratch().colliders;
-  root.GetComponentsInChildren(colliders);
-  for (const engine::Collider* collider : colliders) {
-    if (collider->IsTrigger() || !collider->IsSimulated()) continue;
-    const engine::Transform& t = collider->GetTransform();
-    const glm::vec3 scale = t.LossyScale();
-    const glm::quat rotation = toFrame * t.Rotation();
-    const glm::vec3 origin = toFrame * (t.Position() - frame.Position());
-    auto add = [&](const engine::ColliderShape& shape, const glm::vec3& position, const glm::quat& turn) {
-      Box box = BoxOf(shape, scale);
-      box.rotation = rotation * turn;
-      box.centre = origin + rotation * (position * scale + turn * box.centre);
-      out.push_back(box);
-    };
-    if (const auto* compound = std::get_if<engine::CompoundShape>(&collider->Shape())) {
-      for (const engine::CompoundChild& child : compound->children)
-        std::visit([&](const auto& shape) { add(shape, child.position, child.rotation); }, child.shape);
-    } else {
-      add(collider->Shape(), glm::vec3(0.0f), glm::quat(1.0f, 0.0f, 0.0f, 0.0f));
-    }
-  }
-}
-
-// The lowest rim of the walls under `root` that stand above `floor`: a ball that falls past it
-// within the cup's footprint has cleared every wall.
-std::optional<float> RimOf(const engine::GameObject& root, float floor) {
-  std::vector<Box>& boxes = LookScratch().boxes;
-  boxes.clear();
-  const engine::Transform& frame = root.GetTransform();
-  CollectBoxes(root, frame, boxes);
-  std::optional<float> rim;
-  for (const Box& box : boxes) {
-    const glm::quat rotation = frame.Rotation() * box.rotation;
-    const glm::vec3 centre = frame.Position() + frame.Rotation() * box.centre;
-    float reach = 0.0f;
-    for (int i = 0; i < 3; ++i) {
-      glm::vec3 axis(0.0f);
-      axis[i] = box.half[i];
-      reach += std::abs((rotation * axis).y);
-    }
-    const float top = centre.y + reach;
-    if (top > floor && (!rim || top < *rim)) rim = top;
-  }
-  return rim;
 }
 
 }  // namespace
@@ -268,7 +201,9 @@ bool Advance(const Scene& scene, float r, int step, const std::vector<float>& sw
     if (!(before.y >= cup.centre.y && p.y < cup.centre.y)) continue;
     const glm::vec3 local = glm::conjugate(cup.rotation) * (p - cup.centre);
     // Its centre well inside the rim: a ball that meets the rim may go either way.
-    if (std::abs(local.x) <= cup.half.x - 0.5f * r && std::abs(local.z) <= cup.half.y - 0.5f * r) {
+    const bool inside = cup.round ? glm::length(glm::vec2(local.x, local.z)) <= cup.half.x - 0.5f * r
+                                  : std::abs(local.x) <= cup.half.x - 0.5f * r && std::abs(local.z) <= cup.half.y - 0.5f * r;
+    if (inside) {
       result.outcome = Outcome::Cup;
       result.cup = cup.slot;
       return true;
@@ -353,101 +288,135 @@ void Forecaster::FollowEach(const Scene& scene, const Ball& start, const std::ve
   }
 }
 
-bool Observe(const LevelBehaviour& level, const std::vector<glm::vec3>& targetRests, const BallBehaviour& ball,
-             Scene& scene) {
-  const PlayerBehaviour* player = level.Player();
-  const HandMovementBehaviour* hands = player != nullptr ? player->Hands() : nullptr;
-  if (hands == nullptr || targetRests.size() != 2) return false;
+Learned Learn(const LevelBehaviour& level, const BallBehaviour& ball) {
+  Learned learned;
+  learned.gravity = engine::Engine::Current().Physics().Gravity();
+  float batBounce = 0.0f, batFriction = engine::RigidBody::kDefaultFriction;
+  if (const PlayerBehaviour* player = level.Player())
+    if (const HandMovementBehaviour* hands = player->Hands())
+      for (const engine::IKChain* chain : {hands->RightHand(), hands->LeftHand()}) {
+        if (chain == nullptr || chain->Joints().empty() || !chain->Joints().back()) continue;
+        std::vector<engine::RigidBody*>& bodies = LookScratch().bodies;
+        chain->Joints().back()->GetGameObject().GetComponentsInChildren(bodies);
+        for (const engine::RigidBody* body : bodies) {
+          batBounce = body->Bounciness();
+          batFriction = body->Friction();
+        }
+      }
+  if (const engine::RigidBody* body = ball.GetRigidBody()) {
+    learned.bounce = 0.5f * (body->Bounciness() + batBounce);
+    learned.friction = 0.5f * (body->Friction() + batFriction);
+  }
+  return learned;
+}
+
+bool Observe(const drawn::Scene& seen, const std::vector<glm::vec3>& targetRests, const Learned& learned, Scene& scene) {
+  if (targetRests.size() != 2) return false;
   // Filled in place: the hands, their bats and paths and the cups keep their room.
-  scene.gravity = engine::Engine::Current().Physics().Gravity();
+  scene.gravity = learned.gravity;
+  scene.bounce = learned.bounce;
+  scene.friction = learned.friction;
   scene.body.reset();
   scene.cups.clear();
-  scene.bounce = 0.0f;
-  scene.friction = engine::RigidBody::kDefaultFriction;
   std::size_t handCount = 0;
-
-  const engine::RigidBody* ballBody = ball.GetRigidBody();
-  float batBounce = 0.0f, batFriction = engine::RigidBody::kDefaultFriction;
-  struct Side {
-    const engine::IKChain* chain;
-    const engine::Transform* target;
-    float endX;
-  };
-  const Side sides[2] = {{hands->RightHand(), hands->RightHandTarget(), HandMovementBehaviour::kRightHandX},
-                         {hands->LeftHand(), hands->LeftHandTarget(), HandMovementBehaviour::kLeftHandX}};
-  for (int i = 0; i < 2; ++i) {
-    const Side& side = sides[i];
-    if (side.chain == nullptr || side.target == nullptr) continue;
-    const auto& joints = side.chain->Joints();
-    if (joints.size() < 2) continue;
+  for (std::size_t i = 0; i < 2; ++i) {
+    const drawn::Arm& arm = seen.arms[i];
+    if (!arm.drawn || arm.joints.size() < 2) continue;
     if (handCount == scene.hands.size()) scene.hands.emplace_back();
     Hand& hand = scene.hands[handCount];
     hand.reach = 0.0f;
-    hand.bats.clear();
-    bool complete = true;
-    for (std::size_t j = 0; j + 1 < joints.size(); ++j) {
-      if (!joints[j] || !joints[j + 1]) complete = false;
-      if (complete) hand.reach += glm::length(joints[j + 1]->Position() - joints[j]->Position());
-    }
-    if (!complete) continue;
-    hand.shoulder = joints.front()->Position();
-    const engine::Transform& end = *joints.back().Get();
-    hand.rotation = end.Rotation();
-    hand.targetParent = side.target->Parent() != nullptr ? side.target->Parent()->LocalToWorld() : glm::mat4(1.0f);
-    hand.targetRest = targetRests[static_cast<std::size_t>(i)];
-    hand.endX = side.endX;
+    for (std::size_t j = 0; j + 1 < arm.joints.size(); ++j) hand.reach += glm::length(arm.joints[j + 1] - arm.joints[j]);
+    hand.shoulder = arm.joints.front();
+    hand.rotation = arm.handRotation;
+    hand.targetParent = arm.targetParent;
+    hand.targetRest = targetRests[i];
+    hand.endX = arm.endX;
     hand.ease = engine::Tweens::DefaultEase();
-    CollectBoxes(end.GetGameObject(), end, hand.bats);
+    // Each drawn bat in the hand's frame.
+    const glm::quat toHand = glm::conjugate(arm.handRotation);
+    hand.bats.clear();
+    for (const drawn::Box& bat : arm.bats)
+      hand.bats.push_back({toHand * (bat.centre - arm.joints.back()), toHand * bat.rotation, bat.half});
     hand.Prepare();
-    std::vector<engine::RigidBody*>& bodies = LookScratch().bodies;
-    end.GetGameObject().GetComponentsInChildren(bodies);
-    for (const engine::RigidBody* body : bodies) {
-      batBounce = body->Bounciness();
-      batFriction = body->Friction();
-    }
     ++handCount;
   }
   scene.hands.resize(handCount);
-  if (ballBody != nullptr) {
-    scene.bounce = 0.5f * (ballBody->Bounciness() + batBounce);
-    scene.friction = 0.5f * (ballBody->Friction() + batFriction);
-  }
+  if (handCount == 0) return false;
 
-  std::vector<engine::Collider*>& colliders = LookScratch().colliders;
-  player->GetGameObject().GetComponents(colliders);
-  for (const engine::Collider* collider : colliders) {
-    const auto* capsule = std::get_if<engine::CapsuleShape>(&collider->Shape());
-    if (!collider->IsTrigger() || !collider->IsSimulated() || capsule == nullptr) continue;
-    const engine::Transform& t = collider->GetTransform();
-    glm::vec3 axis(0.0f);
-    axis[capsule->axis] = std::max(0.0f, capsule->height / 2.0f - capsule->radius);
-    scene.body = Capsule{t.TransformPoint(capsule->center - axis), t.TransformPoint(capsule->center + axis), capsule->radius};
+  // The body as one upright capsule around every drawn part of it.
+  float lowest = std::numeric_limits<float>::max();
+  if (!seen.body.empty()) {
+    glm::vec3 low(std::numeric_limits<float>::max()), high(-std::numeric_limits<float>::max());
+    for (const drawn::Box& part : seen.body)
+      for (int i = 0; i < 8; ++i) {
+        const glm::vec3 corner((i & 1) ? 1.0f : -1.0f, (i & 2) ? 1.0f : -1.0f, (i & 4) ? 1.0f : -1.0f);
+        const glm::vec3 p = part.centre + part.rotation * (corner * part.half);
+        low = glm::min(low, p);
+        high = glm::max(high, p);
+      }
+    const float radius = 0.5f * std::max(high.x - low.x, high.z - low.z);
+    const glm::vec2 middle(0.5f * (low.x + high.x), 0.5f * (low.z + high.z));
+    const float bottom = std::min(low.y + radius, 0.5f * (low.y + high.y));
+    const float top = std::max(high.y - radius, bottom);
+    scene.body = Capsule{{middle.x, bottom, middle.y}, {middle.x, top, middle.y}, radius};
+    lowest = low.y;
   }
-
-  float lowest = player->GetTransform().Position().y;
-  if (const CupController* row = level.Cups()) {
-    const auto& cups = row->Cups();
-    for (std::size_t i = 0; i < cups.size(); ++i) {
-      const CupBehaviour* cup = cups[i].Get();
-      if (cup == nullptr || !cup->GetGameObject().ActiveInHierarchy()) continue;
-      const engine::Collider* trigger = cup->Trigger();
-      const auto* box = trigger != nullptr ? std::get_if<engine::BoxShape>(&trigger->Shape()) : nullptr;
-      if (box == nullptr) continue;
-      const engine::Transform& t = trigger->GetTransform();
-      const glm::vec3 scale = glm::abs(t.LossyScale());
-      Cup mouth;
-      mouth.slot = static_cast<int>(i);
-      mouth.rotation = t.Rotation();
-      mouth.centre = t.TransformPoint(box->center);
-      const float triggerTop = mouth.centre.y + box->halfExtents.y * scale.y;
-      mouth.centre.y = RimOf(cup->GetGameObject(), triggerTop).value_or(triggerTop);
-      mouth.half = glm::vec2(box->halfExtents.x * scale.x, box->halfExtents.z * scale.z);
-      lowest = std::min(lowest, mouth.centre.y);
-      scene.cups.push_back(mouth);
-    }
+  for (const drawn::Cup& cup : seen.cups) {
+    if (cup.radius <= 0.0f) continue;
+    Cup mouth;
+    mouth.slot = cup.slot;
+    mouth.centre = cup.mouth;
+    mouth.rotation = cup.rotation;
+    mouth.half = glm::vec2(cup.radius);
+    mouth.round = true;
+    lowest = std::min(lowest, mouth.centre.y);
+    scene.cups.push_back(mouth);
   }
+  // With no body or cup drawn, below the hands.
+  for (const Hand& hand : scene.hands) lowest = std::min(lowest, hand.shoulder.y - hand.reach);
   scene.lowest = lowest - 3.0f;
   return true;
+}
+
+void Track::See(double time, const glm::vec3& position, const glm::vec3& gravity) {
+  if (_count > 0) {
+    const Sample& last = _samples[_count - 1];
+    if (last.position == position || time <= last.time) return;
+    if (const std::optional<Ball> now = Estimate(gravity, 2, 0.0f)) {
+      const float dt = static_cast<float>(time - last.time);
+      const glm::vec3 expected = now->position + now->velocity * dt + 0.5f * gravity * dt * dt;
+      if (glm::length(expected - position) > kTolerance) _count = 0;
+    }
+  }
+  if (_count == 0) _began = time;
+  if (_count == kKept) {
+    std::copy(_samples.begin() + 1, _samples.end(), _samples.begin());
+    --_count;
+  }
+  _samples[_count++] = {time, position};
+}
+
+std::optional<Ball> Track::Estimate(const glm::vec3& gravity, std::size_t frames, float radius) const {
+  if (_count < std::max<std::size_t>(frames, 2)) return std::nullopt;
+  // Less the fall, a free flight is a straight line in time: fit it about the last moment.
+  const double end = _samples[_count - 1].time;
+  double n = 0.0, st = 0.0, stt = 0.0;
+  glm::dvec3 sy(0.0), sty(0.0);
+  for (std::size_t i = 0; i < _count; ++i) {
+    const Sample& s = _samples[i];
+    const double t = s.time - end;
+    const glm::dvec3 y = glm::dvec3(s.position) - 0.5 * glm::dvec3(gravity) * t * t;
+    n += 1.0;
+    st += t;
+    stt += t * t;
+    sy += y;
+    sty += t * y;
+  }
+  const double det = n * stt - st * st;
+  if (det <= 1e-12) return std::nullopt;
+  const glm::dvec3 v = (n * sty - st * sy) / det;
+  const glm::dvec3 p = (sy - v * st) / n;
+  return Ball{glm::vec3(p), glm::vec3(v), radius};
 }
 
 }  // namespace forecast

@@ -1,8 +1,11 @@
 #pragma once
 // A player's sense of where a ball goes: what a tap at a given moment does to a ball in flight,
-// judged from what is on screen: the ball's flight, the hands and how a tap swings them, the
-// character's body and the cups' openings. A rough model on purpose, as a person's is: one ball
-// under gravity, the bats as boxes that push it off their faces, nothing else in the way.
+// judged from what is on screen (flow/drawn_scene.h): the ball's flight as its drawn positions
+// trace it, the hands and how a tap swings them, the character's drawn body and the cups' drawn
+// openings. A rough model on purpose, as a person's is: one ball under gravity, the bats as boxes
+// that push it off their faces, nothing else in the way.
+#include <array>
+#include <cstddef>
 #include <optional>
 #include <vector>
 
@@ -14,6 +17,10 @@
 
 class LevelBehaviour;
 class BallBehaviour;
+
+namespace drawn {
+struct Scene;
+}
 
 namespace forecast {
 
@@ -79,7 +86,8 @@ struct Cup {
   int slot = 0;
   glm::vec3 centre{0.0f};  // at rim height
   glm::quat rotation{1.0f, 0.0f, 0.0f, 0.0f};
-  glm::vec2 half{0.0f};  // along the cup's local x and z
+  glm::vec2 half{0.0f};  // along the cup's local x and z; a round mouth's radius, twice
+  bool round = false;
 };
 
 struct Scene {
@@ -132,10 +140,50 @@ class Forecaster {
   std::vector<float> _starts;
 };
 
-// The scene model of the level in play, as its objects stand now; `targetRests` are the hand
-// targets' local positions at rest (right, left), since a running swing has moved them.
-// Written into `scene`, reusing its room; false when the level shows no hands to model.
-bool Observe(const LevelBehaviour& level, const std::vector<glm::vec3>& targetRests, const BallBehaviour& ball,
-             Scene& scene);
+// What a player learns of how things move from watching many balls, not from this one: how fast
+// they fall and how they leave a bat.
+struct Learned {
+  glm::vec3 gravity{0.0f, -9.81f, 0.0f};
+  float bounce = 0.0f;
+  float friction = engine::RigidBody::kDefaultFriction;
+};
+// The world's fall and the materials of the level's balls and bats, as a player comes to know them.
+Learned Learn(const LevelBehaviour& level, const BallBehaviour& ball);
+
+// The scene model from what is drawn; `targetRests` are the hand targets' local positions at rest
+// (right, left), since a running swing has moved them. Written into `scene`, reusing its room;
+// false when no hands are drawn to model.
+bool Observe(const drawn::Scene& seen, const std::vector<glm::vec3>& targetRests, const Learned& learned, Scene& scene);
+
+// A ball's drawn positions, frame by frame, as one free flight: each new position that the
+// flight so far does not explain (a bounce, a ball put somewhere else) starts a new one. A
+// position that has not changed is the same picture again and adds nothing.
+class Track {
+ public:
+  struct Sample {
+    double time = 0.0;
+    glm::vec3 position{0.0f};
+  };
+  // How far off the flight a drawn position may be and still lie on it.
+  static constexpr float kTolerance = 0.03f;
+  // The latest positions that a fit weighs.
+  static constexpr std::size_t kKept = 48;
+
+  void See(double time, const glm::vec3& position, const glm::vec3& gravity);
+  void Clear() { _count = 0; }
+  // Positions in the flight seen now (the latest kKept of them), and when it began.
+  std::size_t Frames() const { return _count; }
+  double Since() const { return _began; }
+  double Last() const { return _count == 0 ? 0.0 : _samples[_count - 1].time; }
+  // The least-squares fit of the flight under `gravity`: place and velocity at the last drawn
+  // position; none before `frames` positions are seen (not yet judged).
+  std::optional<Ball> Estimate(const glm::vec3& gravity, std::size_t frames, float radius) const;
+
+ private:
+  // Room for every position a fit weighs, so that following a ball allocates nothing.
+  std::array<Sample, kKept> _samples{};
+  std::size_t _count = 0;
+  double _began = 0.0;
+};
 
 }  // namespace forecast

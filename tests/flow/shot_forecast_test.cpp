@@ -5,7 +5,9 @@
 
 #include <gtest/gtest.h>
 
+#include "flow/drawn_scene.h"
 #include "flow/shot_forecast.h"
+#include "platform/render/rendering.h"
 #include "platform/physics/bullet/bullet_physics.h"
 #include "support/physical_level_fixture.h"
 #include "support/physics_fixture.h"
@@ -145,6 +147,66 @@ TEST(ShotForecastTest, WeighingManyTapMomentsAtOnceGivesEachMomentsOwnFate) {
   }
 }
 
+// The flight a player reads off a ball's drawn positions: under gravity, each frame's picture, a
+// bounce starting a new flight. Before it has seen enough frames it does not judge.
+TEST(FlightTrackTest, DrawnPositionsGiveTheFlightAfterEnoughFrames) {
+  const glm::vec3 g(0.0f, -9.81f, 0.0f);
+  struct Case {
+    const char* name;
+    glm::vec3 start;
+    glm::vec3 velocity;
+    double frame;
+    // After this many frames the ball leaves with `bounced` from where it is; 0 for none.
+    int bounceAt;
+    glm::vec3 bounced;
+  };
+  const Case cases[] = {
+      {"a shot across and down", {5.7f, 4.75f, 0.5f}, {-4.3f, 2.5f, -0.2f}, 1.0 / 60.0, 0, {}},
+      {"thrown up slowly", {0.0f, 1.0f, 0.0f}, {0.3f, 6.0f, 0.0f}, 1.0 / 60.0, 0, {}},
+      {"at half the frame rate", {2.0f, 3.0f, -1.0f}, {-3.0f, 0.0f, 1.0f}, 1.0 / 30.0, 0, {}},
+      {"bounced off a bat", {5.7f, 4.75f, 0.5f}, {-4.3f, 2.5f, 0.0f}, 1.0 / 60.0, 20, {3.0f, 4.0f, 0.0f}},
+  };
+  constexpr std::size_t kNeeds = 6;
+  for (const Case& c : cases) {
+    forecast::Track track;
+    glm::vec3 from = c.start, velocity = c.velocity;
+    double leftAt = 0.0;
+    const auto at = [&](double t) {
+      const auto s = static_cast<float>(t - leftAt);
+      return from + velocity * s + 0.5f * g * s * s;
+    };
+    for (int k = 0; k < 40; ++k) {
+      const double t = 1.0 + c.frame * k;
+      track.See(t, at(t), g);
+      track.See(t, at(t), g);  // the same picture again
+      const bool after = c.bounceAt > 0 && k > c.bounceAt;
+      const std::size_t frames = static_cast<std::size_t>(after ? k - c.bounceAt : k + 1);
+      ASSERT_EQ(track.Frames(), std::min(frames, forecast::Track::kKept)) << c.name << ", frame " << k;
+      const std::optional<forecast::Ball> seen = track.Estimate(g, kNeeds, 0.15f);
+      if (frames < kNeeds) {
+        EXPECT_FALSE(seen.has_value()) << c.name << ": not judged after " << frames << " frames";
+      } else {
+        ASSERT_TRUE(seen.has_value()) << c.name << ", frame " << k;
+        const auto s = static_cast<float>(t - leftAt);
+        EXPECT_NEAR(glm::length(seen->position - at(t)), 0.0f, 1e-3f) << c.name << ", frame " << k;
+        EXPECT_NEAR(glm::length(seen->velocity - (velocity + g * s)), 0.0f, 2e-2f) << c.name << ", frame " << k;
+        EXPECT_EQ(seen->radius, 0.15f);
+      }
+      if (k == c.bounceAt) {
+        // Off the bat from here: the next picture is off the flight seen so far.
+        from = at(t);
+        velocity = c.bounced;
+        leftAt = t;
+      }
+    }
+    if (c.bounceAt > 0) {
+      EXPECT_NEAR(track.Since(), 1.0 + c.frame * (c.bounceAt + 1), 1e-9) << c.name << ": a new flight since the bounce";
+    } else {
+      EXPECT_NEAR(track.Since(), 1.0, 1e-9) << c.name;
+    }
+  }
+}
+
 class ObserveTest : public PhysicsFixture {
  protected:
   ObserveTest() { content = InstallPhysicalLevelContent(); }
@@ -164,37 +226,71 @@ class ObserveTest : public PhysicsFixture {
     o.parts = PhysicalPartsOf(*o.level);
     o.ball = content.ballFactory->GetBall(BallColor::Red);
     o.rests = {o.parts.rightHandTarget->LocalPosition(), o.parts.leftHandTarget->LocalPosition()};
+    Draw(o);
     return o;
+  }
+
+  // The fixture's level is made for physics; a player sees it as these shapes: bats a little
+  // larger than their colliders, a chest, and cups drawn as cups over their triggers.
+  static void Draw(const Observed& o) {
+    for (const engine::Collider* bat : {o.parts.rightBat.Get(), o.parts.leftBat.Get()})
+      bat->GetGameObject().AddComponent<engine::Renderer>()->SetMesh({engine::MeshKind::Box, kDrawnBat});
+    engine::GameObject& torso = o.parts.torso->GetGameObject();
+    torso.AddComponent<engine::Renderer>()->SetMesh({engine::MeshKind::Box, kDrawnChest});
+    for (const auto& cup : o.level->Cups()->Cups())
+      cup->GetGameObject().GetComponent<engine::Renderer>()->SetMesh(
+          {engine::MeshKind::Cup, {0.7f, kDrawnCupHeight, 0.7f}, {0.0f, kDrawnCupHeight / 2.0f, 0.0f}, 1, 0.1f});
+  }
+  static constexpr glm::vec3 kDrawnBat{0.1f, 0.7f, 0.6f};
+  static constexpr glm::vec3 kDrawnChest{0.8f, 1.2f, 0.5f};
+  static constexpr float kDrawnCupHeight = 0.65f;
+
+  forecast::Scene LookAt(const Observed& o) {
+    forecast::Scene look;
+    drawn::Scene seen;
+    drawn::Look(*o.level, seen);
+    EXPECT_TRUE(forecast::Observe(seen, o.rests, forecast::Learn(*o.level, *o.ball), look));
+    return look;
   }
 
   LevelContent content;
 };
 
-TEST_F(ObserveTest, TheModelIsReadOffTheLevelAsItStands) {
+TEST_F(ObserveTest, TheModelIsReadOffWhatIsDrawn) {
   const Observed o = ThreeCupLevel();
   ASSERT_NE(o.ball, nullptr);
-  LevelBehaviour& level = *o.level;
   const PhysicalLevelParts& parts = o.parts;
-  BallBehaviour* ball = o.ball;
-  const std::vector<glm::vec3>& rests = o.rests;
 
   // Into a model left from another look, with more hands and cups than this level shows: the
   // look starts afresh.
   forecast::Scene look = SceneWithBody();
   for (int i = 0; i < 3; ++i) look.hands.push_back(RightHand());
   for (int i = 0; i < 6; ++i) look.cups.push_back(CupAt(i, glm::vec3(0.0f), 1.0f));
-  ASSERT_TRUE(forecast::Observe(level, rests, *ball, look));
+  drawn::Scene seen;
+  drawn::Look(*o.level, seen);
+  ASSERT_TRUE(forecast::Observe(seen, o.rests, forecast::Learn(*o.level, *o.ball), look));
   const forecast::Scene* scene = &look;
   ASSERT_EQ(scene->hands.size(), 2u);
   const glm::vec3 hand = parts.rightArm->Joints().back()->Position();
   EXPECT_NEAR(glm::length(scene->hands[0].PositionAt(-1.0f) - hand), 0.0f, 1e-3f) << "the right hand where it rests";
-  EXPECT_EQ(scene->hands[0].bats.size(), 1u);
+  ASSERT_EQ(scene->hands[0].bats.size(), 1u);
+  EXPECT_NEAR(glm::length(scene->hands[0].bats[0].half - kDrawnBat / 2.0f), 0.0f, 1e-5f) << "the bat as drawn";
+
+  // The body: an upright capsule around the drawn chest, whatever the trigger around it.
   ASSERT_TRUE(scene->body.has_value());
+  const glm::vec3 chest = parts.torso->GetTransform().Position();
+  EXPECT_NEAR(scene->body->radius, kDrawnChest.x / 2.0f, 1e-4f);
+  EXPECT_NEAR(scene->body->a.y - scene->body->radius, chest.y - kDrawnChest.y / 2.0f, 1e-4f);
+  EXPECT_NEAR(scene->body->b.y + scene->body->radius, chest.y + kDrawnChest.y / 2.0f, 1e-4f);
+
   ASSERT_EQ(scene->cups.size(), 3u) << "the shown cups only";
   EXPECT_EQ(scene->cups[0].slot, 0);
   EXPECT_EQ(scene->cups[1].slot, 2);
   EXPECT_EQ(scene->cups[2].slot, 4);
-  EXPECT_NEAR(scene->cups[1].centre.y, physical_level::kCupHeight, 1e-3f) << "the mouth at the walls' rim";
+  const glm::vec3 cup = o.level->Cups()->Cups()[2]->GetTransform().Position();
+  EXPECT_NEAR(scene->cups[1].centre.y, cup.y + kDrawnCupHeight, 1e-4f) << "the mouth at the drawn rim";
+  EXPECT_TRUE(scene->cups[1].round);
+  EXPECT_NEAR(scene->cups[1].half.x, 0.7f * (0.5f - 0.1f), 1e-4f) << "inside the drawn wall";
   EXPECT_NEAR(scene->bounce, 0.5f * physical_level::kBallBounce, 1e-5f) << "ball and bat averaged";
 }
 
@@ -204,8 +300,7 @@ TEST_F(ObserveTest, TheSwingIsForecastWithTheTweensEase) {
   ASSERT_NE(o.ball, nullptr);
   const auto handAt = [&](engine::Ease ease, float phase) {
     engine::Tweens::SetDefaultEase(ease);
-    forecast::Scene look;
-    EXPECT_TRUE(forecast::Observe(*o.level, o.rests, *o.ball, look));
+    const forecast::Scene look = LookAt(o);
     return look.hands.empty() ? glm::vec3(0.0f) : look.hands[0].PositionAt(phase);
   };
   // A tenth into its first leg, an out-quad swing has gone 0.19 of the way, a linear one 0.1.

@@ -229,11 +229,22 @@ void CollectDrawList(const Scene& scene, const SceneSettings& settings, double t
   });
 }
 
-void AppendDrawnCorners(const GameObject& root, std::vector<glm::vec3>& out, const SceneSettings& settings) {
+void AppendDrawItem(const Renderer& renderer, std::vector<DrawItem>& out, const SceneSettings& settings) {
+  AddRenderer(renderer, settings, out);
+}
+
+void AppendDrawItems(const GameObject& root, std::vector<DrawItem>& out, const SceneSettings& settings) {
   if (!root.ActiveInHierarchy()) return;
+  // Kept between calls, so that a look at the scene allocates nothing once warm.
+  static thread_local std::vector<Renderer*> renderers;
+  root.GetComponentsInChildren(renderers);
+  for (const Renderer* renderer : renderers)
+    if (renderer->Enabled()) AddRenderer(*renderer, settings, out);
+}
+
+void AppendDrawnCorners(const GameObject& root, std::vector<glm::vec3>& out, const SceneSettings& settings) {
   std::vector<DrawItem> items;
-  for (const Renderer* renderer : root.GetComponentsInChildren<Renderer>())
-    if (renderer->Enabled()) AddRenderer(*renderer, settings, items);
+  AppendDrawItems(root, items, settings);
   for (const DrawItem& item : items) AppendBoxCorners(item.model, out);
 }
 

@@ -44,6 +44,15 @@ struct DrawList {
 // Nothing but the background without an active camera.
 void CollectDrawList(const Scene& scene, const SceneSettings& settings, double time, DrawList& out);
 
+class Renderer;
+
+// What `renderer` draws now, as CollectDrawList draws it, after what `out` holds.
+void AppendDrawItem(const Renderer& renderer, std::vector<DrawItem>& out, const SceneSettings& settings = {});
+
+// What each enabled renderer of `root` and its active children draws now, as CollectDrawList
+// draws it, after what `out` holds.
+void AppendDrawItems(const GameObject& root, std::vector<DrawItem>& out, const SceneSettings& settings = {});
+
 // The corners of the boxes around what each enabled renderer of `root` and its active children
 // draws now, as CollectDrawList would draw it: its drawn bounds, for framing.
 void AppendDrawnCorners(const GameObject& root, std::vector<glm::vec3>& out, const SceneSettings& settings = {});
