@@ -16,6 +16,8 @@ namespace {
 constexpr float kRopeShortening = 5.0f;
 // How fast a hit tips the body over: without it the body lands on its feet and balances there.
 constexpr float kKnockSpin = 2.5f;
+// The forward share of the fall's direction: about 30 degrees off the sideways line.
+constexpr float kKnockTowardCamera = 0.58f;
 
 }  // namespace
 
@@ -66,9 +68,11 @@ void PlayerBehaviour::Knock() {
     else
       left = std::min(left, -dx);
   }
-  // A turn about +z tips the head toward -x; the camera looks down -z, so +x is the screen's right.
+  // The camera looks down -z, so +x is the screen's right. A little toward the camera as well,
+  // so that the body clears the cups standing level with it and lies in front of them.
   const float towardRight = right >= left ? 1.0f : -1.0f;
-  body->SetAngularVelocity(glm::vec3(0.0f, 0.0f, -towardRight * kKnockSpin));
+  const glm::vec3 fall = glm::normalize(glm::vec3(towardRight, 0.0f, kKnockTowardCamera));
+  body->SetAngularVelocity(kKnockSpin * glm::cross(glm::vec3(0.0f, 1.0f, 0.0f), fall));
 }
 
 void PlayerBehaviour::OnTriggerEnter(engine::Collider& other) {
