@@ -9,6 +9,7 @@
 #include <optional>
 #include <random>
 #include <string>
+#include <thread>
 #include <system_error>
 #include <utility>
 #include <vector>
@@ -417,6 +418,7 @@ int AnalyzeMode(const CommandLine& options, const std::filesystem::path& content
   AnalysisOptions analysis;
   analysis.seeds = options.seeds.value_or(analysis.seeds);
   analysis.tapJitterMs = options.tapJitterMs.value_or(analysis.tapJitterMs);
+  analysis.jobs = options.jobs.value_or(static_cast<int>(std::max(1u, std::thread::hardware_concurrency())));
   const std::optional<ContentAnalysis> result = AnalyzeLevels(FreshGames(*loaded), analysis);
   if (!result) {
     std::fprintf(stderr, "cupmatch: the content in %s could not be played\n", contentFolder.c_str());

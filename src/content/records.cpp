@@ -41,7 +41,19 @@ std::shared_ptr<LevelData> ReadRecord(const Json& value, const Reporter& reporte
     ok = ReadOptional(value, "IsTutorial", reporter, at, tutorialRecord.IsTutorial) && ok;
     ReportUnknownKeys(value, at, {"BallCountType", "BallColors", "CupIndices", "IsTutorial"}, reporter, "a tutorial record");
   } else {
-    ReportUnknownKeys(value, at, {"BallCountType", "BallColors", "CupIndices"}, reporter, "a level record");
+    if (value.contains("step")) {
+      int step = 0;
+      if (!ReadValue(value.at("step"), reporter, Child(at, "step"), step)) {
+        ok = false;
+      } else if (step < 1) {
+        reporter.Error(Child(at, "step"), std::to_string(step) + " is below 1; steps count from 1");
+        ok = false;
+      } else {
+        record->Step = step;
+      }
+    }
+    ok = ReadOptional(value, "hard", reporter, at, record->Hard) && ok;
+    ReportUnknownKeys(value, at, {"BallCountType", "BallColors", "CupIndices", "step", "hard"}, reporter, "a level record");
   }
   return ok ? record : nullptr;
 }

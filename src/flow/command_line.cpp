@@ -123,6 +123,8 @@ const std::vector<Flag>& Flags() {
       {"--seeds", Kind::Count, "N", "seeds", kAnalyze, Number(AnalysisOptions::kDefaultSeeds),
        "seeds the analysis plays each level with", &CommandLine::seeds},
       {"--json", Kind::Switch, nullptr, nullptr, kAnalyze, "", "the analysis as JSON", &CommandLine::json},
+      {"--jobs", Kind::Count, "N", "processes", kAnalyze, "the cores of this machine",
+       "games the analysis plays at once, each in a process of its own (the figures do not change)", &CommandLine::jobs},
       {"--audio-out", Kind::Path, "FILE", "a WAV file", kHeadless, "",
        "render the game's sound at game time into a 16-bit WAV (the same seed writes the same bytes)",
        &CommandLine::audioOut},

@@ -24,6 +24,7 @@ struct CommandLine {
   bool noTaps = false;
   std::optional<float> tapJitterMs;
   std::optional<int> seeds;
+  std::optional<int> jobs;
   std::optional<int> levels;
   // Headless or a replay: a time limit in game seconds; reaching it ends the run with an error
   // status.

@@ -3,6 +3,7 @@
 // cups take part. Records are shared, read-only data: every spawn of a level may use one.
 #include <array>
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -23,6 +24,10 @@ class LevelData {
   ::BallCountType BallCountType = ::BallCountType::Single;
   std::vector<BallColor> BallColors;
   std::vector<bool> CupIndices;
+  // The difficulty step the level is authored into, from 1; none for the grouping in threes.
+  std::optional<int> Step;
+  // Authored as a hard level of its step.
+  bool Hard = false;
 };
 
 // The tutorial's record: what makes it one is its kind.
