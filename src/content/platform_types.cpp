@@ -306,6 +306,20 @@ void AddPlatformTypes(ComponentTypes& types) {
       return Apply<engine::PlayVolume>([b = *box](engine::PlayVolume& v, const BuildContext&) { v.SetBox(b); });
     });
   }));
+  add(MakeType<engine::DampingVolume>("DampingVolume", [](const Json& data, FieldContext& ctx, std::vector<FieldPlan>& plans) {
+    Fields<engine::DampingVolume> f(data, ctx, plans, "DampingVolume");
+    f.Custom("shape", [&ctx](const Json& value, const std::string& at) -> std::optional<Apply<engine::DampingVolume>> {
+      auto shape = ReadShape(value, ctx, at, false);
+      if (!shape) return std::nullopt;
+      const auto* box = std::get_if<BoxShape>(&*shape);
+      if (box == nullptr) {
+        ctx.Error(at, "a damping volume is a box");
+        return std::nullopt;
+      }
+      return Apply<engine::DampingVolume>([b = *box](engine::DampingVolume& v, const BuildContext&) { v.SetBox(b); });
+    });
+    f.Add<float>("damping", [](engine::DampingVolume& v, float d) { v.SetDamping(d); }, Range::AtLeast(0.0f));
+  }));
   add(MakeType<engine::Renderer>("Renderer", [](const Json& data, FieldContext& ctx, std::vector<FieldPlan>& plans) {
     Fields<engine::Renderer> f(data, ctx, plans, "Renderer");
     f.Add<std::vector<engine::MaterialPtr>>("materials", [](engine::Renderer& r, std::vector<engine::MaterialPtr> v) {

@@ -163,6 +163,10 @@ class Dumper {
     } else if (auto* v = dynamic_cast<engine::PlayVolume*>(&component); v != nullptr && type == typeid(engine::PlayVolume)) {
       _out << "PlayVolume";
       Field("shape", Shape(v->Box()));
+    } else if (auto* d = dynamic_cast<engine::DampingVolume*>(&component); d != nullptr && type == typeid(engine::DampingVolume)) {
+      _out << "DampingVolume";
+      Field("damping", Number(d->Damping()));
+      Field("shape", Shape(d->Box()));
     } else if (auto* r = dynamic_cast<engine::Renderer*>(&component); r != nullptr && type == typeid(engine::Renderer)) {
       _out << "Renderer";
       std::string names;

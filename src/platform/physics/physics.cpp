@@ -100,6 +100,25 @@ void PlayVolume::OnDestroy() {
 }
 void PlayVolume::OnPoolReuse(const PoolRemap&) { CurrentPhysics()._playVolumes.emplace_back(this); }
 
+bool DampingVolume::Contains(const glm::vec3& world) const {
+  const glm::vec3 local = GetTransform().InverseTransformPoint(world) - _box.center;
+  return glm::all(glm::lessThanEqual(glm::abs(local), _box.halfExtents));
+}
+
+void DampingVolume::OnCreate() { CurrentPhysics()._dampingVolumes.emplace_back(this); }
+void DampingVolume::OnDestroy() {
+  std::erase_if(CurrentPhysics()._dampingVolumes,
+                [&](const Ref<DampingVolume>& r) { return r.Get() == nullptr || r.Get() == this; });
+}
+void DampingVolume::OnPoolReuse(const PoolRemap&) { CurrentPhysics()._dampingVolumes.emplace_back(this); }
+
+void PhysicsWorld::ActiveDampingVolumes(std::vector<const DampingVolume*>& out) const {
+  out.clear();
+  for (const Ref<DampingVolume>& ref : _dampingVolumes)
+    if (const DampingVolume* volume = ref.Get(); volume && volume->Damping() > 0.0f && volume->IsActiveAndEnabled())
+      out.push_back(volume);
+}
+
 void Collider::SetEnabled(bool enabled) {
   if (_enabled == enabled) return;
   _enabled = enabled;

@@ -150,6 +150,29 @@ class PlayVolume final : public Component {
   BoxShape _box;
 };
 
+// Where dynamic bodies lose speed: a box in its object's frame. A body whose centre is inside an
+// active one has its velocity and spin scaled by exp(-damping * h) at every substep h. A cup's
+// inside is one: a fast ball that drops in settles there instead of popping back up off the
+// floor (the solver pushes a ball that sank into a collider out with speed it did not have).
+class DampingVolume final : public Component {
+ public:
+  const BoxShape& Box() const { return _box; }
+  void SetBox(const BoxShape& box) { _box = box; }
+  // Per second; 0 leaves bodies as they are.
+  float Damping() const { return _damping; }
+  void SetDamping(float damping) { _damping = damping; }
+  bool Contains(const glm::vec3& world) const;
+
+ protected:
+  void OnCreate() override;
+  void OnDestroy() override;
+  void OnPoolReuse(const PoolRemap& remap) override;
+
+ private:
+  BoxShape _box;
+  float _damping = 0.0f;
+};
+
 struct TriggerEntry {
   Ref<Collider> trigger;
   Ref<Collider> other;
@@ -245,6 +268,9 @@ class PhysicsWorld {
   static void DeliverTriggerEnter(Collider& trigger, Collider& other);
   static void DeliverPointerPress(Collider& collider);
 
+  // Puts the active damping volumes into `out` (emptied first), in creation order.
+  void ActiveDampingVolumes(std::vector<const DampingVolume*>& out) const;
+
   // Raised after a fixed step for each dynamic body that has left every play volume.
   Event<RigidBody&> BodyLeftPlay;
   // Raised after a fixed step (after its trigger entries) for each contact that began in it. A
@@ -258,6 +284,7 @@ class PhysicsWorld {
  private:
   friend class Collider;
   friend class PlayVolume;
+  friend class DampingVolume;
   void Add(Collider& collider);
   void Remove(Collider& collider);
   void ReportLeavers();
@@ -269,6 +296,7 @@ class PhysicsWorld {
   // Without a scene to ask, every count is a change.
   mutable std::uint64_t _unattachedRevision = 0;
   std::vector<Ref<PlayVolume>> _playVolumes;
+  std::vector<Ref<DampingVolume>> _dampingVolumes;
   // Bodies found outside and reported, until they are back inside.
   std::vector<ObjectId> _outOfPlay;
   std::vector<TriggerEntry> _queuedEntries;

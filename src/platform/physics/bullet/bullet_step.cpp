@@ -3,6 +3,9 @@
 #include "platform/physics/bullet/bullet_world.h"
 #include "platform/physics/bullet/contact_materials.h"
 
+#include <algorithm>
+#include <cmath>
+
 namespace engine::bullet {
 
 bool CombineMaterials(btManifoldPoint& point, const btCollisionObjectWrapper* a, int, int, const btCollisionObjectWrapper* b,
@@ -81,11 +84,13 @@ void World::Step(PhysicsWorld& scene, float dt, std::vector<TriggerEntry>& entri
   // Contacts not taken by the engine since the last step are stale.
   pendingContacts.clear();
   pendingContactKeys.clear();
+  scene.ActiveDampingVolumes(damping);
   for (int s = 0; s < substeps; ++s) {
     fraction = static_cast<float>(s + 1) / static_cast<float>(substeps);
     RopeSubstep(h, dt, s + 1 == substeps);
     PlaceFollowers();
     for (Actor* actor : forced) actor->Rigid()->applyCentralForce(ToBt(actor->force));
+    if (!damping.empty()) DampInVolumes(h);
     dynamics->stepSimulation(h, 0, h);
   }
   fraction = 1.0f;
@@ -93,6 +98,21 @@ void World::Step(PhysicsWorld& scene, float dt, std::vector<TriggerEntry>& entri
   EndRopes();
   entries.insert(entries.end(), pendingEntries.begin(), pendingEntries.end());
   pendingEntries.clear();
+}
+
+void World::DampInVolumes(float h) {
+  for (Actor* actor : order) {
+    btRigidBody* rigid = actor->Rigid();
+    if (rigid == nullptr || actor->kinematic || !actor->inWorld || !rigid->isActive()) continue;
+    const glm::vec3 centre = ToGlm(rigid->getWorldTransform().getOrigin());
+    float rate = 0.0f;
+    for (const DampingVolume* volume : damping)
+      if (volume->Contains(centre)) rate = std::max(rate, volume->Damping());
+    if (rate <= 0.0f) continue;
+    const btScalar keep = std::exp(-rate * h);
+    rigid->setLinearVelocity(rigid->getLinearVelocity() * keep);
+    rigid->setAngularVelocity(rigid->getAngularVelocity() * keep);
+  }
 }
 
 std::optional<RaycastHit> World::Raycast(const PhysicsWorld& scene, const Ray& ray, float maxDistance, bool hitTriggers) {

@@ -365,6 +365,7 @@ struct World {
   bool dynamicOrderStale = true;
   std::vector<Actor*> riders;   // triggers placed in every substep
   std::vector<Actor*> forced;   // bodies with game forces this step
+  std::vector<const DampingVolume*> damping;  // this step's active damping volumes
   std::uint64_t epoch = 0;
   // The scene's layout count at the last gathering: while it holds, so do the actors, their
   // colliders and everything about them but placements.
@@ -423,6 +424,8 @@ struct World {
   void RestIfStill(Actor& actor);
   // Sets followers and riders to their placement for the coming substep.
   void PlaceFollowers();
+  // Slows the dynamic bodies whose centres are in a damping volume, for a substep of `h`.
+  void DampInVolumes(float h);
   void EndStep();
 
   // ---- triggers (bullet_triggers.cpp) ----
