@@ -7,15 +7,46 @@
 #include <gtest/gtest.h>
 #include <nlohmann/json.hpp>
 
+#include "flow/base_scene_controller.h"
 #include "flow/level_analysis.h"
+#include "level/cup_behaviour.h"
+#include "platform/core/game_object.h"
+#include "platform/core/scene.h"
+#include "platform/engine/engine.h"
+#include "platform/physics/physics.h"
 #include "support/shipped_game.h"
 
 namespace {
 
-// Level 5's later shots land on the ball that an earlier one left in its cup, and some of the
+// The shipped cups keep their balls (a damping volume inside, the trigger below the rim), so no
+// ball re-enters them. These games put back the cups that lost balls: no damping, and the
+// triggers as they were (the near cup's top 0.45 up, the wide cup's up to its rim, 0.85).
+bool MakeGameWithLeakyCups(std::uint64_t seed, const std::function<void(engine::Engine&)>& play) {
+  return MakeShippedGame(seed, [&](engine::Engine& game) {
+    const engine::ScopedSubscription loosen = BaseSceneController::LevelPrepared.SubscribeScoped([&game] {
+      for (CupBehaviour* cup : game.Scene().FindObjectsOfType<CupBehaviour>()) {
+        engine::GameObject& object = cup->GetGameObject();
+        for (engine::DampingVolume* volume : object.GetComponents<engine::DampingVolume>()) volume->SetDamping(0.0f);
+        for (engine::Collider* collider : object.GetComponents<engine::Collider>()) {
+          if (!collider->IsTrigger()) continue;
+          const auto* box = std::get_if<engine::BoxShape>(&collider->Shape());
+          if (box == nullptr) continue;
+          engine::BoxShape old = *box;
+          const bool wide = old.halfExtents.x > 0.5f;
+          old.halfExtents.y = wide ? 0.385f : 0.185f;
+          old.center.y = wide ? 0.465f : 0.265f;
+          collider->SetShape(old);
+        }
+      }
+    });
+    play(game);
+  });
+}
+
+// Level 5's later shots land on the ball that an earlier one left in a leaky cup, and some of the
 // tap moments bounce off it and fall back in: the cup then switches the ball off.
 TEST(LevelAnalysisInPlayTest, LaterShotsAreSweptWithTheEarlierBallsStillInTheCups) {
-  const std::optional<InPlaySweep> sweep = SweepInPlay(&MakeShippedGame, 5);
+  const std::optional<InPlaySweep> sweep = SweepInPlay(&MakeGameWithLeakyCups, 5);
   ASSERT_TRUE(sweep);
   ASSERT_GT(sweep->shots.size(), 2u);
   for (std::size_t k = 0; k < sweep->shots.size(); ++k) {
@@ -36,9 +67,22 @@ TEST(LevelAnalysisInPlayTest, LaterShotsAreSweptWithTheEarlierBallsStillInTheCup
   EXPECT_LT(sweep->KeptEntries(), sweep->CupEntries());
 
   // The same launcher's first shot from a fresh level has no ball to bounce off.
-  const std::optional<LaunchSweep> first = SweepLaunch(&MakeShippedGame, 5, later->launcher);
+  const std::optional<LaunchSweep> first = SweepLaunch(&MakeGameWithLeakyCups, 5, later->launcher);
   ASSERT_TRUE(first);
   EXPECT_EQ(first->taps.find('!'), std::string::npos) << first->taps;
+}
+
+// The shipped cups, swept over every shot of the levels whose leaky cups lost balls: none
+// re-enters, and nearly every ball that enters is still there a second later.
+TEST(LevelAnalysisInPlayTest, TheShippedCupsKeepWhatEntersThem) {
+  for (const int level : {5, 12}) {
+    SCOPED_TRACE(level);
+    const std::optional<InPlaySweep> sweep = SweepInPlay(&MakeShippedGame, level);
+    ASSERT_TRUE(sweep);
+    ASSERT_GT(sweep->CupEntries(), 0);
+    EXPECT_EQ(sweep->Reentries(), 0);
+    EXPECT_GE(sweep->KeptEntries(), 0.98 * sweep->CupEntries()) << sweep->KeptEntries() << " of " << sweep->CupEntries();
+  }
 }
 
 // A limit shorter than any game: every game is unresolved, neither won nor lost, and the
@@ -66,8 +110,8 @@ TEST(LevelAnalysisInPlayTest, GamesWithoutAResultInTheLimitAreUnresolved) {
                        "           0     2\n"), std::string::npos) << table;
 }
 
-// The bot's games count the balls their cups switched off on re-entering, level 12 at 40 ms
-// losing some; the same games give the same figures whatever number of processes ran them.
+// The bot's games count the balls their cups switched off on re-entering, level 12's leaky cups
+// at 40 ms losing some; the same games give the same figures whatever number of processes ran them.
 TEST(LevelAnalysisInPlayTest, BotGamesCountReentriesTheSameOverAnyNumberOfProcesses) {
   AnalysisOptions options;
   options.levels = {12};
@@ -75,7 +119,7 @@ TEST(LevelAnalysisInPlayTest, BotGamesCountReentriesTheSameOverAnyNumberOfProces
   options.sweep = false;
   auto run = [&](int jobs) {
     options.jobs = jobs;
-    return AnalyzeLevels(&MakeShippedGame, options);
+    return AnalyzeLevels(&MakeGameWithLeakyCups, options);
   };
   const std::optional<ContentAnalysis> one = run(1), three = run(3);
   ASSERT_TRUE(one && three);
