@@ -31,12 +31,7 @@
 
 namespace {
 
-#if defined(__SANITIZE_ADDRESS__)
-// Instrumented code plays about a tenth as fast: the bars are checked uninstrumented.
-constexpr bool kMeasure = false;
-#else
-constexpr bool kMeasure = true;
-#endif
+constexpr bool kMeasure = kMeasureUninstrumented;
 
 constexpr int kSeeds = 30;
 

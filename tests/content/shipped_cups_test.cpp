@@ -31,11 +31,7 @@
 
 namespace {
 
-#if defined(__SANITIZE_ADDRESS__)
-constexpr bool kMeasure = false;
-#else
-constexpr bool kMeasure = true;
-#endif
+constexpr bool kMeasure = kMeasureUninstrumented;
 
 // How long after its entry a ball is looked for in its cup.
 constexpr double kKeptAfter = 1.0;

@@ -61,6 +61,15 @@ class ShippedFeedbackTest : public ::testing::Test {
     for (int i = 0; i < n; ++i) game->RunFrame(kFrame);
   }
 
+  // The burst of the last cup the level shows, the one a score sets off.
+  engine::ParticleSystem* ShownCupsBurst() const {
+    CupBehaviour* cup = nullptr;
+    for (const auto& ref : level->Cups()->Cups())
+      if (ref && ref->GetGameObject().ActiveInHierarchy()) cup = ref.Get();
+    const engine::Transform* glow = cup != nullptr ? cup->GetTransform().FindChild("Glow") : nullptr;
+    return glow != nullptr ? glow->GetGameObject().GetComponent<engine::ParticleSystem>() : nullptr;
+  }
+
   // Where a world point is drawn now, in pixels from the screen's bottom left.
   glm::vec2 OnScreen(const glm::vec3& world) const {
     engine::DrawList list;
@@ -97,13 +106,7 @@ class ShippedFeedbackTest : public ::testing::Test {
 // The burst a ball sets off in its cup, at its largest over its life: a few specks of glow that
 // covered some 110 pixels of a phone's screen were lost beside the cup; five times that reads.
 TEST_F(ShippedFeedbackTest, AScoreBurstCoversAPatchAPlayerSees) {
-  CupBehaviour* cup = nullptr;
-  for (const auto& ref : level->Cups()->Cups())
-    if (ref && ref->GetGameObject().ActiveInHierarchy()) cup = ref.Get();
-  ASSERT_NE(cup, nullptr);
-  const engine::Transform* glow = cup->GetTransform().FindChild("Glow");
-  ASSERT_NE(glow, nullptr);
-  auto* burst = glow->GetGameObject().GetComponent<engine::ParticleSystem>();
+  engine::ParticleSystem* burst = ShownCupsBurst();
   ASSERT_NE(burst, nullptr);
   const int before = CoveredPixels();
   burst->Play();
@@ -299,13 +302,7 @@ class ShippedFeedbackPictureTest : public ShippedFeedbackTest {
 // Read back: the score burst at its largest changes at least five times the 110 pixels the old
 // glow covered at this size.
 TEST_F(ShippedFeedbackPictureTest, AScoreBurstChangesAPatchAPlayerSees) {
-  CupBehaviour* cup = nullptr;
-  for (const auto& ref : level->Cups()->Cups())
-    if (ref && ref->GetGameObject().ActiveInHierarchy()) cup = ref.Get();
-  ASSERT_NE(cup, nullptr);
-  const engine::Transform* glow = cup->GetTransform().FindChild("Glow");
-  ASSERT_NE(glow, nullptr);
-  auto* burst = glow->GetGameObject().GetComponent<engine::ParticleSystem>();
+  engine::ParticleSystem* burst = ShownCupsBurst();
   ASSERT_NE(burst, nullptr);
   const int before = PixelsTheParticlesChange();
   burst->Play();

@@ -62,6 +62,14 @@ ShippedResult PlayShipped(ShippedRun run);
 // regular level with no cup marked, played by a perfect bot. False when it has no level records.
 bool SetUpSafePlay(engine::Engine& engine);
 
+// Instrumented code plays about a tenth as fast: figures over long play are checked
+// uninstrumented only.
+#if defined(__SANITIZE_ADDRESS__)
+inline constexpr bool kMeasureUninstrumented = false;
+#else
+inline constexpr bool kMeasureUninstrumented = true;
+#endif
+
 // How many regular levels the shipped content has.
 int ShippedRegularLevelCount();
 
