@@ -20,11 +20,9 @@
 #include "platform/core/game_object.h"
 #include "platform/physics/bullet/bullet_physics.h"
 #include "platform/render/draw_list.h"
-#include "platform/render/gl/gl_renderer.h"
 #include "platform/render/rendering.h"
 #include "platform/rig/rig.h"
 #include "platform/ui/ui_widgets.h"
-#include "platform/window/sdl/sdl_window.h"
 #include "support/shipped_game.h"
 
 namespace {
@@ -59,15 +57,6 @@ class ShippedFeedbackTest : public ::testing::Test {
 
   void Frames(int n) {
     for (int i = 0; i < n; ++i) game->RunFrame(kFrame);
-  }
-
-  // The burst of the last cup the level shows, the one a score sets off.
-  engine::ParticleSystem* ShownCupsBurst() const {
-    CupBehaviour* cup = nullptr;
-    for (const auto& ref : level->Cups()->Cups())
-      if (ref && ref->GetGameObject().ActiveInHierarchy()) cup = ref.Get();
-    const engine::Transform* glow = cup != nullptr ? cup->GetTransform().FindChild("Glow") : nullptr;
-    return glow != nullptr ? glow->GetGameObject().GetComponent<engine::ParticleSystem>() : nullptr;
   }
 
   // Where a world point is drawn now, in pixels from the screen's bottom left.
@@ -106,7 +95,7 @@ class ShippedFeedbackTest : public ::testing::Test {
 // The burst a ball sets off in its cup, at its largest over its life: a few specks of glow that
 // covered some 110 pixels of a phone's screen were lost beside the cup; five times that reads.
 TEST_F(ShippedFeedbackTest, AScoreBurstCoversAPatchAPlayerSees) {
-  engine::ParticleSystem* burst = ShownCupsBurst();
+  engine::ParticleSystem* burst = ShownCupsBurst(*level);
   ASSERT_NE(burst, nullptr);
   const int before = CoveredPixels();
   burst->Play();
@@ -251,67 +240,6 @@ TEST_F(ShippedFeedbackTest, ABallsHitsExitsAndFlightsShowOnAPhone) {
     }
     EXPECT_GE(largest, c.pixels) << "at its largest it covers " << largest << " pixels more";
   }
-}
-
-// The same game drawn by the OpenGL renderer at a phone's size and read back, where a context
-// can be made (the window tests run under a virtual X server).
-class ShippedFeedbackPictureTest : public ShippedFeedbackTest {
- protected:
-  void SetUp() override {
-    ShippedFeedbackTest::SetUp();
-    if (HasFatalFailure()) return;
-    engine::SdlWindowOptions options;
-    options.width = static_cast<int>(kPhoneWidth);
-    options.height = static_cast<int>(kPhoneHeight);
-    options.hidden = true;
-    options.vsync = false;
-    opened = engine::OpenSdlWindow(options);
-    if (opened.window == nullptr) GTEST_SKIP() << "no OpenGL context can be made here: " << opened.error;
-    engine::GlRendererResult gl = engine::MakeGlRenderer();
-    if (gl.renderer == nullptr) GTEST_SKIP() << "no renderer on this context: " << gl.error;
-    renderer = std::move(gl.renderer);
-  }
-
-  // The pixels the particles and trails change in the picture drawn now: the frame drawn as it
-  // is against the same frame drawn without them, a pixel counting when a channel differs by
-  // more than 24 of 255.
-  int PixelsTheParticlesChange() {
-    const engine::SceneSettings& settings = content::Settings(*Shipped().content).scene;
-    const glm::ivec2 size(static_cast<int>(kPhoneWidth), static_cast<int>(kPhoneHeight));
-    engine::DrawList list;
-    engine::CollectDrawList(game->Scene(), settings, engine::Time::Now(), list);
-    renderer->Draw(list, settings, size, size);
-    const engine::Picture with = renderer->ReadPixels();
-    list.billboards.clear();
-    renderer->Draw(list, settings, size, size);
-    const engine::Picture without = renderer->ReadPixels();
-    EXPECT_EQ(with.rgba.size(), without.rgba.size());
-    int changed = 0;
-    for (std::size_t i = 0; i + 3 < std::min(with.rgba.size(), without.rgba.size()); i += 4) {
-      bool differs = false;
-      for (std::size_t c = 0; c < 3; ++c) differs = differs || std::abs(int{with.rgba[i + c]} - int{without.rgba[i + c]}) > 24;
-      changed += differs ? 1 : 0;
-    }
-    return changed;
-  }
-
-  engine::SdlWindowResult opened;
-  std::unique_ptr<engine::SceneRenderer> renderer;
-};
-
-// Read back: the score burst at its largest changes at least five times the 110 pixels the old
-// glow covered at this size.
-TEST_F(ShippedFeedbackPictureTest, AScoreBurstChangesAPatchAPlayerSees) {
-  engine::ParticleSystem* burst = ShownCupsBurst();
-  ASSERT_NE(burst, nullptr);
-  const int before = PixelsTheParticlesChange();
-  burst->Play();
-  int largest = 0;
-  for (int i = 0; i < 60 && burst->IsPlaying(); i += 5) {
-    Frames(5);
-    largest = std::max(largest, PixelsTheParticlesChange() - before);
-  }
-  EXPECT_GE(largest, 5 * 110) << "at its largest the burst changes " << largest << " pixels of the picture";
 }
 
 }  // namespace

@@ -9,9 +9,14 @@
 #include "content/content_loader.h"
 #include "flow/autoplay_bot.h"
 #include "flow/base_scene_controller.h"
+#include "level/cup_behaviour.h"
+#include "level/cup_controller.h"
+#include "level/level_behaviour.h"
 #include "level/level_data.h"
-#include "platform/io/analytics.h"
+#include "platform/core/game_object.h"
 #include "platform/engine/engine.h"
+#include "platform/io/analytics.h"
+#include "platform/render/rendering.h"
 #include "progress/player_data.h"
 
 std::filesystem::path ShippedContent() { return std::filesystem::path(CUPMATCH_SOURCE_DIR) / "content"; }
@@ -105,4 +110,13 @@ bool SetUpSafePlay(engine::Engine& engine) {
   PlayerData::PlayerLevel(1);
   engine.Scene().CreateObject("Autoplay").AddComponent<AutoplayBot>()->TapJitterMs = 0.0f;
   return true;
+}
+
+engine::ParticleSystem* ShownCupsBurst(const LevelBehaviour& level) {
+  const CupBehaviour* cup = nullptr;
+  if (const CupController* cups = level.Cups())
+    for (const auto& ref : cups->Cups())
+      if (ref && ref->GetGameObject().ActiveInHierarchy()) cup = ref.Get();
+  const engine::Transform* glow = cup != nullptr ? cup->GetTransform().FindChild("Glow") : nullptr;
+  return glow != nullptr ? glow->GetGameObject().GetComponent<engine::ParticleSystem>() : nullptr;
 }

@@ -16,6 +16,9 @@
 #include "platform/io/settings_file.h"
 
 class LevelBehaviour;
+namespace engine {
+class ParticleSystem;
+}
 
 std::filesystem::path ShippedContent();
 
@@ -69,6 +72,9 @@ inline constexpr bool kMeasureUninstrumented = false;
 #else
 inline constexpr bool kMeasureUninstrumented = true;
 #endif
+
+// The burst a score sets off in the last cup the level shows; null when it has none.
+engine::ParticleSystem* ShownCupsBurst(const LevelBehaviour& level);
 
 // How many regular levels the shipped content has.
 int ShippedRegularLevelCount();
