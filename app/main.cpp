@@ -419,6 +419,12 @@ int AnalyzeMode(const CommandLine& options, const std::filesystem::path& content
   analysis.seeds = options.seeds.value_or(analysis.seeds);
   analysis.tapJitterMs = options.tapJitterMs.value_or(analysis.tapJitterMs);
   analysis.jobs = options.jobs.value_or(static_cast<int>(std::max(1u, std::thread::hardware_concurrency())));
+  if (options.measure)
+    if (const std::optional<AnalysisMeasures> measures = ParseMeasures(*options.measure)) {
+      analysis.sweep = measures->windows;
+      analysis.inPlay = measures->inPlay;
+      analysis.botGames = measures->games;
+    }
   const std::optional<ContentAnalysis> result = AnalyzeLevels(FreshGames(*loaded), analysis);
   if (!result) {
     std::fprintf(stderr, "cupmatch: the content in %s could not be played\n", contentFolder.c_str());

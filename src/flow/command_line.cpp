@@ -49,6 +49,7 @@ enum class Kind {
   Path,            // not empty
   Size,            // WIDTHxHEIGHT
   OptionalFolder,  // the next argument unless it is another option
+  Measures,        // a comma-separated list of what the analysis measures
 };
 
 using Target = std::variant<bool CommandLine::*, std::optional<int> CommandLine::*,
@@ -123,6 +124,10 @@ const std::vector<Flag>& Flags() {
       {"--seeds", Kind::Count, "N", "seeds", kAnalyze, Number(AnalysisOptions::kDefaultSeeds),
        "seeds the analysis plays each level with", &CommandLine::seeds},
       {"--json", Kind::Switch, nullptr, nullptr, kAnalyze, "", "the analysis as JSON", &CommandLine::json},
+      {"--measure", Kind::Measures, "LIST", nullptr, kAnalyze, "windows,in-play,games",
+       "what the analysis measures, comma-separated: windows (each launcher's first shot swept), in-play (every "
+       "shot of a game swept), games (the bot over the seeds); the tap of idle play is always measured",
+       &CommandLine::measure},
       {"--jobs", Kind::Count, "N", "processes", kAnalyze, "the cores of this machine",
        "games the analysis plays at once, each in a process of its own (the figures do not change)", &CommandLine::jobs},
       {"--audio-out", Kind::Path, "FILE", "a WAV file", kHeadless, "",
@@ -217,6 +222,11 @@ std::string ReadValue(const Flag& flag, const std::string& text, CommandLine& o)
       if (text.empty()) return name + " wants " + flag.what;
       Assign(o, flag.target, text);
       return "";
+    case Kind::Measures: {
+      if (!ParseMeasures(text)) return name + " wants a comma-separated list of windows, in-play and games" + bad;
+      Assign(o, flag.target, text);
+      return "";
+    }
     case Kind::Size: {
       const std::size_t x = text.find('x');
       int width = 0;
@@ -333,4 +343,19 @@ std::string CommandLineHelp(const std::string& program) {
       help += (i == 0 ? head : std::string(kColumn, ' ')) + lines[i] + "\n";
   }
   return help;
+}
+
+std::optional<AnalysisMeasures> ParseMeasures(const std::string& text) {
+  AnalysisMeasures measures{false, false, false};
+  std::size_t start = 0;
+  for (;;) {
+    const std::size_t comma = text.find(',', start);
+    const std::string item = text.substr(start, comma == std::string::npos ? std::string::npos : comma - start);
+    if (item == "windows") measures.windows = true;
+    else if (item == "in-play") measures.inPlay = true;
+    else if (item == "games") measures.games = true;
+    else return std::nullopt;
+    if (comma == std::string::npos) return measures;
+    start = comma + 1;
+  }
 }

@@ -26,6 +26,8 @@ struct CommandLine {
   std::optional<int> seeds;
   std::optional<int> jobs;
   std::optional<int> levels;
+  // The analysis: what it measures (ParseMeasures), all of it when absent.
+  std::optional<std::string> measure;
   // Headless or a replay: a time limit in game seconds; reaching it ends the run with an error
   // status.
   std::optional<double> maxSeconds;
@@ -58,6 +60,14 @@ struct CommandLineResult {
   CommandLine options;
   std::string error;  // empty when the arguments were good
 };
+
+// What --measure names; none when an item is not one of windows, in-play, games.
+struct AnalysisMeasures {
+  bool windows = true;
+  bool inPlay = true;
+  bool games = true;
+};
+std::optional<AnalysisMeasures> ParseMeasures(const std::string& text);
 
 CommandLineResult ParseCommandLine(const std::vector<std::string>& arguments);
 std::string CommandLineHelp(const std::string& program);

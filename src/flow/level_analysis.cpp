@@ -156,6 +156,10 @@ struct TapOutcome {
   bool reentered = false;  // the ball fell back into its cup and was switched off
   int cupEntries = 0;      // the ball's entries decided while it was watched
   int keptEntries = 0;
+  // Where the ball first came down through LaunchSweep::kLandingHeight after the tap.
+  bool landed = false;
+  float landX = 0.0f;
+  float landZ = 0.0f;
   char Letter() const {
     if (hit) return 'x';
     if (cup >= 0) return kept ? static_cast<char>('0' + cup) : '!';
@@ -368,10 +372,20 @@ std::optional<TapOutcome> Follow(engine::Engine& engine, LevelBehaviour& level, 
   if (auto* bot = engine.Scene().FindObjectOfType<AutoplayBot>()) engine::Destroy(bot->GetGameObject());
   TapOutcome outcome;
   bool decided = false;
+  float lastHeight = sweptBall.GetTransform().Position().y;
   for (int frame = 1;; ++frame) {
     if (frame == tapFrame) TapScreen(engine);
     clock.AdvanceFrames(1);
     if (!levelRef) return decided ? std::optional<TapOutcome>(outcome) : std::nullopt;
+    if (const BallBehaviour* ball = swept.Get(); ball != nullptr && tapFrame > 0 && frame > tapFrame && !outcome.landed) {
+      const glm::vec3 at = ball->GetTransform().Position();
+      if (at.y <= LaunchSweep::kLandingHeight && lastHeight > LaunchSweep::kLandingHeight) {
+        outcome.landed = true;
+        outcome.landX = at.x;
+        outcome.landZ = at.z;
+      }
+      lastHeight = at.y;
+    }
     launches.Look([](int, BallBehaviour& ball) { ball.DisableBall(); });
     cups.Update(engine.Time().time);
     if (hit && !decided) {
@@ -425,10 +439,12 @@ TapWindow LongestRun(const std::string& taps, bool scoring) {
 }
 
 Packer& operator<<(Packer& out, const TapOutcome& o) {
-  return out << o.hit << o.hitFrame << o.cup << o.kept << o.reentered << o.cupEntries << o.keptEntries;
+  return out << o.hit << o.hitFrame << o.cup << o.kept << o.reentered << o.cupEntries << o.keptEntries << o.landed
+             << o.landX << o.landZ;
 }
 Unpacker& operator>>(Unpacker& in, TapOutcome& o) {
-  return in >> o.hit >> o.hitFrame >> o.cup >> o.kept >> o.reentered >> o.cupEntries >> o.keptEntries;
+  return in >> o.hit >> o.hitFrame >> o.cup >> o.kept >> o.reentered >> o.cupEntries >> o.keptEntries >> o.landed >>
+         o.landX >> o.landZ;
 }
 
 // The swept shot's tap moments, each from a copy of the game as it stands right after the
@@ -436,6 +452,7 @@ Unpacker& operator>>(Unpacker& in, TapOutcome& o) {
 // time up to that.
 struct ShotTaps {
   std::string taps;
+  std::vector<std::optional<std::pair<float, float>>> landings;
   int reentries = 0;
   int cupEntries = 0;
   int keptEntries = 0;
@@ -475,6 +492,8 @@ std::optional<ShotTaps> SweepShot(engine::Engine& engine, LevelBehaviour& level,
   for (const std::optional<std::string>& text : copies.Finish()) {
     const std::optional<TapOutcome> outcome = read(text);
     shot.taps.push_back(outcome ? outcome->Letter() : '?');
+    shot.landings.push_back(outcome && outcome->landed ? std::optional<std::pair<float, float>>({outcome->landX, outcome->landZ})
+                                                       : std::nullopt);
     if (!outcome) continue;
     shot.reentries += outcome->reentered ? 1 : 0;
     shot.cupEntries += outcome->cupEntries;
@@ -511,6 +530,7 @@ std::optional<LaunchSweep> SweepFirstShot(engine::Engine& engine, int launcher) 
   LaunchSweep sweep;
   sweep.launcher = launcher;
   sweep.taps = shot->taps;
+  sweep.landings = shot->landings;
   sweep.scoring = LongestRun(sweep.taps, true);
   sweep.saving = LongestRun(sweep.taps, false);
   return sweep;
@@ -660,7 +680,11 @@ void UnpackShot(Unpacker& in, ShotSweep& s) {
 
 void PackLevel(Packer& out, const LevelAnalysis& level) {
   out << level.name << level.step << level.hard << static_cast<int>(level.launches.size());
-  for (const LaunchSweep& sweep : level.launches) out << sweep.launcher << sweep.taps << sweep.scoring << sweep.saving;
+  for (const LaunchSweep& sweep : level.launches) {
+    out << sweep.launcher << sweep.taps << sweep.scoring << sweep.saving << static_cast<int>(sweep.landings.size());
+    for (const auto& landing : sweep.landings)
+      out << landing.has_value() << (landing ? landing->first : 0.0f) << (landing ? landing->second : 0.0f);
+  }
   out << level.idleLossSeconds.has_value() << level.idleLossSeconds.value_or(0.0);
   out << (level.tutorialRealTime != nullptr);
   if (level.tutorialRealTime)
@@ -675,7 +699,14 @@ void UnpackLevel(Unpacker& in, LevelAnalysis& level) {
   in >> level.name >> level.step >> level.hard >> launches;
   for (int i = 0; i < launches && in.Ok(); ++i) {
     LaunchSweep sweep;
-    in >> sweep.launcher >> sweep.taps >> sweep.scoring >> sweep.saving;
+    int landings = 0;
+    in >> sweep.launcher >> sweep.taps >> sweep.scoring >> sweep.saving >> landings;
+    for (int k = 0; k < landings && in.Ok(); ++k) {
+      bool landed = false;
+      float x = 0.0f, z = 0.0f;
+      in >> landed >> x >> z;
+      sweep.landings.push_back(landed ? std::optional<std::pair<float, float>>({x, z}) : std::nullopt);
+    }
     level.launches.push_back(std::move(sweep));
   }
   bool idle = false, tutorial = false;
@@ -822,7 +853,7 @@ std::optional<ContentAnalysis> AnalyzeLevels(const GameMaker& makeGame, const An
       PackLevel(out, level);
       return out.Text();
     });
-    if (options.sweep)
+    if (options.inPlay)
       jobs.Start([&, storedLevel] {
         const std::optional<InPlaySweep> sweep = SweepInPlay(makeGame, storedLevel, 1, options.winLimitSeconds);
         Packer out;
@@ -854,7 +885,7 @@ std::optional<ContentAnalysis> AnalyzeLevels(const GameMaker& makeGame, const An
       Unpacker in(*text);
       UnpackLevel(in, level);
     }
-    if (options.sweep) {
+    if (options.inPlay) {
       if (const std::optional<std::string>& text = results[next]) {
         Unpacker in(*text);
         int shots = 0;
@@ -1018,7 +1049,11 @@ std::string FormatAnalysisJson(const ContentAnalysis& analysis) {
     for (std::size_t j = 0; j < level.launches.size(); ++j) {
       const LaunchSweep& s = level.launches[j];
       out += std::string(j ? ", " : "") + "{\"launcher\": " + std::to_string(s.launcher) + ", \"scoring\": " +
-             window(s.scoring) + ", \"saving\": " + window(s.saving) + ", \"taps\": \"" + s.taps + "\"}";
+             window(s.scoring) + ", \"saving\": " + window(s.saving) + ", \"taps\": \"" + s.taps + "\", \"landings\": [";
+      for (std::size_t k = 0; k < s.landings.size(); ++k)
+        out += std::string(k ? ", " : "") +
+               (s.landings[k] ? "[" + Fixed(s.landings[k]->first, 3) + ", " + Fixed(s.landings[k]->second, 3) + "]" : "null");
+      out += "]}";
     }
     const InPlaySweep& p = level.inPlay;
     out += "], \"inPlay\": {\"botTapJitterMs\": " + Fixed(InPlaySweep::kInPlayJitterMs, 1) +

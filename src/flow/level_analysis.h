@@ -38,8 +38,10 @@ struct AnalysisOptions {
   double winLimitSeconds = 120.0;
   // Stored levels to analyse, 0 for the tutorial; empty for the tutorial and every level.
   std::vector<int> levels;
-  // Whether to sweep the tap moment, and whether to play the bot's games.
+  // Whether to sweep each launcher's first shot, to sweep every shot of a game in play, and to
+  // play the bot's games.
   bool sweep = true;
+  bool inPlay = true;
   bool botGames = true;
   // Child processes that run at once; results are the same for any number.
   int jobs = 1;
@@ -55,12 +57,17 @@ struct TapWindow {
 };
 
 struct LaunchSweep {
+  // Balls are taken to land where they come down through this height (about the cups' rims).
+  static constexpr float kLandingHeight = 0.8f;
   int launcher = 0;
   // One letter per tap moment from frame 1: 'x' hits the character, '.' saves it, a digit puts
   // the ball into that cup slot for good, '!' puts it into a cup that loses it again.
   std::string taps;
   TapWindow scoring;  // the longest run into one cup
   TapWindow saving;   // the longest run that saves
+  // Per tap moment, where the ball came down after the tap (x, z), if it did: where a cup would
+  // catch it. For laying levels out.
+  std::vector<std::optional<std::pair<float, float>>> landings;
 };
 
 struct BotGames {

@@ -50,6 +50,36 @@ TEST(CommandLineTest, TheBotsTimingAndTheAnalysisAreRead) {
   EXPECT_EQ(ParseCommandLine({"--analyze"}).options.seeds, std::nullopt) << "the analysis's own default";
 }
 
+TEST(CommandLineTest, TheAnalysisMeasuresWhatTheListNames) {
+  const struct {
+    const char* text;
+    std::optional<AnalysisMeasures> measures;
+  } cases[] = {
+      {"windows", AnalysisMeasures{true, false, false}},
+      {"in-play,games", AnalysisMeasures{false, true, true}},
+      {"games,windows,in-play", AnalysisMeasures{true, true, true}},
+      {"games,games", AnalysisMeasures{false, false, true}},
+      {"", std::nullopt},
+      {"windows,", std::nullopt},
+      {",games", std::nullopt},
+      {"bot", std::nullopt},
+      {"Windows", std::nullopt},
+  };
+  for (const auto& c : cases) {
+    const std::optional<AnalysisMeasures> read = ParseMeasures(c.text);
+    ASSERT_EQ(read.has_value(), c.measures.has_value()) << c.text;
+    if (!read) continue;
+    EXPECT_EQ(read->windows, c.measures->windows) << c.text;
+    EXPECT_EQ(read->inPlay, c.measures->inPlay) << c.text;
+    EXPECT_EQ(read->games, c.measures->games) << c.text;
+  }
+  EXPECT_EQ(ParseCommandLine({"--analyze", "--measure", "windows"}).options.measure, "windows");
+  EXPECT_EQ(ParseCommandLine({"--analyze", "--measure", "bot"}).error,
+            "--measure wants a comma-separated list of windows, in-play and games, not 'bot'");
+  EXPECT_EQ(ParseCommandLine({"--headless", "--autoplay", "--measure", "games"}).error,
+            "--measure goes with --analyze, not with --headless");
+}
+
 TEST(CommandLineTest, BadArgumentsGetOneLine) {
   const struct {
     std::vector<std::string> args;
@@ -231,7 +261,7 @@ TEST(CommandLineTest, TheHelpNamesEveryFlagAndItsDefault) {
   for (const char* flag : {"--window WxH", "--fullscreen", "--screenshot FILE", "--frames N", "--frame-stats",
                            "--headless", "--autoplay", "--levels N", "--max-seconds S", "--seed S", "--tap-jitter MS",
                            "--no-taps", "--minigame", "--content DIR", "--check-content [DIR]", "--analyze",
-                           "--seeds N", "--json", "--record FILE", "--replay FILE", "--force", "--save-dir DIR",
+                           "--seeds N", "--json", "--measure LIST", "--record FILE", "--replay FILE", "--force", "--save-dir DIR",
                            "--analytics FILE", "--version", "--help"})
     EXPECT_NE(help.find(std::string("  ") + flag + " "), std::string::npos) << flag;
   EXPECT_NE(help.find("(default " + std::to_string(AnalysisOptions{}.seeds) + ")"), std::string::npos);

@@ -1,6 +1,7 @@
 // The level analysis on the shipped game: every shot of a level swept from the state play left,
 // re-entries counted, and games that end neither way within the limit counted as such.
 #include <algorithm>
+#include <cmath>
 #include <numeric>
 #include <string>
 
@@ -10,6 +11,9 @@
 #include "flow/base_scene_controller.h"
 #include "flow/level_analysis.h"
 #include "level/cup_behaviour.h"
+#include "level/cup_controller.h"
+#include "level/level_behaviour.h"
+#include "progress/player_data.h"
 #include "platform/core/game_object.h"
 #include "platform/core/scene.h"
 #include "platform/engine/engine.h"
@@ -126,6 +130,65 @@ TEST(LevelAnalysisInPlayTest, BotGamesCountReentriesTheSameOverAnyNumberOfProces
   EXPECT_GT(one->levels[0].bot.reentries, 0);
   EXPECT_EQ(one->reentries, one->levels[0].bot.reentries);
   EXPECT_EQ(FormatAnalysisJson(*one), FormatAnalysisJson(*three));
+}
+
+
+// A tap that scores comes down over the cup it scores into: the landings a layout is planned by
+// are where the cups catch. Level 4's launcher 0 reaches its near cup and the wide one beside it.
+TEST(LevelAnalysisLandingTest, ATapThatScoresLandsOverItsCup) {
+  std::vector<std::pair<float, float>> cups;  // by slot: x, z
+  MakeShippedGame(1, [&](engine::Engine& game) {
+    PlayerData::IsTutorialCompleted(true);
+    PlayerData::PlayerLevel(4);
+    engine::SteppedClock(game).AdvanceFrames(1);
+    if (const auto* controller = game.Scene().FindObjectOfType<BaseSceneController>())
+      if (const LevelBehaviour* level = controller->GetCurrentLevel(); level && level->Cups())
+        for (const auto& ref : level->Cups()->Cups())
+          if (const CupBehaviour* cup = ref.Get()) {
+            const glm::vec3 at = cup->GetTransform().Position();
+            cups.emplace_back(at.x, at.z);
+          }
+  });
+  ASSERT_EQ(cups.size(), 3u);
+  const std::optional<LaunchSweep> sweep = SweepLaunch(&MakeShippedGame, 4, 0);
+  ASSERT_TRUE(sweep);
+  ASSERT_EQ(sweep->landings.size(), sweep->taps.size());
+  int scored = 0;
+  for (std::size_t k = 0; k < sweep->taps.size(); ++k) {
+    const char letter = sweep->taps[k];
+    if (letter < '0' || letter > '9') continue;
+    ++scored;
+    const auto& landing = sweep->landings[k];
+    ASSERT_TRUE(landing) << "tap " << k + 1 << " scored without coming down";
+    const auto& cup = cups[static_cast<std::size_t>(letter - '0')];
+    EXPECT_LT(std::hypot(landing->first - cup.first, landing->second - cup.second), 0.8f)
+        << "tap " << k + 1 << " into cup " << letter << " came down at " << landing->first << ", " << landing->second;
+  }
+  EXPECT_GT(scored, 20) << sweep->taps;
+}
+
+// What the analysis measures is chosen: a layout is judged by its windows first, and only
+// the layouts that pass are played.
+TEST(LevelAnalysisLandingTest, OnlyTheMeasuresAskedForAreTaken) {
+  AnalysisOptions options;
+  options.levels = {1};
+  options.seeds = 2;
+  options.inPlay = false;
+  options.botGames = false;
+  const std::optional<ContentAnalysis> windows = AnalyzeLevels(&MakeShippedGame, options);
+  ASSERT_TRUE(windows);
+  ASSERT_EQ(windows->levels.size(), 1u);
+  EXPECT_FALSE(windows->levels[0].launches.empty());
+  EXPECT_TRUE(windows->levels[0].inPlay.shots.empty());
+  EXPECT_EQ(windows->levels[0].bot.games, 0);
+
+  options.sweep = false;
+  options.inPlay = true;
+  const std::optional<ContentAnalysis> inPlay = AnalyzeLevels(&MakeShippedGame, options);
+  ASSERT_TRUE(inPlay);
+  EXPECT_TRUE(inPlay->levels[0].launches.empty());
+  EXPECT_FALSE(inPlay->levels[0].inPlay.shots.empty());
+  EXPECT_EQ(inPlay->levels[0].bot.games, 0);
 }
 
 }  // namespace

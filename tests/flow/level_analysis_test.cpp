@@ -51,8 +51,8 @@ ContentAnalysis Sample() {
   LevelAnalysis first;
   first.storedLevel = 1;
   first.name = "Level01";
-  first.launches.push_back({0, "xx0000..x", {3, 4, 0}, {3, 6, -1}});
-  first.launches.push_back({1, "x.x", {}, {2, 1, -1}});
+  first.launches.push_back({0, "xx0000..x", {3, 4, 0}, {3, 6, -1}, {}});
+  first.launches.push_back({1, "x.x", {}, {2, 1, -1}, {}});
   first.bot = Games(4, 1, {6.0, 9.5});
   first.bot.cupEntries = 5;
   first.bot.keptEntries = 4;
