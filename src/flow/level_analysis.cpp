@@ -950,11 +950,13 @@ std::string FormatAnalysisTable(const ContentAnalysis& analysis) {
   for (const LevelAnalysis& level : analysis.levels) {
     const std::string name = level.storedLevel == 0 ? "tutorial" : std::to_string(level.storedLevel);
     const std::string step = level.storedLevel == 0 ? "-" : std::to_string(level.step) + (level.hard ? " hard" : "");
-    const std::string bot = Pad(Fixed(100.0 * level.bot.WinRate(), 0), 9) + "  " +
-                            Pad(Seconds(level.bot.MedianWinSeconds()), 8) + "  " +
-                            Pad(Seconds(level.bot.P90WinSeconds()), 5) + "  " + Pad(Fixed(100.0 * level.bot.LossRate(), 0), 6) +
-                            "  " + Pad(Fixed(100.0 * level.bot.UnresolvedRate(), 0), 7) + "  " +
-                            Pad(std::to_string(level.bot.reentries), 10) + "  " + Pad(step, 4);
+    // Without games (--measure without games) there is no rate to show, not a rate of 0.
+    const bool played = level.bot.games > 0;
+    const auto rate = [&](double share) { return played ? Fixed(100.0 * share, 0) : std::string("-"); };
+    const std::string bot = Pad(rate(level.bot.WinRate()), 9) + "  " + Pad(Seconds(level.bot.MedianWinSeconds()), 8) +
+                            "  " + Pad(Seconds(level.bot.P90WinSeconds()), 5) + "  " + Pad(rate(level.bot.LossRate()), 6) +
+                            "  " + Pad(rate(level.bot.UnresolvedRate()), 7) + "  " +
+                            Pad(played ? std::to_string(level.bot.reentries) : std::string("-"), 10) + "  " + Pad(step, 4);
     const std::string idle = Pad(Seconds(level.idleLossSeconds), 11);
     if (level.launches.empty()) {
       out += name + std::string(10 - std::min<std::size_t>(name.size(), 9), ' ') + Pad("-", 8) + "  " + Pad("-", 23) +

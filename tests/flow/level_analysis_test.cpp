@@ -96,6 +96,15 @@ TEST(LevelAnalysisTest, TheTableHasALinePerLauncherThenTheStepsAndTheCatch) {
   EXPECT_NE(table.find("                 1                        0       17\n"), std::string::npos) << table;
   EXPECT_NE(table.find("   2      1-1              50       6.0      25       25\n"), std::string::npos) << table;
   EXPECT_NE(table.find("cup entries still in their cup 1 s later: 4 of 5 (80%)"), std::string::npos) << table;
+
+  // Measured without games, a level shows no rates rather than rates of 0.
+  ContentAnalysis unplayed = Sample();
+  for (LevelAnalysis& level : unplayed.levels) level.bot = BotGames{};
+  const std::string windows = FormatAnalysisTable(unplayed);
+  EXPECT_NE(windows.find("1                0               67 (0, 50)      100            -          -         -      -       -        -"
+                         "           -  2 hard\n"),
+            std::string::npos)
+      << windows;
 }
 
 TEST(LevelAnalysisTest, TheJsonCarriesEveryFigure) {
