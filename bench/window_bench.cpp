@@ -10,6 +10,8 @@
 #include <memory>
 #include <vector>
 
+#include <epoxy/gl.h>
+
 #include "bench_window.h"
 #include "content/content_loader.h"
 #include "flow/autoplay_bot.h"
@@ -73,6 +75,132 @@ void BM_WindowFrame(benchmark::State& state) {
   state.counters["draw_items"] = static_cast<double>(play.LastDrawList().items.size());
 }
 BENCHMARK(BM_WindowFrame)->Args({4, 2048})->Args({1, 2048})->Args({4, 512})->Unit(benchmark::kMillisecond);
+
+// The least a frame in this window can cost, drawn by hand on the same context: a clear and a
+// swap; and the same with a 4x multisampled target (colour and depth, as the game's scene has)
+// cleared and resolved into the window.
+class FloorFrames {
+ public:
+  explicit FloorFrames(glm::ivec2 size) : _size(size) {
+    glGenRenderbuffers(2, _buffers);
+    glBindRenderbuffer(GL_RENDERBUFFER, _buffers[0]);
+    glRenderbufferStorageMultisample(GL_RENDERBUFFER, 4, GL_RGBA8, size.x, size.y);
+    glBindRenderbuffer(GL_RENDERBUFFER, _buffers[1]);
+    glRenderbufferStorageMultisample(GL_RENDERBUFFER, 4, GL_DEPTH_COMPONENT24, size.x, size.y);
+    glGenFramebuffers(1, &_fbo);
+    glBindFramebuffer(GL_FRAMEBUFFER, _fbo);
+    glFramebufferRenderbuffer(GL_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, GL_RENDERBUFFER, _buffers[0]);
+    glFramebufferRenderbuffer(GL_FRAMEBUFFER, GL_DEPTH_ATTACHMENT, GL_RENDERBUFFER, _buffers[1]);
+    _ok = glCheckFramebufferStatus(GL_FRAMEBUFFER) == GL_FRAMEBUFFER_COMPLETE;
+    glBindFramebuffer(GL_FRAMEBUFFER, 0);
+  }
+  ~FloorFrames() {
+    glDeleteFramebuffers(1, &_fbo);
+    glDeleteRenderbuffers(2, _buffers);
+  }
+  FloorFrames(const FloorFrames&) = delete;
+  FloorFrames& operator=(const FloorFrames&) = delete;
+  bool Ok() const { return _ok; }
+
+  void ClearAndSwap(engine::Window& window) const {
+    glBindFramebuffer(GL_FRAMEBUFFER, 0);
+    glViewport(0, 0, _size.x, _size.y);
+    glClearColor(0.62f, 0.80f, 0.95f, 1.0f);
+    glClear(GL_COLOR_BUFFER_BIT);
+    glFinish();
+    window.Present();
+  }
+
+  void ClearResolveAndSwap(engine::Window& window) const {
+    glBindFramebuffer(GL_FRAMEBUFFER, _fbo);
+    glViewport(0, 0, _size.x, _size.y);
+    glClearColor(0.62f, 0.80f, 0.95f, 1.0f);
+    glDepthMask(GL_TRUE);
+    glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
+    glBindFramebuffer(GL_READ_FRAMEBUFFER, _fbo);
+    glBindFramebuffer(GL_DRAW_FRAMEBUFFER, 0);
+    glBlitFramebuffer(0, 0, _size.x, _size.y, 0, 0, _size.x, _size.y, GL_COLOR_BUFFER_BIT, GL_NEAREST);
+    glBindFramebuffer(GL_FRAMEBUFFER, 0);
+    glFinish();
+    window.Present();
+  }
+
+ private:
+  glm::ivec2 _size;
+  GLuint _buffers[2] = {0, 0};
+  GLuint _fbo = 0;
+  bool _ok = false;
+};
+
+// The game's frame at a phone's size over the floor of the same window: `ratio` is its drawing
+// and showing (the update left out) over the multisampled clear and resolve, `swap_ratio` over
+// the bare clear and swap. Like is compared with like: one window, one context, each frame
+// waited for and swapped, the three interleaved in every iteration so that the machine's load
+// falls on all of them alike. The pass counters are the game frame's passes, each waited for in
+// a frame of its own after the timed ones.
+void BM_WindowFrameOverFloor(benchmark::State& state) {
+  static const content::ContentLoadResult loaded = content::LoadContent(ShippedContent());
+  std::unique_ptr<engine::Engine> game = MakeGame(loaded, 5);
+  if (game == nullptr) {
+    state.SkipWithError("the shipped content does not install");
+    return;
+  }
+  constexpr glm::ivec2 kSize{540, 960};
+  std::optional<BenchDisplay> display = OpenBenchDisplay(state, kSize.x, kSize.y);
+  if (!display) return;
+  engine::Window& window = *display->opened.window;
+  if (window.DrawableSize() != kSize) {
+    state.SkipWithError("the window is not 540 by 960");
+    return;
+  }
+  FloorFrames floor(kSize);
+  if (!floor.Ok()) {
+    state.SkipWithError("no 4x multisampled framebuffer here");
+    return;
+  }
+  WindowGame play(*game, window, *display->gl.renderer, content::Settings(*loaded.content).scene);
+  for (int i = 0; i < 150; ++i) game->RunFrame(1.0f / 60.0f);
+  play.SetMeasuring(true);
+  std::vector<double> frame, bare, floored;
+  for (auto _ : state) {
+    const Clock::time_point start = Clock::now();
+    play.Frame(1.0f / 60.0f);
+    const Clock::time_point played = Clock::now();
+    floor.ClearAndSwap(window);
+    const Clock::time_point swapped = Clock::now();
+    floor.ClearResolveAndSwap(window);
+    const Clock::time_point resolved = Clock::now();
+    frame.push_back(Ms(played - start) - play.Times().update.back());
+    bare.push_back(Ms(swapped - played));
+    floored.push_back(Ms(resolved - swapped));
+  }
+  const double frameMs = Quantile(frame, 0.5);
+  state.counters["frame_ms"] = frameMs;
+  state.counters["floor_ms"] = Quantile(floored, 0.5);
+  state.counters["swap_ms"] = Quantile(bare, 0.5);
+  state.counters["ratio"] = frameMs / Quantile(floored, 0.5);
+  state.counters["swap_ratio"] = frameMs / Quantile(bare, 0.5);
+  engine::GlSceneRenderer& renderer = *display->gl.renderer;
+  renderer.SetTimePasses(true);
+  engine::GlPassTimes sum;
+  constexpr int kTimed = 10;
+  for (int i = 0; i < kTimed; ++i) {
+    play.Frame(1.0f / 60.0f);
+    const engine::GlPassTimes& t = renderer.LastPassTimes();
+    sum.shadow += t.shadow;
+    sum.scene += t.scene;
+    sum.resolve += t.resolve;
+    sum.ui += t.ui;
+    sum.blit += t.blit;
+  }
+  renderer.SetTimePasses(false);
+  state.counters["shadow_ms"] = sum.shadow / kTimed;
+  state.counters["scene_ms"] = sum.scene / kTimed;
+  state.counters["resolve_ms"] = sum.resolve / kTimed;
+  state.counters["ui_ms"] = sum.ui / kTimed;
+  state.counters["blit_ms"] = sum.blit / kTimed;
+}
+BENCHMARK(BM_WindowFrameOverFloor)->Unit(benchmark::kMillisecond);
 
 // From nothing to the first frame on screen, as the executable starts (less loading the program
 // itself), with each phase's share. Arguments as above: what multisampling adds to a first frame.

@@ -1,6 +1,7 @@
 #include "platform/render/gl/gl_renderer.h"
 
 #include <algorithm>
+#include <chrono>
 #include <cstdio>
 #include <cmath>
 #include <cstddef>
@@ -141,7 +142,7 @@ struct BillboardVertex {
   glm::vec4 color;
 };
 
-class GlRenderer final : public SceneRenderer {
+class GlRenderer final : public GlSceneRenderer {
  public:
   bool Init(const std::vector<gl::ShaderSource>& shaders, std::string& error) {
     const auto build = [&](const char* name, GLuint& program, const auto& find) {
@@ -243,9 +244,11 @@ class GlRenderer final : public SceneRenderer {
       return;
     }
 
+    StartTiming();
     const glm::vec3 toLight = -glm::normalize(settings.lightDirection);
     const glm::mat4 lightViewProjection = LightViewProjection(settings, toLight);
     if (list.hasCamera) ShadowPass(list, lightViewProjection);
+    Mark(_passTimes.shadow);
 
     glBindFramebuffer(GL_FRAMEBUFFER, _sceneFbo);
     glViewport(0, 0, size.x, size.y);
@@ -256,13 +259,16 @@ class GlRenderer final : public SceneRenderer {
       ScenePass(list, settings, lightViewProjection, toLight);
       BillboardPass(list);
     }
+    Mark(_passTimes.scene);
 
     // Resolve the samples, then show the picture in the window.
     glBindFramebuffer(GL_READ_FRAMEBUFFER, _sceneFbo);
     glBindFramebuffer(GL_DRAW_FRAMEBUFFER, _resolveFbo);
     glBlitFramebuffer(0, 0, size.x, size.y, 0, 0, size.x, size.y, GL_COLOR_BUFFER_BIT, GL_NEAREST);
+    Mark(_passTimes.resolve);
     // The UI goes on the resolved picture, so that a read-back shows it too.
     UiPass(list.ui, size);
+    Mark(_passTimes.ui);
     glBindFramebuffer(GL_READ_FRAMEBUFFER, _resolveFbo);
     glBindFramebuffer(GL_DRAW_FRAMEBUFFER, 0);
     glViewport(0, 0, windowSize.x, windowSize.y);
@@ -271,8 +277,15 @@ class GlRenderer final : public SceneRenderer {
     glBlitFramebuffer(0, 0, size.x, size.y, 0, 0, windowSize.x, windowSize.y, GL_COLOR_BUFFER_BIT,
                       size == windowSize ? GL_NEAREST : GL_LINEAR);
     glBindFramebuffer(GL_FRAMEBUFFER, 0);
+    Mark(_passTimes.blit);
     CheckErrors();
   }
+
+  void SetTimePasses(bool time) override {
+    _timePasses = time;
+    _passTimes = {};
+  }
+  const GlPassTimes& LastPassTimes() const override { return _passTimes; }
 
   void Finish() override { glFinish(); }
 
@@ -290,6 +303,22 @@ class GlRenderer final : public SceneRenderer {
   }
 
  private:
+  using Clock = std::chrono::steady_clock;
+  void StartTiming() {
+    if (!_timePasses) return;
+    _passTimes = {};
+    glFinish();
+    _passStart = Clock::now();
+  }
+  // The pass since the last mark, waited for.
+  void Mark(double& slot) {
+    if (!_timePasses) return;
+    glFinish();
+    const Clock::time_point now = Clock::now();
+    slot += std::chrono::duration<double, std::milli>(now - _passStart).count();
+    _passStart = now;
+  }
+
   static glm::mat4 LightViewProjection(const SceneSettings& settings, const glm::vec3& toLight) {
     const float r = std::max(settings.shadowRadius, 0.5f);
     const glm::vec3 up = std::abs(toLight.y) > 0.99f ? glm::vec3(0, 0, 1) : glm::vec3(0, 1, 0);
@@ -621,6 +650,9 @@ class GlRenderer final : public SceneRenderer {
     _shadowFbo = _shadowTexture = 0;
   }
 
+  bool _timePasses = false;
+  GlPassTimes _passTimes;
+  Clock::time_point _passStart;
   GLuint _lit = 0;
   GLuint _depth = 0;
   GLuint _billboard = 0;

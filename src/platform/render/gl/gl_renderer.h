@@ -11,8 +11,24 @@
 
 namespace engine {
 
+// Milliseconds each pass of the last frame took, when asked for: every pass is waited for, so the
+// frame is slower while they are taken (benchmarks only).
+struct GlPassTimes {
+  double shadow = 0.0;
+  double scene = 0.0;    // the lit scene and the billboards
+  double resolve = 0.0;  // the samples into one picture
+  double ui = 0.0;
+  double blit = 0.0;     // the picture into the window
+};
+
+class GlSceneRenderer : public SceneRenderer {
+ public:
+  virtual void SetTimePasses(bool time) = 0;
+  virtual const GlPassTimes& LastPassTimes() const = 0;
+};
+
 struct GlRendererResult {
-  std::unique_ptr<SceneRenderer> renderer;
+  std::unique_ptr<GlSceneRenderer> renderer;
   std::string error;  // why there is none
 };
 
