@@ -137,7 +137,8 @@ class FloorFrames {
 // the bare clear and swap. Like is compared with like: one window, one context, each frame
 // waited for and swapped, the three interleaved in every iteration so that the machine's load
 // falls on all of them alike. The pass counters are the game frame's passes, each waited for in
-// a frame of its own after the timed ones.
+// a frame of its own after the timed ones. Argument: 0 the settings' quality (4x samples), 1 the
+// quality following the device, as the game plays in a window (`samples` says where it went).
 void BM_WindowFrameOverFloor(benchmark::State& state) {
   static const content::ContentLoadResult loaded = content::LoadContent(ShippedContent());
   std::unique_ptr<engine::Engine> game = MakeGame(loaded, 5);
@@ -146,7 +147,9 @@ void BM_WindowFrameOverFloor(benchmark::State& state) {
     return;
   }
   constexpr glm::ivec2 kSize{540, 960};
-  std::optional<BenchDisplay> display = OpenBenchDisplay(state, kSize.x, kSize.y);
+  engine::GlRendererOptions options;
+  options.followDevice = state.range(0) != 0;
+  std::optional<BenchDisplay> display = OpenBenchDisplay(state, kSize.x, kSize.y, options);
   if (!display) return;
   engine::Window& window = *display->opened.window;
   if (window.DrawableSize() != kSize) {
@@ -180,6 +183,7 @@ void BM_WindowFrameOverFloor(benchmark::State& state) {
   state.counters["swap_ms"] = Quantile(bare, 0.5);
   state.counters["ratio"] = frameMs / Quantile(floored, 0.5);
   state.counters["swap_ratio"] = frameMs / Quantile(bare, 0.5);
+  state.counters["samples"] = display->gl.renderer->Quality().multisamples;
   engine::GlSceneRenderer& renderer = *display->gl.renderer;
   renderer.SetTimePasses(true);
   engine::GlPassTimes sum;
@@ -200,7 +204,7 @@ void BM_WindowFrameOverFloor(benchmark::State& state) {
   state.counters["ui_ms"] = sum.ui / kTimed;
   state.counters["blit_ms"] = sum.blit / kTimed;
 }
-BENCHMARK(BM_WindowFrameOverFloor)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_WindowFrameOverFloor)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond);
 
 // From nothing to the first frame on screen, as the executable starts (less loading the program
 // itself), with each phase's share. Arguments as above: what multisampling adds to a first frame.

@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "platform/render/gl/shaders.h"
+#include "platform/render/quality.h"
 #include "platform/render/scene_renderer.h"
 
 namespace engine {
@@ -25,6 +26,16 @@ class GlSceneRenderer : public SceneRenderer {
  public:
   virtual void SetTimePasses(bool time) = 0;
   virtual const GlPassTimes& LastPassTimes() const = 0;
+  // What the picture is drawn at now: the settings' own, or less while following the device.
+  virtual QualityLevel Quality() const = 0;
+};
+
+struct GlRendererOptions {
+  // Samples and shadow texels step down while frames run late and up when they keep time
+  // (never above what the settings ask). Off, every frame is drawn as the settings ask, so that
+  // a picture depends on the game alone.
+  bool followDevice = false;
+  QualityController::Options quality;
 };
 
 struct GlRendererResult {
@@ -35,8 +46,8 @@ struct GlRendererResult {
 // Needs the window's context current on this thread; compiles the shaders, finds every uniform
 // the renderer sets and makes its framebuffers, and fails naming what is missing. A failure
 // while drawing (a framebuffer the context cannot have, an OpenGL error) is logged once.
-GlRendererResult MakeGlRenderer();
+GlRendererResult MakeGlRenderer(const GlRendererOptions& options = {});
 // The same from other shader texts (a test's), by the names gl::Programs() gives.
-GlRendererResult MakeGlRenderer(const std::vector<gl::ShaderSource>& shaders);
+GlRendererResult MakeGlRenderer(const std::vector<gl::ShaderSource>& shaders, const GlRendererOptions& options = {});
 
 }  // namespace engine

@@ -219,8 +219,8 @@ TEST_F(GlRendererTest, ShadersMissingAUniformTheRendererSetsStopItStartingAndNam
   };
   const Row rows[] = {
       {"lit.frag", "uShadowTexel", "lit"},
-      {"lit.vert", "uNormalMatrix", "lit"},
-      {"depth.vert", "uMvp", "depth"},
+      {"lit.vert", "uLightViewProjection", "lit"},
+      {"depth.vert", "uViewProjection", "depth"},
       {"billboard.vert", "uRight", "billboard"},
       {"ui.frag", "uTexture", "ui"},
   };
