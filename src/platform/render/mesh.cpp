@@ -7,10 +7,14 @@
 namespace engine {
 namespace {
 
+// Segments around and rings from pole to pole, by detail.
+constexpr int kAround[4] = {32, 16, 12, 8};
+constexpr int kRings[4] = {16, 8, 6, 4};
+
 class Builder {
  public:
   Builder(MeshData& mesh, int detail)
-      : around(std::max(32 >> detail, 6)), rings(std::max(16 >> detail, 3)), _mesh(mesh) {}
+      : around(kAround[std::clamp(detail, 0, 3)]), rings(kRings[std::clamp(detail, 0, 3)]), _mesh(mesh) {}
   const int around;
   const int rings;
 
@@ -117,7 +121,7 @@ void Cup(Builder& b, float wall, float floor) {
 
 MeshData BuildMesh(const MeshKey& key) {
   MeshData mesh;
-  Builder b(mesh, std::min<int>(key.detail, 3));
+  Builder b(mesh, key.detail);
   switch (key.primitive) {
     case Primitive::Box: Box(b); break;
     case Primitive::Sphere: Sphere(b, mesh); break;

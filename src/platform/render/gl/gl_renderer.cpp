@@ -545,9 +545,10 @@ class GlRenderer final : public GlSceneRenderer {
   // shows corners.
   static std::uint8_t DetailFor(float diameterPixels) {
     const float segments = 3.14159f * diameterPixels / 4.0f;
+    // The coarsest mesh with as many (32, 16, 12, 8 around).
     if (segments > 16.0f) return 0;
-    if (segments > 8.0f) return 1;
-    if (segments > 6.0f) return 2;
+    if (segments > 12.0f) return 1;
+    if (segments > 8.0f) return 2;
     return 3;
   }
 

@@ -4,6 +4,7 @@
 
 #include <algorithm>
 
+#include "platform/render/camera_framing.h"
 #include "platform/render/draw_list.h"
 #include "platform/render/gl/gl_renderer.h"
 #include "platform/render/rendering.h"
@@ -109,6 +110,44 @@ TEST_F(GlRendererTest, WhatStandsInTheSunsWayDarkensTheGroundBehindIt) {
   const glm::ivec3 dark = Rgb(picture.At(shaded.x, shaded.y));
   const glm::ivec3 lit = Rgb(picture.At(sunny.x, sunny.y));
   EXPECT_LT(dark.r + dark.g + dark.b, (lit.r + lit.g + lit.b) * 3 / 4);
+}
+
+// The shadow map covers the play the camera frames, wherever it stands: here far outside the
+// settings' sphere around the origin.
+TEST_F(GlRendererTest, ShadowsFollowThePlayTheCameraFrames) {
+  settings.lightDirection = {0, -1, 0};
+  const glm::vec3 play(30, 0, 0);
+  engine::Camera& camera = CameraAt(play + glm::vec3(0, 6, 0), {90, 0, 0});
+  Thing(play + glm::vec3(0, -0.5f, 0), engine::BoxShape{{10, 0.5f, 10}}, {0.8f, 0.8f, 0.8f, 1});
+  Thing(play + glm::vec3(2, 1.5f, 0), engine::BoxShape{{0.4f, 0.1f, 0.4f}}, {0.2f, 0.2f, 0.8f, 1});
+  std::vector<glm::vec3> framed;
+  for (const glm::vec3 corner : {glm::vec3(-3, 0, -3), glm::vec3(3, 2, 3)}) framed.push_back(play + corner);
+  camera.GetGameObject().AddComponent<engine::CameraFraming>()->SetTargets(framed, {}, glm::vec2(0.5f));
+  const engine::Picture picture = Render();
+  const glm::ivec2 shaded = Pixel(camera, play + glm::vec3(2, 0, 0));
+  const glm::ivec2 sunny = Pixel(camera, play + glm::vec3(-2, 0, 0));
+  const glm::ivec3 dark = Rgb(picture.At(shaded.x, shaded.y));
+  const glm::ivec3 lit = Rgb(picture.At(sunny.x, sunny.y));
+  EXPECT_LT(dark.r + dark.g + dark.b, (lit.r + lit.g + lit.b) * 3 / 4);
+}
+
+// At the window's own size the samples go straight into the window; a read-back still gets the
+// frame just drawn, and the next, not one from before.
+TEST_F(GlRendererTest, APictureDrawnStraightIntoTheWindowReadsBackAsDrawn) {
+  const glm::ivec2 size = opened.window->DrawableSize();
+  const engine::Camera& camera = CameraAt({0, 0, 0}, {0, 0, 0});
+  engine::GameObject& ball = Thing({0, 0, 6}, engine::SphereShape{0.8f}, {0.9f, 0.1f, 0.1f, 1});
+  for (const float x : {-1.0f, 1.0f}) {
+    ball.GetTransform().SetPosition({x, 0, 6});
+    const engine::Picture picture = Render(size);
+    ASSERT_EQ(picture.width, size.x);
+    ASSERT_EQ(picture.height, size.y);
+    const glm::ivec2 on = Pixel(camera, {x, 0, 5.2f});
+    const glm::ivec2 off = Pixel(camera, {-x, 0, 5.2f});
+    const glm::ivec3 red = Rgb(picture.At(on.x, on.y));
+    EXPECT_GT(red.r, red.g + 60) << "the ball at x " << x;
+    ExpectNear(Rgb(picture.At(off.x, off.y)), Background(), 2, "where the ball is not");
+  }
 }
 
 TEST_F(GlRendererTest, OutputIsGammaEncoded) {
