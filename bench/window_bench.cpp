@@ -138,7 +138,8 @@ class FloorFrames {
 // waited for and swapped, the three interleaved in every iteration so that the machine's load
 // falls on all of them alike. The pass counters are the game frame's passes, each waited for in
 // a frame of its own after the timed ones. Argument: 0 the settings' quality (4x samples), 1 the
-// quality following the device, as the game plays in a window (`samples` says where it went).
+// quality following the device as the game plays in a window: it settles over frames of the game
+// alone, then holds for the timed ones (`samples` says where it went).
 void BM_WindowFrameOverFloor(benchmark::State& state) {
   static const content::ContentLoadResult loaded = content::LoadContent(ShippedContent());
   std::unique_ptr<engine::Engine> game = MakeGame(loaded, 5);
@@ -164,6 +165,10 @@ void BM_WindowFrameOverFloor(benchmark::State& state) {
   WindowGame play(*game, window, *display->gl.renderer, content::Settings(*loaded.content).scene);
   for (int i = 0; i < 150; ++i) game->RunFrame(1.0f / 60.0f);
   play.SetMeasuring(true);
+  if (options.followDevice) {
+    for (int i = 0; i < 300; ++i) play.Frame(1.0f / 60.0f);
+    display->gl.renderer->HoldQuality(true);
+  }
   std::vector<double> frame, bare, floored;
   for (auto _ : state) {
     const Clock::time_point start = Clock::now();

@@ -272,7 +272,7 @@ class GlRenderer final : public GlSceneRenderer {
     SceneSettings drawn = settings;
     _shadowScale = 1.0f;
     if (_quality) {
-      _quality->FrameStarted();
+      if (!_holdQuality) _quality->FrameStarted();
       const QualityLevel& level = _quality->Current();
       drawn.multisamples = std::min(drawn.multisamples, level.multisamples);
       _shadowScale = level.shadowScale;
@@ -285,6 +285,8 @@ class GlRenderer final : public GlSceneRenderer {
     DrawFrame(list, drawn, size, windowSize, direct);
     _lastDirect = direct;
   }
+
+  void HoldQuality(bool hold) override { _holdQuality = hold; }
 
   QualityLevel Quality() const override {
     return QualityLevel{std::min(_samples, _maxSamples), _shadowScale};
@@ -893,6 +895,7 @@ class GlRenderer final : public GlSceneRenderer {
   bool _keepPicture = false;
   bool _directOk = true;
   std::optional<QualityController> _quality;
+  bool _holdQuality = false;
   float _shadowScale = 1.0f;
   float _lastShadowScale = 1.0f;
   bool _timePasses = false;

@@ -28,6 +28,9 @@ class GlSceneRenderer : public SceneRenderer {
   virtual const GlPassTimes& LastPassTimes() const = 0;
   // What the picture is drawn at now: the settings' own, or less while following the device.
   virtual QualityLevel Quality() const = 0;
+  // While held, a renderer following the device stays at the quality it has (a benchmark's
+  // own frames between the game's are not the game's).
+  virtual void HoldQuality(bool hold) = 0;
 };
 
 struct GlRendererOptions {
