@@ -10,8 +10,6 @@
 #include <memory>
 #include <vector>
 
-#include <epoxy/gl.h>
-
 #include "bench_window.h"
 #include "content/content_loader.h"
 #include "flow/autoplay_bot.h"
@@ -19,6 +17,7 @@
 #include "platform/engine/engine.h"
 #include "platform/io/preferences.h"
 #include "platform/physics/bullet/bullet_physics.h"
+#include "platform/render/gl/gl_floor.h"
 #include "platform/render/gl/gl_renderer.h"
 #include "platform/window/sdl/sdl_window.h"
 #include "progress/player_data.h"
@@ -76,62 +75,6 @@ void BM_WindowFrame(benchmark::State& state) {
 }
 BENCHMARK(BM_WindowFrame)->Args({4, 2048})->Args({1, 2048})->Args({4, 512})->Unit(benchmark::kMillisecond);
 
-// The least a frame in this window can cost, drawn by hand on the same context: a clear and a
-// swap; and the same with a 4x multisampled target (colour and depth, as the game's scene has)
-// cleared and resolved into the window.
-class FloorFrames {
- public:
-  explicit FloorFrames(glm::ivec2 size) : _size(size) {
-    glGenRenderbuffers(2, _buffers);
-    glBindRenderbuffer(GL_RENDERBUFFER, _buffers[0]);
-    glRenderbufferStorageMultisample(GL_RENDERBUFFER, 4, GL_RGBA8, size.x, size.y);
-    glBindRenderbuffer(GL_RENDERBUFFER, _buffers[1]);
-    glRenderbufferStorageMultisample(GL_RENDERBUFFER, 4, GL_DEPTH_COMPONENT24, size.x, size.y);
-    glGenFramebuffers(1, &_fbo);
-    glBindFramebuffer(GL_FRAMEBUFFER, _fbo);
-    glFramebufferRenderbuffer(GL_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, GL_RENDERBUFFER, _buffers[0]);
-    glFramebufferRenderbuffer(GL_FRAMEBUFFER, GL_DEPTH_ATTACHMENT, GL_RENDERBUFFER, _buffers[1]);
-    _ok = glCheckFramebufferStatus(GL_FRAMEBUFFER) == GL_FRAMEBUFFER_COMPLETE;
-    glBindFramebuffer(GL_FRAMEBUFFER, 0);
-  }
-  ~FloorFrames() {
-    glDeleteFramebuffers(1, &_fbo);
-    glDeleteRenderbuffers(2, _buffers);
-  }
-  FloorFrames(const FloorFrames&) = delete;
-  FloorFrames& operator=(const FloorFrames&) = delete;
-  bool Ok() const { return _ok; }
-
-  void ClearAndSwap(engine::Window& window) const {
-    glBindFramebuffer(GL_FRAMEBUFFER, 0);
-    glViewport(0, 0, _size.x, _size.y);
-    glClearColor(0.62f, 0.80f, 0.95f, 1.0f);
-    glClear(GL_COLOR_BUFFER_BIT);
-    glFinish();
-    window.Present();
-  }
-
-  void ClearResolveAndSwap(engine::Window& window) const {
-    glBindFramebuffer(GL_FRAMEBUFFER, _fbo);
-    glViewport(0, 0, _size.x, _size.y);
-    glClearColor(0.62f, 0.80f, 0.95f, 1.0f);
-    glDepthMask(GL_TRUE);
-    glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
-    glBindFramebuffer(GL_READ_FRAMEBUFFER, _fbo);
-    glBindFramebuffer(GL_DRAW_FRAMEBUFFER, 0);
-    glBlitFramebuffer(0, 0, _size.x, _size.y, 0, 0, _size.x, _size.y, GL_COLOR_BUFFER_BIT, GL_NEAREST);
-    glBindFramebuffer(GL_FRAMEBUFFER, 0);
-    glFinish();
-    window.Present();
-  }
-
- private:
-  glm::ivec2 _size;
-  GLuint _buffers[2] = {0, 0};
-  GLuint _fbo = 0;
-  bool _ok = false;
-};
-
 // The game's frame at a phone's size over the floor of the same window: `ratio` is its drawing
 // and showing (the update left out) over the multisampled clear and resolve, `swap_ratio` over
 // the bare clear and swap. Like is compared with like: one window, one context, each frame
@@ -157,7 +100,7 @@ void BM_WindowFrameOverFloor(benchmark::State& state) {
     state.SkipWithError("the window is not 540 by 960");
     return;
   }
-  FloorFrames floor(kSize);
+  engine::GlFloorFrames floor(kSize);
   if (!floor.Ok()) {
     state.SkipWithError("no 4x multisampled framebuffer here");
     return;

@@ -18,6 +18,7 @@ struct DrawItem {
   MeshKey mesh;
   glm::mat4 model{1.0f};  // unit mesh to world
   glm::vec4 color{1.0f};  // as authored (sRGB)
+  bool operator==(const DrawItem&) const = default;
 };
 
 // A round, camera-facing dot, blended over the scene.
@@ -25,6 +26,7 @@ struct Billboard {
   glm::vec3 position{0.0f};
   float size = 0.1f;
   glm::vec4 color{1.0f};
+  bool operator==(const Billboard&) const = default;
 };
 
 struct DrawList {

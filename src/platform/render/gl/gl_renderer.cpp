@@ -338,6 +338,14 @@ class GlRenderer final : public GlSceneRenderer {
     _passStart = now;
   }
 
+  struct ShadowFit {
+    glm::mat4 lightViewProjection{1.0f};
+    glm::ivec2 size{256};
+    glm::vec2 texel{1.0f / 256.0f};  // of the map, in its coordinates
+    float bias = 0.0f;               // in the map's depth
+    float texelWorld = 1.0f;         // a texel's side in the world
+  };
+
   void DrawFrame(const DrawList& list, const SceneSettings& settings, glm::ivec2 size, glm::ivec2 windowSize,
                  bool direct) {
     const ShadowFit fit = FitShadow(list, settings, size, _shadowScale);
@@ -351,29 +359,10 @@ class GlRenderer final : public GlSceneRenderer {
     }
 
     StartTiming();
-    if (list.hasCamera) {
-      // A shape's size on the picture: its diameter over its distance, by the lens.
-      const float focal = list.projection[1][1] * 0.5f * static_cast<float>(size.y);
-      const glm::mat4& view = list.view;
-      PrepareInstances(list, _sceneSet, [&](const DrawItem& item, float diameter) {
-        return diameter * focal / std::max(-(view * item.model[3]).z, 1e-3f);
-      });
-      PrepareInstances(
-          list, _shadowSet, [&](const DrawItem&, float diameter) { return diameter / fit.texelWorld; }, true,
-          fit.lightViewProjection);
-      ShadowPass(fit.lightViewProjection);
-    }
-    Mark(_passTimes.shadow);
-
-    glBindFramebuffer(GL_FRAMEBUFFER, _sceneFbo);
-    glViewport(0, 0, size.x, size.y);
-    glClearColor(settings.background.r, settings.background.g, settings.background.b, 1.0f);
-    glDepthMask(GL_TRUE);
-    glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
-    if (list.hasCamera) {
-      ScenePass(list, settings, fit);
-      BillboardPass(list);
-    }
+    // A scene as it was last frame (a menu over a still level) is in the samples already: only
+    // the UI goes over it again.
+    const bool same = _keptValid && _keptSize == size && _keptScale == _shadowScale && SameScene(list, settings);
+    if (!same) DrawScene(list, settings, size, fit);
     Mark(_passTimes.scene);
 
     glBindFramebuffer(GL_READ_FRAMEBUFFER, _sceneFbo);
@@ -415,13 +404,49 @@ class GlRenderer final : public GlSceneRenderer {
     CheckErrors();
   }
 
-  struct ShadowFit {
-    glm::mat4 lightViewProjection{1.0f};
-    glm::ivec2 size{256};
-    glm::vec2 texel{1.0f / 256.0f};  // of the map, in its coordinates
-    float bias = 0.0f;               // in the map's depth
-    float texelWorld = 1.0f;         // a texel's side in the world
-  };
+  void DrawScene(const DrawList& list, const SceneSettings& settings, glm::ivec2 size, const ShadowFit& fit) {
+    if (list.hasCamera) {
+      // A shape's size on the picture: its diameter over its distance, by the lens.
+      const float focal = list.projection[1][1] * 0.5f * static_cast<float>(size.y);
+      const glm::mat4& view = list.view;
+      PrepareInstances(list, _sceneSet, [&](const DrawItem& item, float diameter) {
+        return diameter * focal / std::max(-(view * item.model[3]).z, 1e-3f);
+      });
+      PrepareInstances(
+          list, _shadowSet, [&](const DrawItem&, float diameter) { return diameter / fit.texelWorld; }, true,
+          fit.lightViewProjection);
+      ShadowPass(fit.lightViewProjection);
+    }
+    Mark(_passTimes.shadow);
+
+    glBindFramebuffer(GL_FRAMEBUFFER, _sceneFbo);
+    glViewport(0, 0, size.x, size.y);
+    glClearColor(settings.background.r, settings.background.g, settings.background.b, 1.0f);
+    glDepthMask(GL_TRUE);
+    glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
+    if (list.hasCamera) {
+      ScenePass(list, settings, fit);
+      BillboardPass(list);
+    }
+
+    _kept.hasCamera = list.hasCamera;
+    _kept.view = list.view;
+    _kept.projection = list.projection;
+    _kept.eye = list.eye;
+    _kept.items = list.items;
+    _kept.billboards = list.billboards;
+    _kept.shadowFocus = list.shadowFocus;
+    _keptSettings = settings;
+    _keptSize = size;
+    _keptScale = _shadowScale;
+    _keptValid = true;
+  }
+
+  bool SameScene(const DrawList& list, const SceneSettings& settings) const {
+    return list.hasCamera == _kept.hasCamera && list.view == _kept.view && list.projection == _kept.projection &&
+           list.eye == _kept.eye && list.items == _kept.items && list.billboards == _kept.billboards &&
+           list.shadowFocus == _kept.shadowFocus && settings == _keptSettings;
+  }
 
   // The light's view over the play: the points the camera frames, as seen from the sun, with a
   // margin; the map as small as keeps the texels as fine as the settings' map over their sphere,
@@ -795,6 +820,7 @@ class GlRenderer final : public GlSceneRenderer {
   // complete.
   GLenum MakeTargets(glm::ivec2 size, int samples) {
     DropTargets();
+    _keptValid = false;
     // Errors from before are told as such, not taken for this storage's.
     CheckErrors();
     const GLsizei s = samples > 1 ? samples : 0;
@@ -894,6 +920,12 @@ class GlRenderer final : public GlSceneRenderer {
   bool _lastDirect = false;
   bool _keepPicture = false;
   bool _directOk = true;
+  // The scene in the samples now, to know when it need not be drawn again.
+  DrawList _kept;
+  SceneSettings _keptSettings;
+  glm::ivec2 _keptSize{0};
+  float _keptScale = 1.0f;
+  bool _keptValid = false;
   std::optional<QualityController> _quality;
   bool _holdQuality = false;
   float _shadowScale = 1.0f;

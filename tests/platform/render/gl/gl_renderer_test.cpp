@@ -150,6 +150,33 @@ TEST_F(GlRendererTest, APictureDrawnStraightIntoTheWindowReadsBackAsDrawn) {
   }
 }
 
+// A scene that stands still while the UI over it changes (a menu over a level): each picture
+// has the scene and the UI as it is now, at the window's size and at another.
+TEST_F(GlRendererTest, AStillSceneShowsUnderAUiThatChanges) {
+  const engine::Camera& camera = CameraAt({0, 0, 0}, {0, 0, 0});
+  Thing({0, 0, 6}, engine::SphereShape{0.8f}, {0.1f, 0.8f, 0.2f, 1});
+  for (const glm::ivec2 size : {opened.window->DrawableSize(), glm::ivec2(160, 120)}) {
+    for (const float x : {2.0f, static_cast<float>(size.x) - 12.0f}) {
+      list.ui = {};
+      engine::UiQuad q;
+      q.corners[0] = {x, 2};
+      q.corners[1] = {x + 10, 2};
+      q.corners[2] = {x + 10, 12};
+      q.corners[3] = {x, 12};
+      q.color = {1, 0, 0, 1};
+      list.ui.Add(q);
+      const engine::Picture picture = Render(size);
+      const int other = x < 10.0f ? size.x - 7 : 7;
+      ExpectNear(Rgb(picture.At(static_cast<int>(x) + 5, 7)), {255, 0, 0}, 2, "the UI where it is now");
+      ExpectNear(Rgb(picture.At(other, 7)), Background(), 2, "not where it was");
+      const glm::ivec2 ball = Pixel(camera, {0, 0, 5.2f});
+      const glm::ivec3 green = Rgb(picture.At(ball.x, ball.y));
+      EXPECT_GT(green.g, green.r + 60) << "the scene under it, " << size.x << " by " << size.y;
+    }
+  }
+  list.ui = {};
+}
+
 TEST_F(GlRendererTest, OutputIsGammaEncoded) {
   // A white face lit at 60 degrees, no ambient light: half the light, 0.5 ^ (1 / 2.2) encoded.
   settings.ambientIntensity = 0.0f;
