@@ -226,6 +226,7 @@ class GlRenderer final : public GlSceneRenderer {
     glEnableVertexAttribArray(3);
     glVertexAttribPointer(3, 4, GL_FLOAT, GL_FALSE, stride, reinterpret_cast<void*>(offsetof(BillboardVertex, color)));
     glBindVertexArray(0);
+    _directOk = WindowTakesSamples();
     GLint maxSamples = 1;
     glGetIntegerv(GL_MAX_SAMPLES, &maxSamples);
     _maxSamples = std::max(maxSamples, 1);
@@ -452,6 +453,25 @@ class GlRenderer final : public GlSceneRenderer {
   // margin; the map as small as keeps the texels as fine as the settings' map over their sphere,
   // or as a pixel of the picture at the play when that is coarser (finer shows no difference).
   // Without such points, the settings' sphere.
+  // Whether the window's own buffer can take the scene's samples in one blit: it must have none
+  // of its own, and on OpenGL ES (WebGL) the very format of the scene's. The desktop is told by
+  // the first blit.
+  static bool WindowTakesSamples() {
+    glBindFramebuffer(GL_FRAMEBUFFER, 0);
+    GLint samples = 0;
+    glGetIntegerv(GL_SAMPLES, &samples);
+    if (samples > 0) return false;
+    if (epoxy_is_desktop_gl()) return true;
+    GLint bits[4] = {0, 0, 0, 0};
+    const GLenum sizes[4] = {GL_FRAMEBUFFER_ATTACHMENT_RED_SIZE, GL_FRAMEBUFFER_ATTACHMENT_GREEN_SIZE,
+                             GL_FRAMEBUFFER_ATTACHMENT_BLUE_SIZE, GL_FRAMEBUFFER_ATTACHMENT_ALPHA_SIZE};
+    for (int i = 0; i < 4; ++i) glGetFramebufferAttachmentParameteriv(GL_FRAMEBUFFER, GL_BACK, sizes[i], &bits[i]);
+    // A query the context does not answer leaves an error behind: not the first frame's.
+    while (glGetError() != GL_NO_ERROR) {
+    }
+    return bits[0] == 8 && bits[1] == 8 && bits[2] == 8 && bits[3] == 8;
+  }
+
   static ShadowFit FitShadow(const DrawList& list, const SceneSettings& settings, glm::ivec2 size, float scale) {
     const glm::vec3 toLight = -glm::normalize(settings.lightDirection);
     const float r = std::max(settings.shadowRadius, 0.5f);
