@@ -264,7 +264,10 @@ int OpenDisplay(const CommandLine& options, Display& display) {
       std::fprintf(stderr, "cupmatch: cannot open the window: %s\n", display.opened.error.c_str());
     return 2;
   }
-  engine::GlRendererResult gl = engine::MakeGlRenderer();
+  // Played, the quality follows the device; a picture is drawn as the settings ask.
+  engine::GlRendererOptions rendering;
+  rendering.followDevice = !options.screenshot.has_value();
+  engine::GlRendererResult gl = engine::MakeGlRenderer(rendering);
   if (gl.renderer == nullptr) {
     std::fprintf(stderr, "cupmatch: cannot draw in the window: %s\n", gl.error.c_str());
     return 2;

@@ -121,7 +121,10 @@ int main() {
   engine::WebWindowResult opened = engine::OpenWebWindow("#canvas", OnVisibility);
   if (opened.window == nullptr) return Fail(opened.error);
   game->window = std::move(opened.window);
-  engine::GlRendererResult gl = engine::MakeGlRenderer();
+  // The quality follows the device, as in the desktop window.
+  engine::GlRendererOptions rendering;
+  rendering.followDevice = true;
+  engine::GlRendererResult gl = engine::MakeGlRenderer(rendering);
   if (gl.renderer == nullptr) return Fail("cannot draw with WebGL2: " + gl.error);
   game->renderer = std::move(gl.renderer);
 

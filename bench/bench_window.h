@@ -23,13 +23,14 @@ struct BenchDisplay {
 };
 
 // Both, or none with the benchmark skipped and the reason given.
-inline std::optional<BenchDisplay> OpenBenchDisplay(benchmark::State& state, int width, int height) {
+inline std::optional<BenchDisplay> OpenBenchDisplay(benchmark::State& state, int width, int height,
+                                                    const engine::GlRendererOptions& options = {}) {
   BenchDisplay display{OpenBenchWindow(width, height), {}};
   if (display.opened.window == nullptr) {
     state.SkipWithError(("no window: " + display.opened.error).c_str());
     return std::nullopt;
   }
-  display.gl = engine::MakeGlRenderer();
+  display.gl = engine::MakeGlRenderer(options);
   if (display.gl.renderer == nullptr) {
     state.SkipWithError(("no renderer: " + display.gl.error).c_str());
     return std::nullopt;

@@ -17,6 +17,7 @@
 #include "platform/engine/engine.h"
 #include "platform/io/preferences.h"
 #include "platform/physics/bullet/bullet_physics.h"
+#include "platform/render/gl/gl_floor.h"
 #include "platform/render/gl/gl_renderer.h"
 #include "platform/window/sdl/sdl_window.h"
 #include "progress/player_data.h"
@@ -73,6 +74,85 @@ void BM_WindowFrame(benchmark::State& state) {
   state.counters["draw_items"] = static_cast<double>(play.LastDrawList().items.size());
 }
 BENCHMARK(BM_WindowFrame)->Args({4, 2048})->Args({1, 2048})->Args({4, 512})->Unit(benchmark::kMillisecond);
+
+// The game's frame at a phone's size over the floor of the same window: `ratio` is its drawing
+// and showing (the update left out) over the multisampled clear and resolve, `swap_ratio` over
+// the bare clear and swap. Like is compared with like: one window, one context, each frame
+// waited for and swapped, the three interleaved in every iteration so that the machine's load
+// falls on all of them alike. The pass counters are the game frame's passes, each waited for in
+// a frame of its own after the timed ones. Argument: 0 the settings' quality (4x samples), 1 the
+// quality following the device as the game plays in a window: it settles over frames of the game
+// alone, then holds for the timed ones (`samples` says where it went).
+void BM_WindowFrameOverFloor(benchmark::State& state) {
+  static const content::ContentLoadResult loaded = content::LoadContent(ShippedContent());
+  std::unique_ptr<engine::Engine> game = MakeGame(loaded, 5);
+  if (game == nullptr) {
+    state.SkipWithError("the shipped content does not install");
+    return;
+  }
+  constexpr glm::ivec2 kSize{540, 960};
+  engine::GlRendererOptions options;
+  options.followDevice = state.range(0) != 0;
+  std::optional<BenchDisplay> display = OpenBenchDisplay(state, kSize.x, kSize.y, options);
+  if (!display) return;
+  engine::Window& window = *display->opened.window;
+  if (window.DrawableSize() != kSize) {
+    state.SkipWithError("the window is not 540 by 960");
+    return;
+  }
+  engine::GlFloorFrames floor(kSize);
+  if (!floor.Ok()) {
+    state.SkipWithError("no 4x multisampled framebuffer here");
+    return;
+  }
+  WindowGame play(*game, window, *display->gl.renderer, content::Settings(*loaded.content).scene);
+  for (int i = 0; i < 150; ++i) game->RunFrame(1.0f / 60.0f);
+  play.SetMeasuring(true);
+  if (options.followDevice) {
+    for (int i = 0; i < 300; ++i) play.Frame(1.0f / 60.0f);
+    display->gl.renderer->HoldQuality(true);
+  }
+  std::vector<double> frame, bare, floored;
+  for (auto _ : state) {
+    const Clock::time_point start = Clock::now();
+    play.Frame(1.0f / 60.0f);
+    const Clock::time_point played = Clock::now();
+    floor.ClearAndSwap(window);
+    const Clock::time_point swapped = Clock::now();
+    floor.ClearResolveAndSwap(window);
+    const Clock::time_point resolved = Clock::now();
+    frame.push_back(Ms(played - start) - play.Times().update.back());
+    bare.push_back(Ms(swapped - played));
+    floored.push_back(Ms(resolved - swapped));
+  }
+  const double frameMs = Quantile(frame, 0.5);
+  state.counters["frame_ms"] = frameMs;
+  state.counters["floor_ms"] = Quantile(floored, 0.5);
+  state.counters["swap_ms"] = Quantile(bare, 0.5);
+  state.counters["ratio"] = frameMs / Quantile(floored, 0.5);
+  state.counters["swap_ratio"] = frameMs / Quantile(bare, 0.5);
+  state.counters["samples"] = display->gl.renderer->Quality().multisamples;
+  engine::GlSceneRenderer& renderer = *display->gl.renderer;
+  renderer.SetTimePasses(true);
+  engine::GlPassTimes sum;
+  constexpr int kTimed = 10;
+  for (int i = 0; i < kTimed; ++i) {
+    play.Frame(1.0f / 60.0f);
+    const engine::GlPassTimes& t = renderer.LastPassTimes();
+    sum.shadow += t.shadow;
+    sum.scene += t.scene;
+    sum.resolve += t.resolve;
+    sum.ui += t.ui;
+    sum.blit += t.blit;
+  }
+  renderer.SetTimePasses(false);
+  state.counters["shadow_ms"] = sum.shadow / kTimed;
+  state.counters["scene_ms"] = sum.scene / kTimed;
+  state.counters["resolve_ms"] = sum.resolve / kTimed;
+  state.counters["ui_ms"] = sum.ui / kTimed;
+  state.counters["blit_ms"] = sum.blit / kTimed;
+}
+BENCHMARK(BM_WindowFrameOverFloor)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond);
 
 // From nothing to the first frame on screen, as the executable starts (less loading the program
 // itself), with each phase's share. Arguments as above: what multisampling adds to a first frame.

@@ -210,9 +210,14 @@ void AddParticles(const ParticleSystem& system, std::uint64_t ordinal, const Cam
 void CollectDrawList(const Scene& scene, const SceneSettings& settings, double time, DrawList& out) {
   out.items.clear();
   out.billboards.clear();
+  out.shadowFocus.clear();
   const Camera* camera = scene.FindObjectOfType<Camera>();
   out.hasCamera = camera != nullptr;
   if (camera == nullptr) return;
+  const VirtualCamera* live = VirtualCamera::Live(scene);
+  const CameraFraming* framing = live != nullptr ? live->GetComponent<CameraFraming>() : nullptr;
+  if (framing == nullptr) framing = camera->GetComponent<CameraFraming>();
+  if (framing != nullptr) out.shadowFocus = framing->Targets();
   out.view = camera->ViewMatrix();
   out.projection = camera->ProjectionMatrix();
   out.eye = camera->ViewPosition();

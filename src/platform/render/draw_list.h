@@ -18,6 +18,7 @@ struct DrawItem {
   MeshKey mesh;
   glm::mat4 model{1.0f};  // unit mesh to world
   glm::vec4 color{1.0f};  // as authored (sRGB)
+  bool operator==(const DrawItem&) const = default;
 };
 
 // A round, camera-facing dot, blended over the scene.
@@ -25,6 +26,7 @@ struct Billboard {
   glm::vec3 position{0.0f};
   float size = 0.1f;
   glm::vec4 color{1.0f};
+  bool operator==(const Billboard&) const = default;
 };
 
 struct DrawList {
@@ -34,13 +36,16 @@ struct DrawList {
   glm::vec3 eye{0.0f};
   std::vector<DrawItem> items;
   std::vector<Billboard> billboards;
+  // What the shadows must cover: the points the camera frames (the play), none to take the
+  // settings' sphere.
+  std::vector<glm::vec3> shadowFocus;
   // Drawn over the scene, camera or not.
   UiDrawList ui;
 };
 
 // The picture now: for every enabled Renderer on an active object its mesh (a rope's tube or an
-// IK chain's limbs when it sits on one), the particles of every playing particle system and the
-// dots of every trail.
+// IK chain's limbs when it sits on one), the particles of every playing particle system, the
+// dots of every trail, and the points the live camera's framing keeps in view.
 // Nothing but the background without an active camera.
 void CollectDrawList(const Scene& scene, const SceneSettings& settings, double time, DrawList& out);
 

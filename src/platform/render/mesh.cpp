@@ -7,12 +7,16 @@
 namespace engine {
 namespace {
 
-constexpr int kAround = 32;
-constexpr int kRings = 16;
+// Segments around and rings from pole to pole, by detail.
+constexpr int kAround[4] = {32, 16, 12, 8};
+constexpr int kRings[4] = {16, 8, 6, 4};
 
 class Builder {
  public:
-  explicit Builder(MeshData& mesh) : _mesh(mesh) {}
+  Builder(MeshData& mesh, int detail)
+      : around(kAround[std::clamp(detail, 0, 3)]), rings(kRings[std::clamp(detail, 0, 3)]), _mesh(mesh) {}
+  const int around;
+  const int rings;
 
   std::uint32_t Vertex(const glm::vec3& position, const glm::vec3& normal) {
     _mesh.positions.push_back(position);
@@ -39,13 +43,13 @@ class Builder {
   template <class NormalAt>
   void Band(float r0, float y0, float r1, float y1, NormalAt normal) {
     const auto first = static_cast<std::uint32_t>(_mesh.positions.size());
-    for (int i = 0; i <= kAround; ++i) {
-      const float a = 2.0f * std::numbers::pi_v<float> * static_cast<float>(i) / kAround;
+    for (int i = 0; i <= around; ++i) {
+      const float a = 2.0f * std::numbers::pi_v<float> * static_cast<float>(i) / static_cast<float>(around);
       const glm::vec2 dir(std::cos(a), std::sin(a));
       Vertex({dir.x * r0, y0, dir.y * r0}, normal(dir));
       Vertex({dir.x * r1, y1, dir.y * r1}, normal(dir));
     }
-    for (std::uint32_t i = 0; i < static_cast<std::uint32_t>(kAround); ++i) {
+    for (std::uint32_t i = 0; i < static_cast<std::uint32_t>(around); ++i) {
       const std::uint32_t k = first + 2 * i;
       Quad(k, k + 2, k + 3, k + 1);
     }
@@ -75,22 +79,24 @@ void Box(Builder& b) {
 }
 
 void Sphere(Builder& b, MeshData& mesh) {
+  const int around = b.around;
+  const int rings = b.rings;
   const auto first = static_cast<std::uint32_t>(mesh.positions.size());
-  for (int ring = 0; ring <= kRings; ++ring) {
-    const float theta = std::numbers::pi_v<float> * static_cast<float>(ring) / kRings;
-    for (int i = 0; i <= kAround; ++i) {
-      const float phi = 2.0f * std::numbers::pi_v<float> * static_cast<float>(i) / kAround;
+  for (int ring = 0; ring <= rings; ++ring) {
+    const float theta = std::numbers::pi_v<float> * static_cast<float>(ring) / static_cast<float>(rings);
+    for (int i = 0; i <= around; ++i) {
+      const float phi = 2.0f * std::numbers::pi_v<float> * static_cast<float>(i) / static_cast<float>(around);
       const glm::vec3 n(std::sin(theta) * std::cos(phi), std::cos(theta), std::sin(theta) * std::sin(phi));
       b.Vertex(n * 0.5f, n);
     }
   }
-  const auto row = static_cast<std::uint32_t>(kAround + 1);
-  for (std::uint32_t ring = 0; ring < static_cast<std::uint32_t>(kRings); ++ring) {
-    for (std::uint32_t i = 0; i < static_cast<std::uint32_t>(kAround); ++i) {
+  const auto row = static_cast<std::uint32_t>(around + 1);
+  for (std::uint32_t ring = 0; ring < static_cast<std::uint32_t>(rings); ++ring) {
+    for (std::uint32_t i = 0; i < static_cast<std::uint32_t>(around); ++i) {
       const std::uint32_t k = first + ring * row + i;
       // The poles' rings collapse to a point: one triangle there, not a quad.
       if (ring != 0) b.Triangle(k, k + 1, k + row + 1);
-      if (ring + 1 != static_cast<std::uint32_t>(kRings)) b.Triangle(k, k + row + 1, k + row);
+      if (ring + 1 != static_cast<std::uint32_t>(rings)) b.Triangle(k, k + row + 1, k + row);
     }
   }
 }
@@ -115,7 +121,7 @@ void Cup(Builder& b, float wall, float floor) {
 
 MeshData BuildMesh(const MeshKey& key) {
   MeshData mesh;
-  Builder b(mesh);
+  Builder b(mesh, key.detail);
   switch (key.primitive) {
     case Primitive::Box: Box(b); break;
     case Primitive::Sphere: Sphere(b, mesh); break;

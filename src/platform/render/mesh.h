@@ -16,6 +16,9 @@ struct MeshKey {
   Primitive primitive = Primitive::Box;
   float wall = 0.0f;   // a cup's side thickness, of its diameter
   float floor = 0.0f;  // a cup's floor thickness, of its height
+  // How finely round shapes are made, for shapes drawn small: 0 the finest (32 segments around,
+  // 16 rings), then 16, 12 and 8 around (3, the coarsest).
+  std::uint8_t detail = 0;
   bool operator==(const MeshKey&) const = default;
 };
 

@@ -32,6 +32,7 @@ struct SceneSettings {
   // Particles of a playing particle system, each a round billboard for the system's duration.
   int particlesPerSystem = 28;
   float particleSize = 0.14f;
+  bool operator==(const SceneSettings&) const = default;
 };
 
 }  // namespace engine

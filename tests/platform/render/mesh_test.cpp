@@ -46,9 +46,35 @@ TEST(MeshTest, ClosedPrimitivesEncloseTheirUnitVolume) {
   }
 }
 
+// Shapes drawn small are made coarser: each step fewer triangles, still closed around nearly
+// the same volume, never outside the unit shape.
+TEST(MeshTest, CoarserRoundShapesHaveFewerTrianglesAroundNearlyTheSameVolume) {
+  const float pi = std::numbers::pi_v<float>;
+  struct Row {
+    const char* what;
+    Primitive primitive;
+    float volume;
+  };
+  const Row rows[] = {{"sphere", Primitive::Sphere, pi / 6.0f}, {"cylinder", Primitive::Cylinder, pi / 4.0f}};
+  for (const Row& row : rows) {
+    std::size_t finer = 0;
+    for (std::uint8_t detail = 0; detail <= 3; ++detail) {
+      const engine::MeshData mesh = BuildMesh(MeshKey{row.primitive, 0.0f, 0.0f, detail});
+      const float volume = SignedVolume(mesh);
+      EXPECT_LE(volume, row.volume + 1e-4f) << row.what << " at detail " << int{detail};
+      EXPECT_GE(volume, row.volume * 0.6f) << row.what << " at detail " << int{detail};
+      if (detail > 0) {
+        EXPECT_LT(mesh.indices.size(), finer) << row.what << " at detail " << int{detail};
+      }
+      finer = mesh.indices.size();
+    }
+  }
+}
+
 TEST(MeshTest, EveryTriangleFacesTheWayItsNormalsDo) {
   for (const MeshKey& key : {MeshKey{Primitive::Box}, MeshKey{Primitive::Sphere}, MeshKey{Primitive::Cylinder},
-                             MeshKey{Primitive::Cup, 0.1f, 0.1f}}) {
+                             MeshKey{Primitive::Cup, 0.1f, 0.1f}, MeshKey{Primitive::Sphere, 0, 0, 3},
+                             MeshKey{Primitive::Cylinder, 0, 0, 3}, MeshKey{Primitive::Cup, 0.1f, 0.1f, 3}}) {
     const engine::MeshData mesh = BuildMesh(key);
     ASSERT_EQ(mesh.positions.size(), mesh.normals.size());
     ASSERT_FALSE(mesh.indices.empty());

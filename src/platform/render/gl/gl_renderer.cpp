@@ -1,9 +1,12 @@
 #include "platform/render/gl/gl_renderer.h"
 
 #include <algorithm>
+#include <chrono>
 #include <cstdio>
 #include <cmath>
 #include <cstddef>
+#include <limits>
+#include <optional>
 #include <unordered_map>
 #include <unordered_set>
 #include <vector>
@@ -105,11 +108,11 @@ class Locations {
 };
 
 struct LitUniforms {
-  GLint model = -1, normalMatrix = -1, viewProjection = -1, lightViewProjection = -1, color = -1, toLight = -1,
-        lightColor = -1, skyAmbient = -1, groundAmbient = -1, eye = -1, shadowMap = -1, shadowTexel = -1;
+  GLint viewProjection = -1, lightViewProjection = -1, toLight = -1, lightColor = -1, skyAmbient = -1,
+        groundAmbient = -1, eye = -1, shadowMap = -1, shadowTexel = -1, shadowBias = -1;
 };
 struct DepthUniforms {
-  GLint mvp = -1;
+  GLint viewProjection = -1;
 };
 struct BillboardUniforms {
   GLint viewProjection = -1, right = -1, up = -1;
@@ -126,6 +129,31 @@ std::string Hex(GLenum value) {
 
 glm::vec3 Linear(const glm::vec3& srgb) { return glm::pow(glm::max(srgb, glm::vec3(0.0f)), glm::vec3(2.2f)); }
 
+// One drawn item as its mesh's instanced draw reads it (attributes 2 to 9).
+struct Instance {
+  glm::vec4 model[4];
+  glm::vec3 normal[3];
+  glm::vec3 color;  // linear
+};
+
+// An item's place in a pass's order.
+struct Ordered {
+  bool scenery = false;
+  std::size_t mesh = 0;
+  float distance = 0.0f;
+  std::size_t item = 0;
+};
+
+// A run of instances of one mesh, drawn in one call.
+struct InstanceRun {
+  std::size_t mesh = 0;
+  GLint first = 0;
+  GLsizei count = 0;
+};
+
+// Larger than this (in world units, along any side) an item is scenery: the floor, the backdrop.
+constexpr float kSceneryExtent = 3.0f;
+
 struct GpuMesh {
   MeshKey key;
   GLuint vao = 0;
@@ -141,8 +169,13 @@ struct BillboardVertex {
   glm::vec4 color;
 };
 
-class GlRenderer final : public SceneRenderer {
+class GlRenderer final : public GlSceneRenderer {
  public:
+  explicit GlRenderer(const GlRendererOptions& options) {
+    if (options.followDevice)
+      _quality.emplace([] { return QualityController::Clock::now(); }, options.quality);
+  }
+
   bool Init(const std::vector<gl::ShaderSource>& shaders, std::string& error) {
     const auto build = [&](const char* name, GLuint& program, const auto& find) {
       const gl::ProgramSource& source = gl::Program(name);
@@ -155,11 +188,8 @@ class GlRenderer final : public SceneRenderer {
     const bool built =
         build("lit", _lit,
               [&](Locations& at) {
-                _litU.model = at("uModel");
-                _litU.normalMatrix = at("uNormalMatrix");
                 _litU.viewProjection = at("uViewProjection");
                 _litU.lightViewProjection = at("uLightViewProjection");
-                _litU.color = at("uColor");
                 _litU.toLight = at("uToLight");
                 _litU.lightColor = at("uLightColor");
                 _litU.skyAmbient = at("uSkyAmbient");
@@ -167,8 +197,9 @@ class GlRenderer final : public SceneRenderer {
                 _litU.eye = at("uEye");
                 _litU.shadowMap = at("uShadowMap");
                 _litU.shadowTexel = at("uShadowTexel");
+                _litU.shadowBias = at("uShadowBias");
               }) &&
-        build("depth", _depth, [&](Locations& at) { _depthU.mvp = at("uMvp"); }) &&
+        build("depth", _depth, [&](Locations& at) { _depthU.viewProjection = at("uViewProjection"); }) &&
         build("billboard", _billboard,
               [&](Locations& at) {
                 _billboardU.viewProjection = at("uViewProjection");
@@ -195,6 +226,7 @@ class GlRenderer final : public SceneRenderer {
     glEnableVertexAttribArray(3);
     glVertexAttribPointer(3, 4, GL_FLOAT, GL_FALSE, stride, reinterpret_cast<void*>(offsetof(BillboardVertex, color)));
     glBindVertexArray(0);
+    _directOk = WindowTakesSamples();
     GLint maxSamples = 1;
     glGetIntegerv(GL_MAX_SAMPLES, &maxSamples);
     _maxSamples = std::max(maxSamples, 1);
@@ -202,7 +234,7 @@ class GlRenderer final : public SceneRenderer {
     // cannot have them says so at start.
     const SceneSettings defaults;
     if (!EnsureTargets({16, 16}, std::clamp(defaults.multisamples, 1, _maxSamples)) ||
-        !EnsureShadow(std::clamp(defaults.shadowMapSize, 256, 4096))) {
+        !EnsureShadow(glm::ivec2(std::clamp(defaults.shadowMapSize, 256, 4096)))) {
       error = _failure;
       return false;
     }
@@ -219,6 +251,8 @@ class GlRenderer final : public SceneRenderer {
     }
     glDeleteVertexArrays(1, &_billboardVao);
     glDeleteBuffers(1, &_billboardBuffer);
+    glDeleteBuffers(1, &_sceneSet.buffer);
+    glDeleteBuffers(1, &_shadowSet.buffer);
     DropTargets();
     DropShadow();
     glDeleteProgram(_lit);
@@ -233,51 +267,44 @@ class GlRenderer final : public SceneRenderer {
 
   void Draw(const DrawList& list, const SceneSettings& settings, glm::ivec2 size, glm::ivec2 windowSize) override {
     size = glm::max(size, glm::ivec2(1));
-    if (!EnsureTargets(size, std::clamp(settings.multisamples, 1, _maxSamples)) ||
-        !EnsureShadow(std::clamp(settings.shadowMapSize, 256, 4096))) {
-      // Nothing to draw into: the window shows black, and the log says why, once.
-      glBindFramebuffer(GL_FRAMEBUFFER, 0);
-      glViewport(0, 0, windowSize.x, windowSize.y);
-      glClearColor(0.0f, 0.0f, 0.0f, 1.0f);
-      glClear(GL_COLOR_BUFFER_BIT);
-      return;
+    // Straight into the window when the picture fits it as it is and none is read back: the
+    // samples resolve into the window's own buffer, with no picture of our own between.
+    const bool direct = size == windowSize && !_keepPicture && _directOk;
+    SceneSettings drawn = settings;
+    _shadowScale = 1.0f;
+    if (_quality) {
+      if (!_holdQuality) _quality->FrameStarted();
+      const QualityLevel& level = _quality->Current();
+      drawn.multisamples = std::min(drawn.multisamples, level.multisamples);
+      _shadowScale = level.shadowScale;
     }
-
-    const glm::vec3 toLight = -glm::normalize(settings.lightDirection);
-    const glm::mat4 lightViewProjection = LightViewProjection(settings, toLight);
-    if (list.hasCamera) ShadowPass(list, lightViewProjection);
-
-    glBindFramebuffer(GL_FRAMEBUFFER, _sceneFbo);
-    glViewport(0, 0, size.x, size.y);
-    glClearColor(settings.background.r, settings.background.g, settings.background.b, 1.0f);
-    glDepthMask(GL_TRUE);
-    glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
-    if (list.hasCamera) {
-      ScenePass(list, settings, lightViewProjection, toLight);
-      BillboardPass(list);
+    if (direct) {
+      _last = list;
+      _lastSettings = drawn;
+      _lastShadowScale = _shadowScale;
     }
+    DrawFrame(list, drawn, size, windowSize, direct);
+    _lastDirect = direct;
+  }
 
-    // Resolve the samples, then show the picture in the window.
-    glBindFramebuffer(GL_READ_FRAMEBUFFER, _sceneFbo);
-    glBindFramebuffer(GL_DRAW_FRAMEBUFFER, _resolveFbo);
-    glBlitFramebuffer(0, 0, size.x, size.y, 0, 0, size.x, size.y, GL_COLOR_BUFFER_BIT, GL_NEAREST);
-    // The UI goes on the resolved picture, so that a read-back shows it too.
-    UiPass(list.ui, size);
-    glBindFramebuffer(GL_READ_FRAMEBUFFER, _resolveFbo);
-    glBindFramebuffer(GL_DRAW_FRAMEBUFFER, 0);
-    glViewport(0, 0, windowSize.x, windowSize.y);
-    glClearColor(0.0f, 0.0f, 0.0f, 1.0f);
-    glClear(GL_COLOR_BUFFER_BIT);
-    glBlitFramebuffer(0, 0, size.x, size.y, 0, 0, windowSize.x, windowSize.y, GL_COLOR_BUFFER_BIT,
-                      size == windowSize ? GL_NEAREST : GL_LINEAR);
-    glBindFramebuffer(GL_FRAMEBUFFER, 0);
-    CheckErrors();
+  void HoldQuality(bool hold) override { _holdQuality = hold; }
+
+  QualityLevel Quality() const override {
+    return QualityLevel{std::min(_samples, _maxSamples), _shadowScale};
   }
 
   void Finish() override { glFinish(); }
 
   Picture ReadPixels() override {
     Picture image;
+    if (_lastDirect) {
+      // The window's buffer cannot be read once shown: the last frame is drawn again into a
+      // picture of its own, and so are the frames after it.
+      _keepPicture = true;
+      _lastDirect = false;
+      _shadowScale = _lastShadowScale;
+      DrawFrame(_last, _lastSettings, _size, _size, false);
+    }
     if (_resolveFbo == 0 || !_targetsOk) return image;
     image.width = _size.x;
     image.height = _size.y;
@@ -289,17 +316,310 @@ class GlRenderer final : public SceneRenderer {
     return image;
   }
 
+  void SetTimePasses(bool time) override {
+    _timePasses = time;
+    _passTimes = {};
+  }
+  const GlPassTimes& LastPassTimes() const override { return _passTimes; }
+
  private:
-  static glm::mat4 LightViewProjection(const SceneSettings& settings, const glm::vec3& toLight) {
-    const float r = std::max(settings.shadowRadius, 0.5f);
-    const glm::vec3 up = std::abs(toLight.y) > 0.99f ? glm::vec3(0, 0, 1) : glm::vec3(0, 1, 0);
-    const glm::mat4 view = glm::lookAt(settings.shadowCenter + toLight * (2.0f * r), settings.shadowCenter, up);
-    return glm::ortho(-r, r, -r, r, 0.01f, 4.0f * r) * view;
+  using Clock = std::chrono::steady_clock;
+  void StartTiming() {
+    if (!_timePasses) return;
+    _passTimes = {};
+    glFinish();
+    _passStart = Clock::now();
+  }
+  // The pass since the last mark, waited for.
+  void Mark(double& slot) {
+    if (!_timePasses) return;
+    glFinish();
+    const Clock::time_point now = Clock::now();
+    slot += std::chrono::duration<double, std::milli>(now - _passStart).count();
+    _passStart = now;
   }
 
-  void ShadowPass(const DrawList& list, const glm::mat4& lightViewProjection) {
+  struct ShadowFit {
+    glm::mat4 lightViewProjection{1.0f};
+    glm::ivec2 size{256};
+    glm::vec2 texel{1.0f / 256.0f};  // of the map, in its coordinates
+    float bias = 0.0f;               // in the map's depth
+    float texelWorld = 1.0f;         // a texel's side in the world
+  };
+
+  void DrawFrame(const DrawList& list, const SceneSettings& settings, glm::ivec2 size, glm::ivec2 windowSize,
+                 bool direct) {
+    const ShadowFit fit = FitShadow(list, settings, size, _shadowScale);
+    if (!EnsureTargets(size, std::clamp(settings.multisamples, 1, _maxSamples)) || !EnsureShadow(fit.size)) {
+      // Nothing to draw into: the window shows black, and the log says why, once.
+      glBindFramebuffer(GL_FRAMEBUFFER, 0);
+      glViewport(0, 0, windowSize.x, windowSize.y);
+      glClearColor(0.0f, 0.0f, 0.0f, 1.0f);
+      glClear(GL_COLOR_BUFFER_BIT);
+      return;
+    }
+
+    StartTiming();
+    // A scene as it was last frame (a menu over a still level) is in the samples already: only
+    // the UI goes over it again.
+    const bool same = _keptValid && _keptSize == size && _keptScale == _shadowScale && SameScene(list, settings);
+    if (!same) DrawScene(list, settings, size, fit);
+    Mark(_passTimes.scene);
+
+    glBindFramebuffer(GL_READ_FRAMEBUFFER, _sceneFbo);
+    if (direct) {
+      glBindFramebuffer(GL_DRAW_FRAMEBUFFER, 0);
+      CheckErrors();
+      glBlitFramebuffer(0, 0, size.x, size.y, 0, 0, size.x, size.y, GL_COLOR_BUFFER_BIT, GL_NEAREST);
+      // A window whose buffer differs in format from the scene's cannot take the samples
+      // straight: from then on they go through a picture of our own.
+      if (glGetError() != GL_NO_ERROR) {
+        _directOk = false;
+        Tell("the window cannot take the scene's samples directly; resolving them into a picture first");
+        direct = false;
+      } else {
+        Mark(_passTimes.resolve);
+        UiPass(list.ui, 0, size);
+        Mark(_passTimes.ui);
+      }
+    }
+    if (!direct) {
+      glBindFramebuffer(GL_DRAW_FRAMEBUFFER, _resolveFbo);
+      glBlitFramebuffer(0, 0, size.x, size.y, 0, 0, size.x, size.y, GL_COLOR_BUFFER_BIT, GL_NEAREST);
+      Mark(_passTimes.resolve);
+      // The UI goes on the resolved picture, so that a read-back shows it too.
+      UiPass(list.ui, _resolveFbo, size);
+      Mark(_passTimes.ui);
+      glBindFramebuffer(GL_READ_FRAMEBUFFER, _resolveFbo);
+      glBindFramebuffer(GL_DRAW_FRAMEBUFFER, 0);
+      glViewport(0, 0, windowSize.x, windowSize.y);
+      if (size != windowSize) {
+        glClearColor(0.0f, 0.0f, 0.0f, 1.0f);
+        glClear(GL_COLOR_BUFFER_BIT);
+      }
+      glBlitFramebuffer(0, 0, size.x, size.y, 0, 0, windowSize.x, windowSize.y, GL_COLOR_BUFFER_BIT,
+                        size == windowSize ? GL_NEAREST : GL_LINEAR);
+      Mark(_passTimes.blit);
+    }
+    glBindFramebuffer(GL_FRAMEBUFFER, 0);
+    CheckErrors();
+  }
+
+  void DrawScene(const DrawList& list, const SceneSettings& settings, glm::ivec2 size, const ShadowFit& fit) {
+    if (list.hasCamera) {
+      // A shape's size on the picture: its diameter over its distance, by the lens.
+      const float focal = list.projection[1][1] * 0.5f * static_cast<float>(size.y);
+      const glm::mat4& view = list.view;
+      PrepareInstances(list, _sceneSet, [&](const DrawItem& item, float diameter) {
+        return diameter * focal / std::max(-(view * item.model[3]).z, 1e-3f);
+      });
+      PrepareInstances(
+          list, _shadowSet, [&](const DrawItem&, float diameter) { return diameter / fit.texelWorld; }, true,
+          fit.lightViewProjection);
+      ShadowPass(fit.lightViewProjection);
+    }
+    Mark(_passTimes.shadow);
+
+    glBindFramebuffer(GL_FRAMEBUFFER, _sceneFbo);
+    glViewport(0, 0, size.x, size.y);
+    glClearColor(settings.background.r, settings.background.g, settings.background.b, 1.0f);
+    glDepthMask(GL_TRUE);
+    glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
+    if (list.hasCamera) {
+      ScenePass(list, settings, fit);
+      BillboardPass(list);
+    }
+
+    _kept.hasCamera = list.hasCamera;
+    _kept.view = list.view;
+    _kept.projection = list.projection;
+    _kept.eye = list.eye;
+    _kept.items = list.items;
+    _kept.billboards = list.billboards;
+    _kept.shadowFocus = list.shadowFocus;
+    _keptSettings = settings;
+    _keptSize = size;
+    _keptScale = _shadowScale;
+    _keptValid = true;
+  }
+
+  bool SameScene(const DrawList& list, const SceneSettings& settings) const {
+    return list.hasCamera == _kept.hasCamera && list.view == _kept.view && list.projection == _kept.projection &&
+           list.eye == _kept.eye && list.items == _kept.items && list.billboards == _kept.billboards &&
+           list.shadowFocus == _kept.shadowFocus && settings == _keptSettings;
+  }
+
+  // The light's view over the play: the points the camera frames, as seen from the sun, with a
+  // margin; the map as small as keeps the texels as fine as the settings' map over their sphere,
+  // or as a pixel of the picture at the play when that is coarser (finer shows no difference).
+  // Without such points, the settings' sphere.
+  // Whether the window's own buffer can take the scene's samples in one blit: it must have none
+  // of its own, and on OpenGL ES (WebGL) the very format of the scene's. The desktop is told by
+  // the first blit.
+  static bool WindowTakesSamples() {
+    glBindFramebuffer(GL_FRAMEBUFFER, 0);
+    GLint samples = 0;
+    glGetIntegerv(GL_SAMPLES, &samples);
+    if (samples > 0) return false;
+    if (epoxy_is_desktop_gl()) return true;
+    GLint bits[4] = {0, 0, 0, 0};
+    const GLenum sizes[4] = {GL_FRAMEBUFFER_ATTACHMENT_RED_SIZE, GL_FRAMEBUFFER_ATTACHMENT_GREEN_SIZE,
+                             GL_FRAMEBUFFER_ATTACHMENT_BLUE_SIZE, GL_FRAMEBUFFER_ATTACHMENT_ALPHA_SIZE};
+    for (int i = 0; i < 4; ++i) glGetFramebufferAttachmentParameteriv(GL_FRAMEBUFFER, GL_BACK, sizes[i], &bits[i]);
+    // A query the context does not answer leaves an error behind: not the first frame's.
+    while (glGetError() != GL_NO_ERROR) {
+    }
+    return bits[0] == 8 && bits[1] == 8 && bits[2] == 8 && bits[3] == 8;
+  }
+
+  static ShadowFit FitShadow(const DrawList& list, const SceneSettings& settings, glm::ivec2 size, float scale) {
+    const glm::vec3 toLight = -glm::normalize(settings.lightDirection);
+    const float r = std::max(settings.shadowRadius, 0.5f);
+    const int authored = std::clamp(static_cast<int>(static_cast<float>(settings.shadowMapSize) * scale), 64, 4096);
+    float texelWorld = 2.0f * r / static_cast<float>(authored);
+    const glm::vec3 up = std::abs(toLight.y) > 0.99f ? glm::vec3(0, 0, 1) : glm::vec3(0, 1, 0);
+    ShadowFit fit;
+    glm::vec3 center = settings.shadowCenter;
+    glm::vec2 low(-r), high(r);
+    // The sun stands as far off as the sphere's radius, or the play's when that is larger.
+    float depth = r;
+    if (!list.shadowFocus.empty()) {
+      glm::vec3 a = list.shadowFocus.front(), b = a;
+      for (const glm::vec3& p : list.shadowFocus) {
+        a = glm::min(a, p);
+        b = glm::max(b, p);
+      }
+      center = 0.5f * (a + b);
+      depth = std::max(r, 0.5f * glm::length(b - a) + 1.0f);
+      const float focal = list.projection[1][1] * 0.5f * static_cast<float>(size.y);
+      const float distance = -(list.view * glm::vec4(center, 1.0f)).z;
+      if (focal > 0.0f && distance > 0.0f) texelWorld = std::max(texelWorld, 0.75f * distance / (focal * scale));
+    }
+    const glm::mat4 view = glm::lookAt(center + toLight * (2.0f * depth), center, up);
+    fit.size = glm::ivec2(authored);
+    if (!list.shadowFocus.empty()) {
+      constexpr float kMargin = 0.5f;
+      low = glm::vec2(std::numeric_limits<float>::max());
+      high = -low;
+      for (const glm::vec3& p : list.shadowFocus) {
+        const glm::vec2 q(view * glm::vec4(p, 1.0f));
+        low = glm::min(low, q);
+        high = glm::max(high, q);
+      }
+      low -= kMargin;
+      high += kMargin;
+      // Whole blocks of texels, so that the map keeps its size while the play shifts a little.
+      const glm::vec2 texels = (high - low) / texelWorld;
+      fit.size = glm::clamp(glm::ivec2(glm::ceil(texels / 64.0f)) * 64, glm::ivec2(64), glm::ivec2(4096));
+      const glm::vec2 mid = 0.5f * (low + high);
+      const glm::vec2 half = glm::vec2(fit.size) * (0.5f * texelWorld);
+      low = mid - half;
+      high = mid + half;
+    }
+    const float range = 4.0f * depth;
+    fit.lightViewProjection = glm::ortho(low.x, high.x, low.y, high.y, 0.01f, range) * view;
+    fit.texel = 1.0f / glm::vec2(fit.size);
+    fit.bias = 2.0f * texelWorld / range;
+    fit.texelWorld = texelWorld;
+    return fit;
+  }
+
+  // The items of one pass as instances in runs of one mesh, each round mesh as fine as its size
+  // on the pass's picture asks. `pixels(item, diameter)` is that size in pixels.
+  struct InstanceSet {
+    std::vector<Ordered> order;
+    std::vector<Instance> instances;
+    std::vector<InstanceRun> runs;
+    GLuint buffer = 0;
+  };
+
+  template <class Pixels>
+  void PrepareInstances(const DrawList& list, InstanceSet& set, const Pixels& pixels, bool casters = false,
+                        const glm::mat4& lightViewProjection = glm::mat4(1.0f)) {
+    set.order.clear();
+    const glm::mat4& view = list.view;
+    for (std::size_t i = 0; i < list.items.size(); ++i) {
+      const DrawItem& item = list.items[i];
+      const glm::vec3 extent(glm::length(glm::vec3(item.model[0])), glm::length(glm::vec3(item.model[1])),
+                             glm::length(glm::vec3(item.model[2])));
+      const bool scenery = std::max({extent.x, extent.y, extent.z}) > kSceneryExtent;
+      // Slabs (the floor, walls) lie under and behind the play and cast on nothing in it; what the
+      // map does not cover casts nowhere it counts.
+      const int large = (extent.x > kSceneryExtent) + (extent.y > kSceneryExtent) + (extent.z > kSceneryExtent);
+      if (casters && (large >= 2 || !InLight(lightViewProjection, item.model[3], 0.5f * glm::length(extent)))) continue;
+      const float distance = -(view * item.model[3]).z;
+      MeshKey key = item.mesh;
+      if (key.primitive != Primitive::Box) key.detail = DetailFor(pixels(item, std::max(extent.x, extent.z)));
+      set.order.push_back({scenery, MeshFor(key), distance, i});
+    }
+    std::sort(set.order.begin(), set.order.end(), [](const Ordered& a, const Ordered& b) {
+      if (a.scenery != b.scenery) return !a.scenery;
+      if (a.mesh != b.mesh) return a.mesh < b.mesh;
+      return a.distance < b.distance;
+    });
+    set.instances.clear();
+    set.runs.clear();
+    for (const Ordered& o : set.order) {
+      const DrawItem& item = list.items[o.item];
+      Instance instance;
+      for (int c = 0; c < 4; ++c) instance.model[c] = item.model[c];
+      const glm::mat3 normals = glm::transpose(glm::inverse(glm::mat3(item.model)));
+      for (int c = 0; c < 3; ++c) instance.normal[c] = normals[c];
+      instance.color = Linear(glm::vec3(item.color));
+      if (set.runs.empty() || set.runs.back().mesh != o.mesh)
+        set.runs.push_back({o.mesh, static_cast<GLint>(set.instances.size()), 0});
+      ++set.runs.back().count;
+      set.instances.push_back(instance);
+    }
+    if (set.buffer == 0) glGenBuffers(1, &set.buffer);
+    glBindBuffer(GL_ARRAY_BUFFER, set.buffer);
+    glBufferData(GL_ARRAY_BUFFER, static_cast<GLsizeiptr>(set.instances.size() * sizeof(Instance)),
+                 set.instances.data(), GL_STREAM_DRAW);
+  }
+
+  static bool InLight(const glm::mat4& lightViewProjection, const glm::vec4& center, float radius) {
+    const glm::vec4 p = lightViewProjection * center;
+    // The light's projection is orthographic: a world length is the same in clip space
+    // everywhere, along each axis.
+    const float rx = radius * glm::length(glm::vec3(lightViewProjection[0][0], lightViewProjection[1][0],
+                                                    lightViewProjection[2][0]));
+    const float ry = radius * glm::length(glm::vec3(lightViewProjection[0][1], lightViewProjection[1][1],
+                                                    lightViewProjection[2][1]));
+    return std::abs(p.x) <= 1.0f + rx && std::abs(p.y) <= 1.0f + ry;
+  }
+
+  // Segments about four pixels long around the outline: finer shows no difference, coarser
+  // shows corners.
+  static std::uint8_t DetailFor(float diameterPixels) {
+    const float segments = 3.14159f * diameterPixels / 4.0f;
+    // The coarsest mesh with as many (32, 16, 12, 8 around).
+    if (segments > 16.0f) return 0;
+    if (segments > 12.0f) return 1;
+    if (segments > 8.0f) return 2;
+    return 3;
+  }
+
+  void DrawRuns(const InstanceSet& set) {
+    const auto stride = static_cast<GLsizei>(sizeof(Instance));
+    for (const InstanceRun& run : set.runs) {
+      const GpuMesh& mesh = _meshes[run.mesh];
+      glBindVertexArray(mesh.vao);
+      glBindBuffer(GL_ARRAY_BUFFER, set.buffer);
+      const std::size_t base = static_cast<std::size_t>(run.first) * sizeof(Instance);
+      const auto at = [&](GLuint index, GLint count, std::size_t offset) {
+        glVertexAttribPointer(index, count, GL_FLOAT, GL_FALSE, stride, reinterpret_cast<void*>(base + offset));
+      };
+      for (GLuint c = 0; c < 4; ++c) at(2 + c, 4, offsetof(Instance, model) + c * sizeof(glm::vec4));
+      for (GLuint c = 0; c < 3; ++c) at(6 + c, 3, offsetof(Instance, normal) + c * sizeof(glm::vec3));
+      at(9, 3, offsetof(Instance, color));
+      glDrawElementsInstanced(GL_TRIANGLES, mesh.count, GL_UNSIGNED_INT, nullptr, run.count);
+    }
+    glBindVertexArray(0);
+  }
+
+  void ShadowPass(const glm::mat4& lightViewProjection) {
     glBindFramebuffer(GL_FRAMEBUFFER, _shadowFbo);
-    glViewport(0, 0, _shadowSize, _shadowSize);
+    glViewport(0, 0, _shadowSize.x, _shadowSize.y);
     glDepthMask(GL_TRUE);
     glClear(GL_DEPTH_BUFFER_BIT);
     glEnable(GL_DEPTH_TEST);
@@ -309,19 +629,13 @@ class GlRenderer final : public SceneRenderer {
     glEnable(GL_POLYGON_OFFSET_FILL);
     glPolygonOffset(1.5f, 3.0f);
     glUseProgram(_depth);
-    const GLint mvp = _depthU.mvp;
-    for (const DrawItem& item : list.items) {
-      const GpuMesh& mesh = MeshFor(item.mesh);
-      const glm::mat4 m = lightViewProjection * item.model;
-      glUniformMatrix4fv(mvp, 1, GL_FALSE, glm::value_ptr(m));
-      glBindVertexArray(mesh.vao);
-      glDrawElements(GL_TRIANGLES, mesh.count, GL_UNSIGNED_INT, nullptr);
-    }
+    glUniformMatrix4fv(_depthU.viewProjection, 1, GL_FALSE, glm::value_ptr(lightViewProjection));
+    DrawRuns(_shadowSet);
     glDisable(GL_POLYGON_OFFSET_FILL);
   }
 
-  void ScenePass(const DrawList& list, const SceneSettings& settings, const glm::mat4& lightViewProjection,
-                 const glm::vec3& toLight) {
+  void ScenePass(const DrawList& list, const SceneSettings& settings, const ShadowFit& fit) {
+    const glm::vec3 toLight = -glm::normalize(settings.lightDirection);
     glEnable(GL_DEPTH_TEST);
     glDepthFunc(GL_LESS);
     glEnable(GL_CULL_FACE);
@@ -331,7 +645,7 @@ class GlRenderer final : public SceneRenderer {
     glUseProgram(_lit);
     const glm::mat4 viewProjection = list.projection * list.view;
     glUniformMatrix4fv(_litU.viewProjection, 1, GL_FALSE, glm::value_ptr(viewProjection));
-    glUniformMatrix4fv(_litU.lightViewProjection, 1, GL_FALSE, glm::value_ptr(lightViewProjection));
+    glUniformMatrix4fv(_litU.lightViewProjection, 1, GL_FALSE, glm::value_ptr(fit.lightViewProjection));
     glUniform3fv(_litU.toLight, 1, glm::value_ptr(toLight));
     const glm::vec3 light = Linear(settings.lightColor) * settings.lightIntensity;
     glUniform3fv(_litU.lightColor, 1, glm::value_ptr(light));
@@ -340,22 +654,12 @@ class GlRenderer final : public SceneRenderer {
     glUniform3fv(_litU.skyAmbient, 1, glm::value_ptr(sky));
     glUniform3fv(_litU.groundAmbient, 1, glm::value_ptr(ground));
     glUniform3fv(_litU.eye, 1, glm::value_ptr(list.eye));
-    glUniform1f(_litU.shadowTexel, 1.0f / static_cast<float>(_shadowSize));
+    glUniform2fv(_litU.shadowTexel, 1, glm::value_ptr(fit.texel));
+    glUniform1f(_litU.shadowBias, fit.bias);
     glActiveTexture(GL_TEXTURE0);
     glBindTexture(GL_TEXTURE_2D, _shadowTexture);
     glUniform1i(_litU.shadowMap, 0);
-    const GLint model = _litU.model;
-    const GLint normalMatrix = _litU.normalMatrix;
-    const GLint color = _litU.color;
-    for (const DrawItem& item : list.items) {
-      const GpuMesh& mesh = MeshFor(item.mesh);
-      const glm::mat3 normals = glm::transpose(glm::inverse(glm::mat3(item.model)));
-      glUniformMatrix4fv(model, 1, GL_FALSE, glm::value_ptr(item.model));
-      glUniformMatrix3fv(normalMatrix, 1, GL_FALSE, glm::value_ptr(normals));
-      glUniform4fv(color, 1, glm::value_ptr(item.color));
-      glBindVertexArray(mesh.vao);
-      glDrawElements(GL_TRIANGLES, mesh.count, GL_UNSIGNED_INT, nullptr);
-    }
+    DrawRuns(_sceneSet);
     glFrontFace(GL_CCW);
   }
 
@@ -444,9 +748,9 @@ class GlRenderer final : public SceneRenderer {
     return gl.name;
   }
 
-  void UiPass(const UiDrawList& ui, glm::ivec2 size) {
+  void UiPass(const UiDrawList& ui, GLuint target, glm::ivec2 size) {
     if (ui.vertices.empty()) return;
-    glBindFramebuffer(GL_FRAMEBUFFER, _resolveFbo);
+    glBindFramebuffer(GL_FRAMEBUFFER, target);
     glViewport(0, 0, size.x, size.y);
     glDisable(GL_DEPTH_TEST);
     glDisable(GL_CULL_FACE);
@@ -470,9 +774,9 @@ class GlRenderer final : public SceneRenderer {
     glDepthMask(GL_TRUE);
   }
 
-  const GpuMesh& MeshFor(const MeshKey& key) {
-    for (const GpuMesh& m : _meshes)
-      if (m.key == key) return m;
+  std::size_t MeshFor(const MeshKey& key) {
+    for (std::size_t i = 0; i < _meshes.size(); ++i)
+      if (_meshes[i].key == key) return i;
     const MeshData data = BuildMesh(key);
     std::vector<float> interleaved;
     interleaved.reserve(data.positions.size() * 6);
@@ -498,9 +802,14 @@ class GlRenderer final : public SceneRenderer {
     glVertexAttribPointer(0, 3, GL_FLOAT, GL_FALSE, 6 * sizeof(float), nullptr);
     glEnableVertexAttribArray(1);
     glVertexAttribPointer(1, 3, GL_FLOAT, GL_FALSE, 6 * sizeof(float), reinterpret_cast<void*>(3 * sizeof(float)));
+    // The instance's attributes, pointed into the instance buffer at each draw.
+    for (GLuint index = 2; index <= 9; ++index) {
+      glEnableVertexAttribArray(index);
+      glVertexAttribDivisor(index, 1);
+    }
     glBindVertexArray(0);
     _meshes.push_back(mesh);
-    return _meshes.back();
+    return _meshes.size() - 1;
   }
 
   // False when no framebuffer can be had at this size: the failure is logged once.
@@ -531,6 +840,7 @@ class GlRenderer final : public SceneRenderer {
   // complete.
   GLenum MakeTargets(glm::ivec2 size, int samples) {
     DropTargets();
+    _keptValid = false;
     // Errors from before are told as such, not taken for this storage's.
     CheckErrors();
     const GLsizei s = samples > 1 ? samples : 0;
@@ -567,13 +877,14 @@ class GlRenderer final : public SceneRenderer {
     _sceneFbo = _resolveFbo = _sceneColor = _sceneDepth = _resolveColor = 0;
   }
 
-  bool EnsureShadow(int size) {
+  bool EnsureShadow(glm::ivec2 size) {
     if (size == _shadowSize && _shadowFbo != 0) return _shadowOk;
     DropShadow();
     _shadowSize = size;
     glGenTextures(1, &_shadowTexture);
     glBindTexture(GL_TEXTURE_2D, _shadowTexture);
-    glTexImage2D(GL_TEXTURE_2D, 0, GL_DEPTH_COMPONENT24, size, size, 0, GL_DEPTH_COMPONENT, GL_UNSIGNED_INT, nullptr);
+    glTexImage2D(GL_TEXTURE_2D, 0, GL_DEPTH_COMPONENT24, size.x, size.y, 0, GL_DEPTH_COMPONENT, GL_UNSIGNED_INT,
+                 nullptr);
     glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_LINEAR);
     glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_LINEAR);
     glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_S, GL_CLAMP_TO_EDGE);
@@ -590,8 +901,8 @@ class GlRenderer final : public SceneRenderer {
     glBindFramebuffer(GL_FRAMEBUFFER, 0);
     _shadowOk = status == GL_FRAMEBUFFER_COMPLETE;
     if (!_shadowOk)
-      Fail("the shadow map's framebuffer of " + std::to_string(size) + " pixels is incomplete (status " + Hex(status) +
-           ")");
+      Fail("the shadow map's framebuffer of " + std::to_string(size.x) + " by " + std::to_string(size.y) +
+           " pixels is incomplete (status " + Hex(status) + ")");
     return _shadowOk;
   }
 
@@ -621,6 +932,27 @@ class GlRenderer final : public SceneRenderer {
     _shadowFbo = _shadowTexture = 0;
   }
 
+  InstanceSet _sceneSet;
+  InstanceSet _shadowSet;
+  // The last frame drawn straight into the window, kept to draw again for a read-back.
+  DrawList _last;
+  SceneSettings _lastSettings;
+  bool _lastDirect = false;
+  bool _keepPicture = false;
+  bool _directOk = true;
+  // The scene in the samples now, to know when it need not be drawn again.
+  DrawList _kept;
+  SceneSettings _keptSettings;
+  glm::ivec2 _keptSize{0};
+  float _keptScale = 1.0f;
+  bool _keptValid = false;
+  std::optional<QualityController> _quality;
+  bool _holdQuality = false;
+  float _shadowScale = 1.0f;
+  float _lastShadowScale = 1.0f;
+  bool _timePasses = false;
+  GlPassTimes _passTimes;
+  Clock::time_point _passStart;
   GLuint _lit = 0;
   GLuint _depth = 0;
   GLuint _billboard = 0;
@@ -650,16 +982,16 @@ class GlRenderer final : public SceneRenderer {
   GLuint _sceneDepth = 0;
   GLuint _resolveFbo = 0;
   GLuint _resolveColor = 0;
-  int _shadowSize = 0;
+  glm::ivec2 _shadowSize{0};
   GLuint _shadowFbo = 0;
   GLuint _shadowTexture = 0;
 };
 
 }  // namespace
 
-GlRendererResult MakeGlRenderer() { return MakeGlRenderer(gl::ShaderSources()); }
+GlRendererResult MakeGlRenderer(const GlRendererOptions& options) { return MakeGlRenderer(gl::ShaderSources(), options); }
 
-GlRendererResult MakeGlRenderer(const std::vector<gl::ShaderSource>& shaders) {
+GlRendererResult MakeGlRenderer(const std::vector<gl::ShaderSource>& shaders, const GlRendererOptions& options) {
   GlRendererResult result;
   const int version = epoxy_gl_version();
   const bool desktop = epoxy_is_desktop_gl();
@@ -668,7 +1000,7 @@ GlRendererResult MakeGlRenderer(const std::vector<gl::ShaderSource>& shaders) {
                    std::to_string(version % 10);
     return result;
   }
-  auto renderer = std::make_unique<GlRenderer>();
+  auto renderer = std::make_unique<GlRenderer>(options);
   if (!renderer->Init(shaders, result.error)) return result;
   result.renderer = std::move(renderer);
   return result;

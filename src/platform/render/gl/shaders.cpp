@@ -11,18 +11,27 @@ const char* kLitVertex = R"(#version 300 es
 precision highp float;
 layout(location = 0) in vec3 aPosition;
 layout(location = 1) in vec3 aNormal;
-uniform mat4 uModel;
-uniform mat3 uNormalMatrix;
+// Per instance: its placement, the matrix for its normals, its colour in linear light.
+layout(location = 2) in vec4 aModel0;
+layout(location = 3) in vec4 aModel1;
+layout(location = 4) in vec4 aModel2;
+layout(location = 5) in vec4 aModel3;
+layout(location = 6) in vec3 aNormal0;
+layout(location = 7) in vec3 aNormal1;
+layout(location = 8) in vec3 aNormal2;
+layout(location = 9) in vec3 aColor;
 uniform mat4 uViewProjection;
 uniform mat4 uLightViewProjection;
 out vec3 vNormal;
 out vec3 vWorld;
 out vec4 vLightSpace;
+out vec3 vColor;
 void main() {
-  vec4 world = uModel * vec4(aPosition, 1.0);
+  vec4 world = mat4(aModel0, aModel1, aModel2, aModel3) * vec4(aPosition, 1.0);
   vWorld = world.xyz;
-  vNormal = uNormalMatrix * aNormal;
+  vNormal = mat3(aNormal0, aNormal1, aNormal2) * aNormal;
   vLightSpace = uLightViewProjection * world;
+  vColor = aColor;
   gl_Position = uViewProjection * world;
 }
 )";
@@ -33,21 +42,23 @@ precision highp sampler2DShadow;
 in vec3 vNormal;
 in vec3 vWorld;
 in vec4 vLightSpace;
-uniform vec4 uColor;
+in vec3 vColor;
 uniform vec3 uToLight;
 uniform vec3 uLightColor;
 uniform vec3 uSkyAmbient;
 uniform vec3 uGroundAmbient;
 uniform vec3 uEye;
 uniform sampler2DShadow uShadowMap;
-uniform float uShadowTexel;
+uniform vec2 uShadowTexel;
+// Depth to pull a surface towards the light against acne: two texels of the map, in its depth.
+uniform float uShadowBias;
 out vec4 fragColor;
 
 float Lit(float facing) {
   vec3 p = vLightSpace.xyz / vLightSpace.w * 0.5 + 0.5;
   // Outside the map nothing casts a shadow (ES has no border colour to say so).
   if (p.x <= 0.0 || p.x >= 1.0 || p.y <= 0.0 || p.y >= 1.0 || p.z >= 1.0) return 1.0;
-  float bias = uShadowTexel * (1.0 + 2.0 * (1.0 - facing));
+  float bias = uShadowBias * (1.0 + 2.0 * (1.0 - facing));
   float sum = 0.0;
   sum += texture(uShadowMap, vec3(p.xy + vec2(-0.5, -0.5) * uShadowTexel, p.z - bias));
   sum += texture(uShadowMap, vec3(p.xy + vec2(0.5, -0.5) * uShadowTexel, p.z - bias));
@@ -58,7 +69,7 @@ float Lit(float facing) {
 
 void main() {
   vec3 n = normalize(vNormal);
-  vec3 albedo = pow(uColor.rgb, vec3(2.2));
+  vec3 albedo = vColor;
   float facing = dot(n, uToLight);
   float diffuse = max(facing, 0.0);
   float light = diffuse > 0.0 ? Lit(facing) : 0.0;
@@ -74,9 +85,13 @@ void main() {
 const char* kDepthVertex = R"(#version 300 es
 precision highp float;
 layout(location = 0) in vec3 aPosition;
-uniform mat4 uMvp;
+layout(location = 2) in vec4 aModel0;
+layout(location = 3) in vec4 aModel1;
+layout(location = 4) in vec4 aModel2;
+layout(location = 5) in vec4 aModel3;
+uniform mat4 uViewProjection;
 void main() {
-  gl_Position = uMvp * vec4(aPosition, 1.0);
+  gl_Position = uViewProjection * (mat4(aModel0, aModel1, aModel2, aModel3) * vec4(aPosition, 1.0));
 }
 )";
 
@@ -200,9 +215,9 @@ const ShaderSource& Shader(const std::string& name) {
 const std::vector<ProgramSource>& Programs() {
   static const std::vector<ProgramSource> programs = {
       {"lit", "lit.vert", "lit.frag",
-       {"uModel", "uNormalMatrix", "uViewProjection", "uLightViewProjection", "uColor", "uToLight", "uLightColor",
-        "uSkyAmbient", "uGroundAmbient", "uEye", "uShadowMap", "uShadowTexel"}},
-      {"depth", "depth.vert", "depth.frag", {"uMvp"}},
+       {"uViewProjection", "uLightViewProjection", "uToLight", "uLightColor", "uSkyAmbient", "uGroundAmbient", "uEye",
+        "uShadowMap", "uShadowTexel", "uShadowBias"}},
+      {"depth", "depth.vert", "depth.frag", {"uViewProjection"}},
       {"billboard", "billboard.vert", "billboard.frag", {"uViewProjection", "uRight", "uUp"}},
       {"ui", "ui.vert", "ui.frag", {"uScreen", "uTexture"}},
   };

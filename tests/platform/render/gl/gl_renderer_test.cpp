@@ -4,6 +4,7 @@
 
 #include <algorithm>
 
+#include "platform/render/camera_framing.h"
 #include "platform/render/draw_list.h"
 #include "platform/render/gl/gl_renderer.h"
 #include "platform/render/rendering.h"
@@ -109,6 +110,71 @@ TEST_F(GlRendererTest, WhatStandsInTheSunsWayDarkensTheGroundBehindIt) {
   const glm::ivec3 dark = Rgb(picture.At(shaded.x, shaded.y));
   const glm::ivec3 lit = Rgb(picture.At(sunny.x, sunny.y));
   EXPECT_LT(dark.r + dark.g + dark.b, (lit.r + lit.g + lit.b) * 3 / 4);
+}
+
+// The shadow map covers the play the camera frames, wherever it stands: here far outside the
+// settings' sphere around the origin.
+TEST_F(GlRendererTest, ShadowsFollowThePlayTheCameraFrames) {
+  settings.lightDirection = {0, -1, 0};
+  const glm::vec3 play(30, 0, 0);
+  engine::Camera& camera = CameraAt(play + glm::vec3(0, 6, 0), {90, 0, 0});
+  Thing(play + glm::vec3(0, -0.5f, 0), engine::BoxShape{{10, 0.5f, 10}}, {0.8f, 0.8f, 0.8f, 1});
+  Thing(play + glm::vec3(2, 1.5f, 0), engine::BoxShape{{0.4f, 0.1f, 0.4f}}, {0.2f, 0.2f, 0.8f, 1});
+  std::vector<glm::vec3> framed;
+  for (const glm::vec3 corner : {glm::vec3(-3, 0, -3), glm::vec3(3, 2, 3)}) framed.push_back(play + corner);
+  camera.GetGameObject().AddComponent<engine::CameraFraming>()->SetTargets(framed, {}, glm::vec2(0.5f));
+  const engine::Picture picture = Render();
+  const glm::ivec2 shaded = Pixel(camera, play + glm::vec3(2, 0, 0));
+  const glm::ivec2 sunny = Pixel(camera, play + glm::vec3(-2, 0, 0));
+  const glm::ivec3 dark = Rgb(picture.At(shaded.x, shaded.y));
+  const glm::ivec3 lit = Rgb(picture.At(sunny.x, sunny.y));
+  EXPECT_LT(dark.r + dark.g + dark.b, (lit.r + lit.g + lit.b) * 3 / 4);
+}
+
+// At the window's own size the samples go straight into the window; a read-back still gets the
+// frame just drawn, and the next, not one from before.
+TEST_F(GlRendererTest, APictureDrawnStraightIntoTheWindowReadsBackAsDrawn) {
+  const glm::ivec2 size = opened.window->DrawableSize();
+  const engine::Camera& camera = CameraAt({0, 0, 0}, {0, 0, 0});
+  engine::GameObject& ball = Thing({0, 0, 6}, engine::SphereShape{0.8f}, {0.9f, 0.1f, 0.1f, 1});
+  for (const float x : {-1.0f, 1.0f}) {
+    ball.GetTransform().SetPosition({x, 0, 6});
+    const engine::Picture picture = Render(size);
+    ASSERT_EQ(picture.width, size.x);
+    ASSERT_EQ(picture.height, size.y);
+    const glm::ivec2 on = Pixel(camera, {x, 0, 5.2f});
+    const glm::ivec2 off = Pixel(camera, {-x, 0, 5.2f});
+    const glm::ivec3 red = Rgb(picture.At(on.x, on.y));
+    EXPECT_GT(red.r, red.g + 60) << "the ball at x " << x;
+    ExpectNear(Rgb(picture.At(off.x, off.y)), Background(), 2, "where the ball is not");
+  }
+}
+
+// A scene that stands still while the UI over it changes (a menu over a level): each picture
+// has the scene and the UI as it is now, at the window's size and at another.
+TEST_F(GlRendererTest, AStillSceneShowsUnderAUiThatChanges) {
+  const engine::Camera& camera = CameraAt({0, 0, 0}, {0, 0, 0});
+  Thing({0, 0, 6}, engine::SphereShape{0.8f}, {0.1f, 0.8f, 0.2f, 1});
+  for (const glm::ivec2 size : {opened.window->DrawableSize(), glm::ivec2(160, 120)}) {
+    for (const float x : {2.0f, static_cast<float>(size.x) - 12.0f}) {
+      list.ui = {};
+      engine::UiQuad q;
+      q.corners[0] = {x, 2};
+      q.corners[1] = {x + 10, 2};
+      q.corners[2] = {x + 10, 12};
+      q.corners[3] = {x, 12};
+      q.color = {1, 0, 0, 1};
+      list.ui.Add(q);
+      const engine::Picture picture = Render(size);
+      const int other = x < 10.0f ? size.x - 7 : 7;
+      ExpectNear(Rgb(picture.At(static_cast<int>(x) + 5, 7)), {255, 0, 0}, 2, "the UI where it is now");
+      ExpectNear(Rgb(picture.At(other, 7)), Background(), 2, "not where it was");
+      const glm::ivec2 ball = Pixel(camera, {0, 0, 5.2f});
+      const glm::ivec3 green = Rgb(picture.At(ball.x, ball.y));
+      EXPECT_GT(green.g, green.r + 60) << "the scene under it, " << size.x << " by " << size.y;
+    }
+  }
+  list.ui = {};
 }
 
 TEST_F(GlRendererTest, OutputIsGammaEncoded) {
@@ -219,8 +285,8 @@ TEST_F(GlRendererTest, ShadersMissingAUniformTheRendererSetsStopItStartingAndNam
   };
   const Row rows[] = {
       {"lit.frag", "uShadowTexel", "lit"},
-      {"lit.vert", "uNormalMatrix", "lit"},
-      {"depth.vert", "uMvp", "depth"},
+      {"lit.vert", "uLightViewProjection", "lit"},
+      {"depth.vert", "uViewProjection", "depth"},
       {"billboard.vert", "uRight", "billboard"},
       {"ui.frag", "uTexture", "ui"},
   };
