@@ -44,7 +44,10 @@ a folder in its place|$work/folder.wav
 CASES
 [ -z "$(find "$work" -name '.cupmatch-wav-*')" ] || fail "a temporary was left behind"
 
-"$cupmatch" --help | grep -q -- "--audio-out FILE" || fail "--help does not list --audio-out"
+# The help is read whole first: grep -q stops reading at its match, and the program writing the
+# rest would then die of a broken pipe, which pipefail counts.
+help="$("$cupmatch" --help)"
+grep -q -- "--audio-out FILE" <<< "$help" || fail "--help does not list --audio-out"
 
 [ "$failures" -eq 0 ] && echo "audio_out_command_line: all cases as expected"
 exit $((failures > 0))
