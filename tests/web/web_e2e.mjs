@@ -589,6 +589,24 @@ async function newVersion(page) {
     check("the saves outlast the update", (await page.evaluate("FS.readFile('/save/kept.txt', { encoding: 'utf8' })")) === "from A" &&
           (await page.evaluate("FS.readdir('/save').includes('prefs.json') ? FS.readFile('/save/prefs.json', { encoding: 'utf8' }) : null")) === prefs);
     check("the new version plays", await touchSwings(page));
+
+    // A first visit while the host swaps the files: the old page with the new script under
+    // its address stops with a message instead of running the two together.
+    const swapped = join(work, "swapped");
+    mkdirSync(swapped);
+    for (const name of ["index.html", "cupmatch.wasm", "cupmatch.data"]) copyFileSync(join(a, name), join(swapped, name));
+    copyFileSync(join(b, "cupmatch.js"), join(swapped, "cupmatch.js"));
+    // On an origin of its own, which no worker controls yet.
+    const host = await serveFolder(swapped);
+    try {
+      await page.navigate(host.url + "?seed=1");
+      const message = await page.waitFor("document.getElementById('cover').classList.contains('failed') && " +
+                                         "document.getElementById('status').textContent", 20, "the page to stop").catch((e) => e);
+      check("a page never runs another version's script", typeof message === "string" &&
+            !(await page.evaluate("!!window.cupmatchFirstFrameMs")), String(message));
+    } finally {
+      host.close();
+    }
   } finally {
     server.close();
     rmSync(work, { recursive: true, force: true });
