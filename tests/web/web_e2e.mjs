@@ -11,7 +11,7 @@
 // Skips, and says why, where Chromium is not installed. Exits 1 when a check fails.
 import { execFileSync } from "node:child_process";
 import { createHash } from "node:crypto";
-import { appendFileSync, copyFileSync, existsSync, mkdirSync, mkdtempSync, readFileSync, rmSync } from "node:fs";
+import { appendFileSync, copyFileSync, cpSync, existsSync, mkdirSync, mkdtempSync, readFileSync, rmSync, writeFileSync } from "node:fs";
 import { tmpdir } from "node:os";
 import { dirname, join, resolve } from "node:path";
 import { fileURLToPath } from "node:url";
@@ -553,6 +553,24 @@ async function newVersion(page) {
     await page.evaluate(`FS.writeFile("/save/kept.txt", "from A"); Module.cupmatchSyncSaves();`);
     await waitForSync(page);
     const prefs = await page.evaluate("FS.readdir('/save').includes('prefs.json') ? FS.readFile('/save/prefs.json', { encoding: 'utf8' }) : null");
+
+    // First a new version the host got half of: one file is not what its worker was staged
+    // with. It never installs, and the old version goes on whole.
+    const half = join(work, "half");
+    mkdirSync(half);
+    for (const name of ["index.html", "sw.js", "cupmatch.js", "cupmatch.wasm", "manifest.webmanifest"]) copyFileSync(join(b, name), join(half, name));
+    cpSync(join(b, "icons"), join(half, "icons"), { recursive: true });
+    writeFileSync(join(half, "cupmatch.data"), Buffer.concat([readFileSync(join(b, "cupmatch.data")), Buffer.from("torn")]));
+    server.serve(half);
+    await load(page, url);
+    await setHidden(page, true);
+    await sleep(5000);
+    await setHidden(page, false);
+    await load(page, url);
+    check("a new version the host has only half of leaves the old one whole",
+          (await page.evaluate("window.cupmatchVersion")) === versionA &&
+          JSON.stringify(await cacheKeys(page)) === JSON.stringify([`cupmatch-${versionA}`]),
+          `page ${await page.evaluate("window.cupmatchVersion")}, caches ${JSON.stringify(await cacheKeys(page))}`);
 
     server.serve(b);
     const versionB = readFileSync(join(b, "index.html"), "utf8").match(/"version": "([0-9a-f]+)"/)[1];
