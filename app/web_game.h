@@ -34,6 +34,8 @@ struct WebGame {
   std::unique_ptr<WindowGame> play;
   double lastFrameMs = 0.0;
   bool firstFrameShown = false;
+  // As last told to the page.
+  bool inPlay = false;
   long frames = 0;
 #ifdef CUPMATCH_TEST_HOOKS
   PressCounter* counter = nullptr;

@@ -20,8 +20,10 @@
 #include "platform/io/preferences.h"
 #include "platform/io/synced_stores.h"
 #include "platform/render/gl/gl_renderer.h"
+#include "platform/core/game_time.h"
 #include "platform/window/web/web_window.h"
 #include "progress/player_data.h"
+#include "ui/ui.h"
 
 namespace {
 
@@ -36,6 +38,8 @@ EM_JS(void, cupmatch_show_failure, (const char* text), {
   if (Module.cupmatchFailed) Module.cupmatchFailed(UTF8ToString(text));
 });
 EM_JS(void, cupmatch_first_frame, (), { if (Module.cupmatchFirstFrame) Module.cupmatchFirstFrame(); });
+// The page keeps the screen awake while a level is in play.
+EM_JS(void, cupmatch_in_play, (int playing), { if (Module.cupmatchInPlay) Module.cupmatchInPlay(!!playing); });
 // The page's query: "?seed=7&autoplay".
 EM_JS(char*, cupmatch_query, (), {
   const text = typeof location !== "undefined" ? location.search : "";
@@ -81,6 +85,12 @@ void RunFrame(void*) {
   if (!game->firstFrameShown) {
     game->firstFrameShown = true;
     cupmatch_first_frame();
+  }
+  // A level on the screen and running: not its game-over panel, not stood still by a popup.
+  const bool inPlay = UI::Panel().CurrentPanel() == ContentTypes::InGamePanel && !engine::Time::IsPaused();
+  if (inPlay != game->inPlay) {
+    game->inPlay = inPlay;
+    cupmatch_in_play(inPlay ? 1 : 0);
   }
 }
 

@@ -70,6 +70,8 @@ void WindowGame::UpdateAndDraw(int frames) {
   if (static_cast<float>(size.x) != _engine.Settings().screenWidth ||
       static_cast<float>(size.y) != _engine.Settings().screenHeight)
     _engine.SetScreenSize(static_cast<float>(size.x), static_cast<float>(size.y));
+  if (const engine::ScreenInsets insets = _window.SafeInsets(); insets != _engine.Settings().screenInsets)
+    _engine.SetScreenInsets(insets);
 
   const Clock::time_point start = _now();
   for (int i = 0; i < frames; ++i) _engine.RunFrame(engine::kFrameSeconds);

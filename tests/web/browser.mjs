@@ -13,10 +13,13 @@ const kTypes = {
   ".wasm": "application/wasm",
   ".data": "application/octet-stream",
   ".png": "image/png",
+  ".webmanifest": "application/manifest+json",
 };
 
-// Serves `folder` on 127.0.0.1 at a free port; resolves to { url, close }.
-export function serveFolder(folder) {
+// Serves `folder` on 127.0.0.1 at a free port (or `port`); resolves to { url, port, close,
+// serve(folder) } where serve switches to another folder, as a host does when a new build lands,
+// and close stops it, its open connections too, as a network that went away.
+export function serveFolder(folder, { port = 0 } = {}) {
   const server = createServer((request, response) => {
     const path = normalize(decodeURIComponent(new URL(request.url, "http://x").pathname));
     const file = join(folder, path.endsWith("/") ? path + "index.html" : path);
@@ -40,8 +43,18 @@ export function serveFolder(folder) {
   });
   return new Promise((resolve, reject) => {
     server.once("error", reject);
-    server.listen(0, "127.0.0.1", () => {
-      resolve({ url: `http://127.0.0.1:${server.address().port}/`, close: () => server.close() });
+    server.listen(port, "127.0.0.1", () => {
+      resolve({
+        url: `http://127.0.0.1:${server.address().port}/`,
+        port: server.address().port,
+        serve: (other) => {
+          folder = other;
+        },
+        close: () => {
+          server.close();
+          server.closeAllConnections();
+        },
+      });
     });
   });
 }
@@ -176,7 +189,7 @@ class Page {
     await this.send("Input.dispatchMouseEvent", { type: "mouseReleased", ...base });
   }
 
-  // The page as shown, decoded: { width, height, at(x, y) -> [r, g, b] } with y from the top.
+  // The page as shown, decoded: { width, height, at(x, y) -> [r, g, b], alpha(x, y) } with y from the top.
   async screenshot() {
     const { data } = await this.send("Page.captureScreenshot", { format: "png" });
     return decodePng(Buffer.from(data, "base64"));
@@ -311,6 +324,9 @@ export function decodePng(bytes) {
       const cy = Math.min(Math.max(Math.floor(y), 0), height - 1);
       const i = (cy * width + cx) * channels;
       return [pixels[i], pixels[i + 1], pixels[i + 2]];
+    },
+    alpha(x, y) {
+      return channels === 4 ? pixels[(Math.floor(y) * width + Math.floor(x)) * 4 + 3] : 255;
     },
   };
 }

@@ -5,18 +5,24 @@
 // vibration, the settings popup by touch (the level stands while it shows; vibration switched off
 // outlasts a reload and then stays quiet), the loading bar, and the message a browser without
 // WebGL2 shows.
-//   node tests/web/web_e2e.mjs [build/web-test]
+//   node tests/web/web_e2e.mjs [build/web-test] [pattern of the parts to run]
 // It drives the test page (the game with the hooks it reads the state through) and checks that
 // the shipped page beside it, build/web, has none of those hooks.
 // Skips, and says why, where Chromium is not installed. Exits 1 when a check fails.
-import { existsSync, readFileSync } from "node:fs";
-import { resolve } from "node:path";
+import { execFileSync } from "node:child_process";
+import { createHash } from "node:crypto";
+import { appendFileSync, copyFileSync, cpSync, existsSync, mkdirSync, mkdtempSync, readFileSync, rmSync, writeFileSync } from "node:fs";
+import { tmpdir } from "node:os";
+import { dirname, join, resolve } from "node:path";
+import { fileURLToPath } from "node:url";
 
-import { findChromium, launchChromium, serveFolder, sleep } from "./browser.mjs";
+import { decodePng, findChromium, launchChromium, serveFolder, sleep } from "./browser.mjs";
 
 const folder = resolve(process.argv[2] ?? "build/web-test");
 const shipped = folder.replace(/-test$/, "");
 const kPhone = { width: 390, height: 844, deviceScaleFactor: 2 };
+// What stages a built page for the web: its version, its service worker, its manifest.
+const kStage = join(dirname(fileURLToPath(import.meta.url)), "../../web/stage");
 
 const failures = [];
 function check(what, ok, detail = "") {
@@ -417,6 +423,291 @@ async function withoutWebGL2(page, url) {
   check("without WebGL2 the game is not loaded", !(await page.evaluate("typeof Module !== 'undefined' && !!Module.calledRun")));
 }
 
+// What a launcher reads: the manifest the page links, as the browser parsed it, with its icons
+// drawn at the sizes it names, the maskable one's art inside the circle a launcher may cut.
+async function manifestAndIcons(page, url) {
+  await load(page, url);
+  const got = await page.send("Page.getAppManifest");
+  check("the page links a manifest the browser reads without errors", got.url.endsWith("/manifest.webmanifest") &&
+        got.errors.length === 0, `${got.url}: ${JSON.stringify(got.errors)}`);
+  const manifest = JSON.parse(got.data || "{}");
+  for (const key of ["name", "short_name", "start_url", "theme_color", "background_color"])
+    check(`the manifest has a ${key}`, typeof manifest[key] === "string" && manifest[key] !== "", JSON.stringify(manifest[key]));
+  check("the manifest opens the app full screen or standalone", ["fullscreen", "standalone"].includes(manifest.display),
+        manifest.display);
+  check("the manifest holds the app upright", manifest.orientation === "portrait", manifest.orientation);
+  const icons = manifest.icons ?? [];
+  const has = (size, purpose) => icons.some((i) => i.sizes === size && (i.purpose ?? "any").split(" ").includes(purpose));
+  check("the manifest has icons of 192 and 512 px, one maskable", has("192x192", "any") && has("512x512", "any") &&
+        icons.some((i) => (i.purpose ?? "").includes("maskable")), JSON.stringify(icons));
+  for (const icon of icons) {
+    const picture = decodePng(readFileSync(`${folder}/${icon.src}`));
+    check(`${icon.src} is the ${icon.sizes} the manifest says`, `${picture.width}x${picture.height}` === icon.sizes,
+          `${picture.width} x ${picture.height}`);
+    if (!(icon.purpose ?? "").includes("maskable")) continue;
+    // Full bleed, and outside the centre 80% nothing but the background, which changes only
+    // from top to bottom.
+    const [w, h] = [picture.width, picture.height];
+    let opaque = true;
+    let stray = null;
+    for (let y = 0; y < h; y += 2)
+      for (let x = 0; x < w; x += 2) {
+        opaque &&= picture.alpha(x, y) === 255;
+        if (Math.hypot(x + 0.5 - w / 2, y + 0.5 - h / 2) <= 0.4 * w) continue;
+        if (stray === null && distance(picture.at(x, y), picture.at(0, y)) > 6) stray = [x, y];
+      }
+    check(`${icon.src} fills its square`, opaque);
+    check(`${icon.src} keeps its art inside the centre 80%`, stray === null, `art at ${stray}`);
+  }
+}
+
+// The page hidden, or shown again, as a phone does it.
+async function setHidden(page, hidden) {
+  await page.evaluate(hidden
+    ? `Object.defineProperty(document, "hidden", { value: true, configurable: true });
+       Object.defineProperty(document, "visibilityState", { value: "hidden", configurable: true });
+       document.dispatchEvent(new Event("visibilitychange"));`
+    : `delete document.hidden; delete document.visibilityState; document.dispatchEvent(new Event("visibilitychange"));`);
+}
+
+const cacheKeys = (page) => page.evaluate("caches.keys()");
+
+// Every file the worker keeps, by its address, with the SHA-256 of what it holds.
+function cachedFiles(page) {
+  return page.evaluate(`(async () => {
+    const out = {};
+    for (const name of await caches.keys()) {
+      const cache = await caches.open(name);
+      for (const request of await cache.keys()) {
+        const bytes = await (await cache.match(request)).arrayBuffer();
+        const digest = new Uint8Array(await crypto.subtle.digest("SHA-256", bytes));
+        out[name + " " + request.url] = Array.from(digest, (b) => b.toString(16).padStart(2, "0")).join("");
+      }
+    }
+    return out;
+  })()`);
+}
+
+// The bundle's files the page loaded, by the version each address names.
+async function loadedVersions(page) {
+  const names = await page.evaluate(`performance.getEntriesByType("resource").map((e) => e.name)
+    .filter((n) => /cupmatch\\.(js|wasm|data)/.test(n))`);
+  return names.map((n) => new URL(n).searchParams.get("v"));
+}
+
+const activeWorker = (page) => page.waitFor(
+  "navigator.serviceWorker.controller && navigator.serviceWorker.controller.state === 'activated'", 30,
+  "the service worker to control the page");
+
+// The hands swing at a touch: the game runs.
+async function touchSwings(page) {
+  await page.waitFor("!JSON.parse(UTF8ToString(Module._cupmatch_state())).covered", 10, "the crossfade to go");
+  const before = await state(page);
+  if (!before.hand) return false;
+  await page.tap(kPhone.width / 2, kPhone.height / 2);
+  return page.waitFor(`(() => { const s = JSON.parse(UTF8ToString(Module._cupmatch_state()));
+    return s.hand && Math.hypot(s.hand.x - ${before.hand.x}, s.hand.y - ${before.hand.y}) > 8; })()`, 10,
+    "the hands to swing").catch(() => false);
+}
+
+// Installed once online, the game starts with no server at all, and plays.
+async function offline(page) {
+  const server = await serveFolder(folder);
+  const url = server.url + "?seed=1";
+  try {
+    await load(page, url);
+    const active = await activeWorker(page).catch((e) => e);
+    if (!check("a service worker is active and controls the page", active === true, active.message)) return;
+    check("it keeps one cache, of the page's version", JSON.stringify(await cacheKeys(page)) ===
+          JSON.stringify([`cupmatch-${await page.evaluate("window.cupmatchVersion")}`]), JSON.stringify(await cacheKeys(page)));
+  } finally {
+    server.close();
+  }
+  const ms = await load(page, url).catch((e) => e);
+  if (!check("with the server gone, a reload draws the game", typeof ms === "number", ms.message)) return;
+  const [picture, s] = await still(page);
+  const [x, y] = pixelOf(s.hand, picture);
+  check("offline, the hand shows its colour", sameHue(sample(picture, x, y, 1), s.hand.color), text(sample(picture, x, y, 1)));
+  check("offline, a touch swings the hands", await touchSwings(page));
+}
+
+// A host that gets a new build while a phone holds the old one: the phone ends with every file
+// of the new version, never some of each, and its saves as they were.
+async function newVersion(page) {
+  const work = mkdtempSync(join(tmpdir(), "cupmatch-versions-"));
+  const [a, b] = [join(work, "a"), join(work, "b")];
+  for (const dir of [a, b]) {
+    mkdirSync(dir);
+    for (const name of ["cupmatch.js", "cupmatch.wasm", "cupmatch.data"]) copyFileSync(join(folder, name), join(dir, name));
+  }
+  // Another program: the script differs by a line.
+  appendFileSync(join(b, "cupmatch.js"), "\n// the next build\n");
+  execFileSync("python3", [kStage, a, b]);
+  const server = await serveFolder(a);
+  const url = server.url + "?seed=1";
+  const sha = (file) => createHash("sha256").update(readFileSync(file)).digest("hex");
+  try {
+    await load(page, url);
+    const versionA = await page.evaluate("window.cupmatchVersion");
+    await activeWorker(page);
+    await page.evaluate(`FS.writeFile("/save/kept.txt", "from A"); Module.cupmatchSyncSaves();`);
+    await waitForSync(page);
+    const prefs = await page.evaluate("FS.readdir('/save').includes('prefs.json') ? FS.readFile('/save/prefs.json', { encoding: 'utf8' }) : null");
+
+    // First a new version the host got half of: one file is not what its worker was staged
+    // with. It never installs, and the old version goes on whole.
+    const half = join(work, "half");
+    mkdirSync(half);
+    for (const name of ["index.html", "sw.js", "cupmatch.js", "cupmatch.wasm", "manifest.webmanifest"]) copyFileSync(join(b, name), join(half, name));
+    cpSync(join(b, "icons"), join(half, "icons"), { recursive: true });
+    writeFileSync(join(half, "cupmatch.data"), Buffer.concat([readFileSync(join(b, "cupmatch.data")), Buffer.from("torn")]));
+    server.serve(half);
+    await load(page, url);
+    await setHidden(page, true);
+    await sleep(5000);
+    await setHidden(page, false);
+    await load(page, url);
+    check("a new version the host has only half of leaves the old one whole",
+          (await page.evaluate("window.cupmatchVersion")) === versionA &&
+          JSON.stringify(await cacheKeys(page)) === JSON.stringify([`cupmatch-${versionA}`]),
+          `page ${await page.evaluate("window.cupmatchVersion")}, caches ${JSON.stringify(await cacheKeys(page))}`);
+
+    server.serve(b);
+    const versionB = readFileSync(join(b, "index.html"), "utf8").match(/"version": "([0-9a-f]+)"/)[1];
+    const seen = [];
+    let mixed = null;
+    for (let reload = 1; reload <= 6; ++reload) {
+      await load(page, url);
+      const version = await page.evaluate("window.cupmatchVersion");
+      const loaded = await loadedVersions(page);
+      seen.push(version === versionA ? "A" : version === versionB ? "B" : version);
+      if (loaded.length !== 3 || loaded.some((v) => v !== version)) mixed ??= `page ${version}, files ${loaded.join(", ")}`;
+      const keys = await cacheKeys(page);
+      if (version === versionB && keys.length === 1 && keys[0] === `cupmatch-${versionB}`) break;
+      // The old page has asked for the new worker, which installs and takes over. Headless
+      // Chromium draws on the CPU, and a game in play leaves its page no time to start the new
+      // worker: the player puts the page away for a while, as between games.
+      await setHidden(page, true);
+      await page.waitFor(`caches.keys().then((k) => k.join() === "cupmatch-${versionB}")`, 30,
+                         "the new version's cache to be the only one").catch(() => {});
+      await setHidden(page, false);
+    }
+    console.log(`versions loaded, reload after reload: ${seen.join(" ")}`);
+    check("every page loaded its own version's files", mixed === null, mixed);
+    check("a reload ends on the new version", seen.at(-1) === "B", seen.join(" "));
+    const cached = await cachedFiles(page);
+    const wrong = Object.entries(cached).filter(([key, digest]) => {
+      const [cache, address] = key.split(" ");
+      const path = new URL(address).pathname.slice(1) || "index.html";
+      return cache !== `cupmatch-${versionB}` || (new URL(address).searchParams.get("v") ?? versionB) !== versionB ||
+             digest !== sha(join(b, path));
+    });
+    check("every cached file is the new version's", Object.keys(cached).length === 8 && wrong.length === 0,
+          `${Object.keys(cached).length} cached; not the new one's: ${wrong.map(([k]) => k).join(", ")}`);
+    check("the saves outlast the update", (await page.evaluate("FS.readFile('/save/kept.txt', { encoding: 'utf8' })")) === "from A" &&
+          (await page.evaluate("FS.readdir('/save').includes('prefs.json') ? FS.readFile('/save/prefs.json', { encoding: 'utf8' }) : null")) === prefs);
+    check("the new version plays", await touchSwings(page));
+
+    // A first visit while the host swaps the files: the old page with the new script under
+    // its address stops with a message instead of running the two together.
+    const swapped = join(work, "swapped");
+    mkdirSync(swapped);
+    for (const name of ["index.html", "cupmatch.wasm", "cupmatch.data"]) copyFileSync(join(a, name), join(swapped, name));
+    copyFileSync(join(b, "cupmatch.js"), join(swapped, "cupmatch.js"));
+    // On an origin of its own, which no worker controls yet.
+    const host = await serveFolder(swapped);
+    try {
+      await page.navigate(host.url + "?seed=1");
+      const message = await page.waitFor("document.getElementById('cover').classList.contains('failed') && " +
+                                         "document.getElementById('status').textContent", 20, "the page to stop").catch((e) => e);
+      check("a page never runs another version's script", typeof message === "string" &&
+            !(await page.evaluate("!!window.cupmatchFirstFrameMs")), String(message));
+    } finally {
+      host.close();
+    }
+  } finally {
+    server.close();
+    rmSync(work, { recursive: true, force: true });
+  }
+}
+
+// The first tap asks for the whole screen, unless the app runs installed; the screen stays on
+// while a level is in play, and not while the settings stand the level still or the page is
+// hidden.
+async function fullScreenAndAwake(page, url) {
+  await page.send("Browser.setPermission", { permission: { name: "screen-wake-lock" }, setting: "granted",
+                                            origin: new URL(url).origin }).catch(() => {});
+  await page.send("Page.addScriptToEvaluateOnNewDocument", {
+    source: `window.cupmatchLocks = [];
+      if (navigator.wakeLock) {
+        const real = navigator.wakeLock.request.bind(navigator.wakeLock);
+        navigator.wakeLock.request = (type) => real(type).then((lock) => (window.cupmatchLocks.push(lock), lock));
+      }`,
+  });
+  const held = "window.cupmatchLocks.filter((l) => !l.released).length";
+  await load(page, url);
+  check("no full screen before a tap", await page.evaluate("document.fullscreenElement === null"));
+  await page.tap(kPhone.width / 2, kPhone.height / 2);
+  const full = await page.waitFor("document.fullscreenElement === document.documentElement", 5, "full screen")
+    .catch(() => false);
+  check("the first tap takes the whole screen", full === true);
+  const awake = await page.waitFor(`${held} === 1`, 10, "a wake lock").catch(() => false);
+  check("a level in play keeps the screen awake", awake === true, await page.evaluate("JSON.stringify(window.cupmatchLocks.map((l) => l.released))"));
+
+  await setHidden(page, true);
+  check("hidden, the page lets the screen sleep", await page.waitFor(`${held} === 0`, 5, "the lock to go").catch(() => false));
+  await setHidden(page, false);
+  check("shown again mid-level, it keeps the screen awake again",
+        await page.waitFor(`${held} === 1 && window.cupmatchLocks.length === 2`, 5, "a new lock").catch(() => false));
+
+  await page.waitFor("!JSON.parse(UTF8ToString(Module._cupmatch_state())).covered", 10, "the crossfade to go");
+  await tapButton(page, "SettingsButton");
+  await page.waitFor(`JSON.parse(UTF8ToString(Module._cupmatch_state())).popup === ${kSettingsPopup}`, 5, "the settings popup");
+  check("with the level stood still by the settings, the screen may sleep",
+        await page.waitFor(`${held} === 0`, 5, "the lock to go").catch(() => false));
+  await tapButton(page, "CloseButton");
+  check("back in play, the screen stays awake",
+        await page.waitFor(`${held} === 1`, 5, "a lock again").catch(() => false));
+
+  // Started from the home screen, the app has the screen already. (Chromium emulates no
+  // display mode, so the page is told it as the media query would.)
+  await page.evaluate("document.fullscreenElement && document.exitFullscreen()");
+  await page.send("Page.addScriptToEvaluateOnNewDocument", {
+    source: `const real = window.matchMedia.bind(window);
+      window.matchMedia = (query) => /display-mode: *(fullscreen|standalone)/.test(query)
+        ? { matches: true, media: query, addEventListener() {}, removeEventListener() {} } : real(query);`,
+  });
+  await load(page, url);
+  await page.tap(kPhone.width / 2, kPhone.height / 2);
+  await sleep(500);
+  check("installed, a tap asks for no full screen", await page.evaluate("document.fullscreenElement === null"));
+}
+
+// A notch and a home bar (the page's env(safe-area-inset-*)): the top bar's button keeps clear
+// of them, upright and turned.
+async function safeArea(page, url) {
+  const cases = [
+    { what: "upright, a notch at the top", screen: kPhone, insets: { top: 47, bottom: 34, left: 0, right: 0 }, shift: [0, -47] },
+    { what: "turned, the notch on the right", screen: { width: 844, height: 390, deviceScaleFactor: 2 },
+      insets: { top: 0, bottom: 21, left: 0, right: 47 }, shift: [-47, 0] },
+  ];
+  for (const c of cases) {
+    await page.send("Emulation.setDeviceMetricsOverride", { ...c.screen, mobile: true });
+    const at = [];
+    for (const insets of [{ top: 0, bottom: 0, left: 0, right: 0 }, c.insets]) {
+      await page.send("Emulation.setSafeAreaInsetsOverride", { insets });
+      await load(page, url);
+      await waitForFrames(page, 3);
+      at.push((await buttons(page)).SettingsButton);
+    }
+    const [dx, dy] = [(at[1].x - at[0].x) / 2, (at[1].y - at[0].y) / 2];
+    check(`${c.what}: the settings button moves clear by the inset`,
+          Math.abs(dx - c.shift[0]) < 1 && Math.abs(dy - c.shift[1]) < 1, `moved ${dx.toFixed(1)}, ${dy.toFixed(1)} CSS px`);
+  }
+  await page.send("Emulation.setSafeAreaInsetsOverride", { insets: {} });
+  await page.send("Emulation.setDeviceMetricsOverride", { ...kPhone, mobile: true });
+}
+
 async function main() {
   const chromium = findChromium();
   if (!chromium) {
@@ -446,9 +737,16 @@ async function main() {
     ["the settings popup and vibration off", settingsAndVibrationOff],
     ["loading on a slow line", loadingProgress],
     ["without WebGL2", withoutWebGL2],
+    ["the manifest and its icons", manifestAndIcons],
+    ["offline", offline],
+    ["a new version over the old", newVersion],
+    ["full screen and awake", fullScreenAndAwake],
+    ["the safe area", safeArea],
   ];
+  // A pattern as the second argument runs only the parts whose names match it.
+  const only = process.argv[3] ? new RegExp(process.argv[3]) : null;
   try {
-    for (const [name, run] of sections) {
+    for (const [name, run] of sections.filter(([name]) => !only || only.test(name))) {
       console.log(`== ${name} ==`);
       const page = await browser.openPage(kPhone);
       // Each part starts as a first visit.

@@ -87,11 +87,22 @@ class Input {
   static glm::vec2 PointerPosition();
 };
 
+// How far in from each edge of the screen, in pixels, the UI keeps its widgets: a phone's notch,
+// rounded corners and home bar lie outside.
+struct ScreenInsets {
+  float left = 0.0f;
+  float right = 0.0f;
+  float bottom = 0.0f;
+  float top = 0.0f;
+  bool operator==(const ScreenInsets&) const = default;
+};
+
 // Screen size in pixels: a setting when headless, the window's size otherwise.
 class Screen {
  public:
   static float Width();
   static float Height();
+  static ScreenInsets SafeInsets();
 };
 
 }  // namespace engine

@@ -189,6 +189,7 @@ glm::vec2 Input::PointerPosition() { return Engine::Current().Input().PointerPos
 
 float Screen::Width() { return Engine::Current().Settings().screenWidth; }
 float Screen::Height() { return Engine::Current().Settings().screenHeight; }
+ScreenInsets Screen::SafeInsets() { return Engine::Current().Settings().screenInsets; }
 
 bool HasCurrentEngine() { return Engine::HasCurrent(); }
 engine::Scene& CurrentScene() { return Engine::Current().Scene(); }

@@ -53,6 +53,7 @@ struct EngineSettings {
   bool logToStderr = true;
   float screenWidth = 1080.0f;
   float screenHeight = 1920.0f;
+  ScreenInsets screenInsets;
 };
 
 class Engine {
@@ -67,6 +68,7 @@ class Engine {
 
   const EngineSettings& Settings() const { return _settings; }
   void SetScreenSize(float width, float height);
+  void SetScreenInsets(const ScreenInsets& insets) { _settings.screenInsets = insets; }
 
   engine::Scene& Scene() { return *_scene; }
   const GameTime& Time() const { return _time; }

@@ -4,6 +4,7 @@
 
 #include "platform/core/current_engine.h"
 #include "platform/core/game_object.h"
+#include "platform/core/input.h"
 #include "platform/core/scene.h"
 #include "platform/core/transform.h"
 #include "platform/ui/ui_widgets.h"
@@ -11,31 +12,71 @@
 namespace engine {
 namespace {
 
+// An object's rectangle and, inside it, where its widgets keep clear of the screen's notch,
+// rounded corners and home bar; both in the object's own space.
+struct Area {
+  UiRect full;
+  UiRect safe;
+};
+
+// A layer over the whole of its parent (a panel, a backdrop, a flash) reaches the screen's
+// edges; everything else is placed in the safe area.
+bool IsLayer(const RectTransform& r) {
+  return r.anchorMin == glm::vec2(0.0f) && r.anchorMax == glm::vec2(1.0f) && r.size == glm::vec2(0.0f);
+}
+
 // The rectangle of `object` given its parent's, and the anchors' point in the parent's space.
 struct Placement {
   UiRect rect;
   glm::vec2 anchor{0.0f};
 };
 
-Placement Place(const GameObject& object, const UiRect& parent) {
+Placement Place(const GameObject& object, const Area& parent) {
   const auto* r = object.GetComponent<RectTransform>();
   // Without a rectangle of its own it is its parent's, at its parent's pivot.
-  if (r == nullptr) return {parent, glm::vec2(0.0f)};
-  const glm::vec2 size = r->size + parent.size * (r->anchorMax - r->anchorMin);
-  const glm::vec2 anchor = parent.min + parent.size * glm::mix(r->anchorMin, r->anchorMax, r->pivot);
+  if (r == nullptr) return {parent.full, glm::vec2(0.0f)};
+  const UiRect& within = IsLayer(*r) ? parent.full : parent.safe;
+  const glm::vec2 size = r->size + within.size * (r->anchorMax - r->anchorMin);
+  const glm::vec2 anchor = within.min + within.size * glm::mix(r->anchorMin, r->anchorMax, r->pivot);
   return {{-r->pivot * size, size}, anchor};
 }
 
-UiRect CanvasRect(const Canvas& canvas) { return {glm::vec2(0.0f), canvas.Size()}; }
+// The object's area once its local position follows `p`: a layer passes its parent's safe area
+// on to its children.
+Area AreaOf(const GameObject& object, const Area& parent, const Placement& p) {
+  const auto* r = object.GetComponent<RectTransform>();
+  if (r == nullptr) return parent;
+  if (!IsLayer(*r)) return {p.rect, p.rect};
+  const glm::vec2 at(object.GetTransform().LocalPosition());
+  return {p.rect, {parent.safe.min - at, parent.safe.size}};
+}
 
-void LayOutChildren(const Transform& parent, const UiRect& parentRect, bool shownOnly) {
+Area CanvasArea(const Canvas& canvas) {
+  const ScreenInsets insets = Screen::SafeInsets();
+  const float s = canvas.ScaleFactor();
+  const glm::vec2 size = canvas.Size();
+  const glm::vec2 low = glm::vec2(insets.left, insets.bottom) / s;
+  const glm::vec2 high = glm::vec2(insets.right, insets.top) / s;
+  return {{glm::vec2(0.0f), size}, {low, glm::max(size - low - high, glm::vec2(0.0f))}};
+}
+
+std::optional<Area> AreaOf(const GameObject& object) {
+  if (const auto* canvas = object.GetComponent<Canvas>()) return CanvasArea(*canvas);
+  const Transform* parent = object.GetTransform().Parent();
+  if (parent == nullptr) return std::nullopt;
+  const std::optional<Area> parentArea = AreaOf(parent->GetGameObject());
+  if (!parentArea) return std::nullopt;
+  return AreaOf(object, *parentArea, Place(object, *parentArea));
+}
+
+void LayOutChildren(const Transform& parent, const Area& parentArea, bool shownOnly) {
   for (Transform* child : parent.Children()) {
     GameObject& object = child->GetGameObject();
     if (shownOnly && !object.ActiveInHierarchy()) continue;
     if (object.GetComponent<Canvas>() != nullptr) continue;  // a canvas of its own
-    const Placement p = Place(object, parentRect);
+    const Placement p = Place(object, parentArea);
     if (auto* r = object.GetComponent<RectTransform>()) r->FollowAnchor(p.anchor);
-    LayOutChildren(*child, p.rect, shownOnly);
+    LayOutChildren(*child, AreaOf(object, parentArea, p), shownOnly);
   }
 }
 
@@ -43,7 +84,7 @@ void LayOut(Canvas& canvas, bool shownOnly) {
   Transform& t = canvas.GetTransform();
   const float s = canvas.ScaleFactor();
   if (t.LocalScale() != glm::vec3(s, s, 1.0f)) t.SetLocalScale(glm::vec3(s, s, 1.0f));
-  LayOutChildren(t, CanvasRect(canvas), shownOnly);
+  LayOutChildren(t, CanvasArea(canvas), shownOnly);
 }
 
 const Canvas* CanvasOf(const GameObject& object) {
@@ -90,12 +131,9 @@ void UiLayout::ApplyShown(Scene& scene) {
 }
 
 std::optional<UiRect> UiLayout::LocalRect(const GameObject& object) {
-  if (const auto* canvas = object.GetComponent<Canvas>()) return CanvasRect(*canvas);
-  const Transform* parent = object.GetTransform().Parent();
-  if (parent == nullptr) return std::nullopt;
-  const std::optional<UiRect> parentRect = LocalRect(parent->GetGameObject());
-  if (!parentRect) return std::nullopt;
-  return Place(object, *parentRect).rect;
+  const std::optional<Area> area = AreaOf(object);
+  if (!area) return std::nullopt;
+  return area->full;
 }
 
 std::optional<std::vector<glm::vec2>> UiLayout::ScreenCorners(const GameObject& object) {

@@ -6,6 +6,8 @@
 
 #include <glm/glm.hpp>
 
+#include "platform/core/input.h"
+
 namespace engine {
 
 struct WindowEvent {
@@ -31,6 +33,8 @@ class Window {
   virtual void Present() = 0;
   // Neither minimised nor hidden.
   virtual bool Visible() const = 0;
+  // The drawable pixels along each edge that a notch, rounded corners or a home bar may hide.
+  virtual ScreenInsets SafeInsets() const { return {}; }
 };
 
 }  // namespace engine

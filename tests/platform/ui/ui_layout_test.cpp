@@ -126,6 +126,51 @@ TEST_F(UiLayoutTest, WidgetsStayAtTheirAnchorsOnEveryScreen) {
   }
 }
 
+// A phone's notch, rounded corners and home bar: the widgets keep inside the safe area, even
+// under a full-screen panel, while a backdrop stretched over the screen still covers all of it.
+TEST_F(UiLayoutTest, WidgetsKeepInsideTheScreensSafeArea) {
+  struct Case {
+    const char* what;
+    glm::vec2 screen;
+    engine::ScreenInsets insets;
+  };
+  const Case cases[] = {
+      {"no insets", {1080, 1920}, {}},
+      {"a notch at the top", {1080, 1920}, {0, 0, 0, 141}},
+      {"a notch and a home bar, on a smaller screen", {540, 1200}, {0, 0, 34, 70}},
+      {"turned: the notch on the left", {1920, 1080}, {141, 0, 63, 0}},
+      {"turned the other way", {1920, 1080}, {0, 141, 63, 0}},
+  };
+  // A top bar's button on the canvas; a panel over the whole screen with a backdrop and a
+  // button in its bottom left corner; a box in the middle.
+  GameObject& topRight = Widget("top right", nullptr, {1, 1}, {1, 1}, {1, 1}, {120, 120}, {-40, -60});
+  GameObject& panel = Widget("panel", nullptr, {0, 0}, {1, 1}, {0.5f, 0.5f}, {0, 0});
+  GameObject& backdrop = Widget("backdrop", &panel, {0, 0}, {1, 1}, {0.5f, 0.5f}, {0, 0});
+  GameObject& bottomLeft = Widget("bottom left", &panel, {0, 0}, {0, 0}, {0, 0}, {100, 100}, {20, 20});
+  GameObject& middle = Widget("middle", nullptr, {0.5f, 0.5f}, {0.5f, 0.5f}, {0.5f, 0.5f}, {200, 200});
+  for (const Case& c : cases) {
+    Screen(c.screen.x, c.screen.y);
+    world->SetScreenInsets(c.insets);
+    canvas->SetMatchSide(Canvas::Match::Expand);
+    UiLayout::Apply(scene());
+    const float s = canvas->ScaleFactor();
+    const engine::ScreenInsets& i = c.insets;
+    EXPECT_NEAR(Corner(topRight, 2).x, c.screen.x - i.right - 40 * s, 1e-2f) << c.what;
+    EXPECT_NEAR(Corner(topRight, 2).y, c.screen.y - i.top - 60 * s, 1e-2f) << c.what;
+    EXPECT_NEAR(Corner(bottomLeft, 0).x, i.left + 20 * s, 1e-2f) << c.what;
+    EXPECT_NEAR(Corner(bottomLeft, 0).y, i.bottom + 20 * s, 1e-2f) << c.what;
+    const glm::vec2 centre = UiLayout::ScreenCenter(middle).value();
+    EXPECT_NEAR(centre.x, (i.left + c.screen.x - i.right) / 2, 1e-2f) << c.what;
+    EXPECT_NEAR(centre.y, (i.bottom + c.screen.y - i.top) / 2, 1e-2f) << c.what;
+    for (const GameObject* whole : {&panel, &backdrop}) {
+      EXPECT_NEAR(Corner(*whole, 0).x, 0, 1e-2f) << c.what << ": " << whole->Name();
+      EXPECT_NEAR(Corner(*whole, 0).y, 0, 1e-2f) << c.what << ": " << whole->Name();
+      EXPECT_NEAR(Corner(*whole, 2).x, c.screen.x, 1e-2f) << c.what << ": " << whole->Name();
+      EXPECT_NEAR(Corner(*whole, 2).y, c.screen.y, 1e-2f) << c.what << ": " << whole->Name();
+    }
+  }
+}
+
 // The frame's layout passes over what is hidden; shown again, a widget lands where a layout of
 // everything would have put it, after screens it missed.
 TEST_F(UiLayoutTest, AWidgetHiddenWhileTheScreenChangedShowsAtItsAnchors) {

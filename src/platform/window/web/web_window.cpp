@@ -25,6 +25,22 @@ EM_JS(double, cupmatch_canvas_top, (const char* selector), {
   return canvas ? canvas.getBoundingClientRect().top : 0;
 });
 
+// The page's safe area (env(safe-area-inset-*), given with viewport-fit=cover) in CSS pixels,
+// read off a hidden element padded by it: left, right, bottom, top.
+EM_JS(double, cupmatch_safe_inset, (int side), {
+  var probe = document.getElementById("cupmatch-safe-area");
+  if (!probe) {
+    probe = document.createElement("div");
+    probe.id = "cupmatch-safe-area";
+    probe.style.cssText = "position:fixed;left:0;top:0;width:0;height:0;visibility:hidden;pointer-events:none;" +
+      "padding:env(safe-area-inset-top) env(safe-area-inset-right) env(safe-area-inset-bottom) env(safe-area-inset-left)";
+    document.body.appendChild(probe);
+  }
+  var style = getComputedStyle(probe);
+  var value = [style.paddingLeft, style.paddingRight, style.paddingBottom, style.paddingTop][side];
+  return parseFloat(value) || 0;
+});
+
 // The AudioContexts emscripten's OpenAL made (AL.contexts): a browser keeps one suspended until
 // the page is touched, and this page suspends them while it is hidden.
 EM_JS(void, cupmatch_audio_running, (int running), {
@@ -82,6 +98,7 @@ class WebWindow final : public Window {
   // The browser shows the canvas when the frame callback returns.
   void Present() override {}
   bool Visible() const override { return !_hidden; }
+  ScreenInsets SafeInsets() const override { return _insets; }
 
  private:
   static WindowEvent Plain(WindowEvent::Kind kind) {
@@ -102,7 +119,18 @@ class WebWindow final : public Window {
     if (size == _size) return false;
     _size = size;
     emscripten_set_canvas_element_size(_canvas.c_str(), size.x, size.y);
+    ReadSafeArea();
     return true;
+  }
+
+  // The canvas fills the page, so the page's insets are the canvas's, scaled to its pixels. A
+  // phone turned round changes them, and resizes the page as it does.
+  void ReadSafeArea() {
+    const glm::dvec2 scale = glm::dvec2(_size) / _css;
+    _insets.left = static_cast<float>(cupmatch_safe_inset(0) * scale.x);
+    _insets.right = static_cast<float>(cupmatch_safe_inset(1) * scale.x);
+    _insets.bottom = static_cast<float>(cupmatch_safe_inset(2) * scale.y);
+    _insets.top = static_cast<float>(cupmatch_safe_inset(3) * scale.y);
   }
 
   // CSS pixels from the canvas's top left to drawable pixels from its bottom left.
@@ -163,6 +191,7 @@ class WebWindow final : public Window {
   static EM_BOOL OnResize(int, const EmscriptenUiEvent*, void* self) {
     auto& window = *static_cast<WebWindow*>(self);
     if (window.FitCanvas()) window._pending.push_back(Plain(WindowEvent::Kind::Resized));
+    else window.ReadSafeArea();
     return EM_FALSE;
   }
 
@@ -183,6 +212,7 @@ class WebWindow final : public Window {
   std::function<void(bool)> _onVisibility;
   glm::ivec2 _size{0};
   glm::dvec2 _css{1.0};
+  ScreenInsets _insets;
   std::vector<WindowEvent> _pending;
   bool _hidden = false;
   bool _touched = false;
