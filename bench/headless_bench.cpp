@@ -204,7 +204,8 @@ void BM_HeadlessAllocationsPerFrame(benchmark::State& state) {
     constexpr int kFrames = 60 * 120;
     std::uint64_t all = 0, bytes = 0, inPlay = 0, playAllocations = 0;
     int playFrames = 0, playFramesAllocating = 0, lateFramesAllocating = 0;
-    for (int f = 0; !tracker.Done() && game.Time().time < kOpenRunSeconds; ++f) {
+    // However long the bot takes, with ten game minutes a level as the backstop.
+    for (int f = 0; !tracker.Done() && game.Time().time < 100 * 600.0; ++f) {
       const bool playing = UI::Panel().CurrentPanel() == ContentTypes::InGamePanel;
       const bool pastStart = levelStartedAt >= 0.0 && game.Time().time >= levelStartedAt + 1.0;
       const double startedAt = levelStartedAt;
