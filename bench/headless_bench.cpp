@@ -15,6 +15,7 @@
 #include <string>
 
 #include "content/content_loader.h"
+#include "flow/base_scene_controller.h"
 #include "flow/headless_game.h"
 #include "platform/physics/bullet/bullet_physics.h"
 #include "platform/engine/engine.h"
@@ -177,7 +178,9 @@ BENCHMARK(BM_HeadlessMemoryGrowth200Levels)->Unit(benchmark::kMillisecond)->Iter
 
 // Heap allocations per frame of the whole headless game, the bot playing seed 1: counted over the
 // two minutes of game after the start, loads and panels included, and over the frames in play
-// only (the level's panel shown before and after the frame).
+// only (the level's panel shown before and after the frame). Then, over the whole run of 100
+// levels, the allocations in frames of play after each level's first second (playFrameAllocations,
+// a count, not a mean) and the frames that made them.
 void BM_HeadlessAllocationsPerFrame(benchmark::State& state) {
   if (!Loaded().Ok()) {
     state.SkipWithError("the shipped content does not load");
@@ -191,20 +194,33 @@ void BM_HeadlessAllocationsPerFrame(benchmark::State& state) {
     }
     engine::Engine& game = *installed;
     game.Scene().CreateObject("Autoplay").AddComponent<AutoplayBot>();
+    double levelStartedAt = -1.0;
+    const auto prepared =
+        BaseSceneController::LevelPrepared.SubscribeScoped([&] { levelStartedAt = game.Time().time; });
+    const LevelTracker tracker(game, {}, 100);
     engine::SteppedClock clock(game);
     // Past the start-up and the first level's loading.
     clock.AdvanceFrames(600);
     constexpr int kFrames = 60 * 120;
-    std::uint64_t all = 0, bytes = 0, inPlay = 0;
-    int playFrames = 0, playFramesAllocating = 0;
-    for (int f = 0; f < kFrames; ++f) {
+    std::uint64_t all = 0, bytes = 0, inPlay = 0, playAllocations = 0;
+    int playFrames = 0, playFramesAllocating = 0, lateFramesAllocating = 0;
+    // However long the bot takes, with ten game minutes a level as the backstop.
+    for (int f = 0; !tracker.Done() && game.Time().time < 100 * 600.0; ++f) {
       const bool playing = UI::Panel().CurrentPanel() == ContentTypes::InGamePanel;
+      const bool pastStart = levelStartedAt >= 0.0 && game.Time().time >= levelStartedAt + 1.0;
+      const double startedAt = levelStartedAt;
       const allocation_count::Since counted;
       clock.AdvanceFrames(1);
       const allocation_count::Tally taken = counted.Taken();
+      const bool stillPlaying = playing && UI::Panel().CurrentPanel() == ContentTypes::InGamePanel;
+      if (stillPlaying && pastStart && startedAt == levelStartedAt) {
+        playAllocations += taken.count;
+        if (taken.count > 0) ++lateFramesAllocating;
+      }
+      if (f >= kFrames) continue;
       all += taken.count;
       bytes += taken.bytes;
-      if (playing && UI::Panel().CurrentPanel() == ContentTypes::InGamePanel) {
+      if (stillPlaying) {
         ++playFrames;
         inPlay += taken.count;
         if (taken.count > 0) ++playFramesAllocating;
@@ -214,6 +230,9 @@ void BM_HeadlessAllocationsPerFrame(benchmark::State& state) {
     state.counters["bytes_per_frame"] = static_cast<double>(bytes) / kFrames;
     state.counters["allocs_per_play_frame"] = playFrames > 0 ? static_cast<double>(inPlay) / playFrames : 0.0;
     state.counters["play_frames_allocating_pct"] = playFrames > 0 ? 100.0 * playFramesAllocating / playFrames : 0.0;
+    state.counters["playFrameAllocations"] = static_cast<double>(playAllocations);
+    state.counters["playFramesAllocating"] = lateFramesAllocating;
+    state.counters["levels"] = tracker.Played();
   }
 }
 BENCHMARK(BM_HeadlessAllocationsPerFrame)->Unit(benchmark::kMillisecond)->Iterations(1);

@@ -29,6 +29,12 @@ BallBehaviour* BallFactory::GetRandomBall() {
   return Spawn(BallColorPairs.ValueAt(ListExtensionHandler::RandomIndex(BallColorPairs.Count())));
 }
 
+void BallFactory::FillPools(int count) {
+  engine::ObjectPool& pool = engine::ObjectPool::Instance();
+  for (const auto& [color, ballTemplate] : BallColorPairs)
+    if (ballTemplate) pool.Fill(ballTemplate.Source(), count);
+}
+
 BallBehaviour* BallFactory::Spawn(const engine::Template<BallBehaviour>& ballTemplate) {
   if (!ballTemplate) {
     engine::Log::Error("Cannot spawn a ball: an entry of BALL FACTORY DICTIONARY has no template.");

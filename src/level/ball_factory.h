@@ -16,6 +16,9 @@ class BallFactory final : public Singleton<BallFactory> {
   std::vector<engine::Ref<BallBehaviour>> GetBalls(const std::vector<BallColor>& ballColors);
   // Every entry equally likely; null when the catalogue is empty.
   BallBehaviour* GetRandomBall();
+  // Makes balls until `count` of every colour wait in the pool (a level's start does this, so that
+  // its shots never build one).
+  void FillPools(int count);
 
   template <class Visit>
   void Reflect(Visit&& visit) {

@@ -11,12 +11,14 @@
 class BallLauncherBehaviour final : public engine::Component {
  public:
   static inline engine::StaticEvent<> BallShot;
-  void Initialize();
+  // `mostOut`: the most balls the level may have out at once, which its lists make room for.
+  void Initialize(int mostOut = 0);
   // Forgets the launched balls (they go with the level) and stops listening for the result.
   void Dispose();
   void ShootBall(BallColor color);
   void ShootRandomBall();
 
+  // Its balls that are out of the pool, in the order they were shot.
   const std::vector<engine::Ref<BallBehaviour>>& LaunchedBalls() const { return _launchedBalls; }
   // Where its balls leave it: the launcher's mouth.
   engine::Transform* SpawnPoint() const { return _ballSpawnPoint.Get(); }

@@ -1,7 +1,9 @@
 #include "level/cup_behaviour.h"
 
 #include "level/asset_controller.h"
+#include "platform/core/easing.h"
 #include "platform/core/game_object.h"
+#include "platform/core/game_time.h"
 #include "platform/core/log.h"
 
 namespace {
@@ -33,24 +35,32 @@ void CupBehaviour::Punch() {
     _restMesh = renderer->Mesh();
     _hasRestMesh = true;
   }
-  _punchTween.Kill();
-  _punchPhase = 0.0f;
-  const engine::Ref<engine::Renderer> drawn(renderer);
-  // Grows about the cup's foot, so it stays standing on its place.
-  _punchTween = engine::Tweens::To([this] { return _punchPhase; },
-                                   [this, drawn](float phase) {
-                                     _punchPhase = phase;
-                                     engine::Renderer* r = drawn.Get();
-                                     if (r == nullptr) return;
-                                     engine::MeshShape mesh = _restMesh;
-                                     const float scale = 1.0f + _punch * phase;
-                                     mesh.size *= scale;
-                                     mesh.center *= scale;
-                                     r->SetMesh(mesh);
-                                   },
-                                   1.0f, kPunchLeg, this)
-                    .SetEase(engine::Ease::OutQuad)
-                    .SetLoops(2, engine::LoopType::Yoyo);
+  // Played by the cup itself, not a tween: a tween of a callback allocates, and a ball drops into
+  // a cup many times in a level.
+  _punchTime = 0.0f;
+  _punching = true;
+}
+
+void CupBehaviour::OnUpdate() {
+  if (!_punching) return;
+  engine::Renderer* renderer = _renderer.Get();
+  if (renderer == nullptr) {
+    _punching = false;
+    return;
+  }
+  // Out and back, eased the same way both legs; about the cup's foot, so it stays standing.
+  _punchTime += engine::Time::DeltaTime();
+  const float legs = _punchTime / kPunchLeg;
+  float phase = 0.0f;
+  if (legs >= 2.0f)
+    _punching = false;
+  else
+    phase = engine::EvaluateEase(engine::Ease::OutQuad, legs < 1.0f ? legs : 2.0f - legs);
+  engine::MeshShape mesh = _restMesh;
+  const float scale = 1.0f + _punch * phase;
+  mesh.size *= scale;
+  mesh.center *= scale;
+  renderer->SetMesh(mesh);
 }
 
 void CupBehaviour::ShowMark(bool right) {
@@ -102,8 +112,13 @@ void CupBehaviour::OnTriggerEnter(engine::Collider& other) {
   if (engine::ParticleSystem* glow = _glowParticle.Get()) glow->Play();
   Punch();
   if (_wantedColor != BallColor::None) ShowMark(ball->BallColor == _wantedColor);
-  // Also when the entering ball is the current one: it bounced back in.
-  if (BallBehaviour* previous = _currentBall.Get()) previous->DisableBall();
+  // Also when the entering ball is the current one: it bounced back in. A ball switched off for
+  // another goes back to the pool (unless another cup sent it there), so that a long level's
+  // cups do not keep taking balls out of it.
+  if (BallBehaviour* previous = _currentBall.Get()) {
+    previous->DisableBall();
+    if (previous != ball && engine::ObjectPool::Instance().IsHandedOut(previous->GetGameObject())) previous->Dispose();
+  }
   _currentBall = ball;
   BallDropped.Raise(*this, *ball);
 }

@@ -34,6 +34,7 @@ class CupBehaviour final : public engine::Component {
 
  protected:
   void OnTriggerEnter(engine::Collider& other) override;
+  void OnUpdate() override;
 
  private:
   engine::Ref<engine::Collider> _trigger;
@@ -54,8 +55,8 @@ class CupBehaviour final : public engine::Component {
   BallColor _wantedColor = BallColor::None;
   engine::MeshShape _restMesh;
   bool _hasRestMesh = false;
-  float _punchPhase = 0.0f;
-  engine::TweenHandle _punchTween;
+  float _punchTime = 0.0f;
+  bool _punching = false;
   engine::TweenHandle _markTween;
   engine::Ref<engine::GameObject> _shownMark;
   glm::vec3 _markScale{1.0f};

@@ -1,6 +1,7 @@
 #include "level/level_behaviour.h"
 
 #include <algorithm>
+#include <cmath>
 #include <cstdint>
 
 #include "level/ball_board_factory.h"
@@ -8,6 +9,7 @@
 #include "platform/engine/engine.h"
 #include "platform/core/game_object.h"
 #include "platform/core/log.h"
+#include "platform/physics/physics.h"
 #include "util/coroutine_controller.h"
 
 namespace {
@@ -42,6 +44,9 @@ void LevelBehaviour::Initialize(LevelDataPtr levelData) {
     engine::Log::Error(cannotStart + Join(problems) + ".");
     return;
   }
+  // Every ball of the level then comes from the pool, the board's too, and no shot builds one.
+  const int mostOut = MostBallsOfAColourOut();
+  BallFactory::Instance().FillPools(mostOut);
   BallBoardBehaviour* board = BallBoardFactory::Instance().GetBoard(levelData->BallCountType, _ballBoardParent.Get());
   if (board == nullptr) {
     engine::Log::Error(cannotStart + "no ball board could be made.");
@@ -62,7 +67,8 @@ void LevelBehaviour::Initialize(LevelDataPtr levelData) {
   for (std::size_t i = 0; i < wanted.size(); ++i) wanted[i] = TargetAt(*_currentLevelData, i);
   _cupController->Initialize(_currentLevelData->CupIndices, wanted);
   _player->Initialize();
-  for (const auto& launcher : _ballLaunchers) launcher->Initialize();
+  BallFactory::Instance().FillPools(mostOut);
+  for (const auto& launcher : _ballLaunchers) launcher->Initialize(mostOut * static_cast<int>(BallFactory::Instance().BallColorPairs.Count()));
   CupController::CupColorsChanged.Subscribe<&LevelBehaviour::OnCupColorsChanged>(this);
   PlayerBehaviour::PlayerDied.Subscribe<&LevelBehaviour::OnPlayerDied>(this);
   engine::Engine::Current().Physics().BodyLeftPlay.Subscribe<&LevelBehaviour::OnBodyLeftPlay>(this);
@@ -104,6 +110,34 @@ std::vector<std::string> LevelBehaviour::FindProblems(const LevelData& levelData
     problems.push_back("the ball catalogue has no ball for " + ToString(color));
   }
   return problems;
+}
+
+int LevelBehaviour::MostBallsOfAColourOut() const {
+  // A ball is out of the pool until it leaves the play volume or a later ball takes its cup. With
+  // no floor, one that stays in the volume can at most rise from its bottom to its top and fall
+  // all the way back: 2 sqrt(2 h / g) for a volume h high. A shot leaves every kShotInterval, so
+  // that many seconds overlap floor(t / interval) + 1 shots; each cup holds one more ball.
+  float bottom = 0.0f, top = 0.0f;
+  bool any = false;
+  for (const engine::PlayVolume* volume : GetGameObject().GetComponentsInChildren<engine::PlayVolume>(true)) {
+    const engine::BoxShape& box = volume->Box();
+    for (int corner = 0; corner < 8; ++corner) {
+      const glm::vec3 sign((corner & 1) ? 1.0f : -1.0f, (corner & 2) ? 1.0f : -1.0f, (corner & 4) ? 1.0f : -1.0f);
+      const float y = volume->GetTransform().TransformPoint(box.center + sign * box.halfExtents).y;
+      bottom = any ? std::min(bottom, y) : y;
+      top = any ? std::max(top, y) : y;
+      any = true;
+    }
+  }
+  const float gravity = std::abs(engine::Engine::Current().Physics().Gravity().y);
+  // Without a volume (or gravity) nothing takes a ball back, and no number would do.
+  int inFlight = 1;
+  if (any && gravity > 0.0f) {
+    const float longestFlight = 2.0f * std::sqrt(2.0f * (top - bottom) / gravity);
+    inFlight = static_cast<int>(std::floor(longestFlight / kShotInterval)) + 1;
+  }
+  const int cups = _cupController ? _cupController->CupCount() : 0;
+  return inFlight + cups;
 }
 
 void LevelBehaviour::StartLevel() {

@@ -30,6 +30,10 @@ class LevelBehaviour final : public engine::Component {
   void Dispose();
   void CompleteLevel(bool isSuccess);
 
+  // The most balls of one colour the level can have out of the pool at once (every shot may be
+  // that colour): those in flight and those lying in its cups. Its pools are filled to it.
+  int MostBallsOfAColourOut() const;
+
   // What is on screen, for players that read the scene (the bot, the level analysis).
   const LevelData* CurrentLevelData() const { return _currentLevelData.get(); }
   const std::vector<engine::Ref<BallLauncherBehaviour>>& BallLaunchers() const { return _ballLaunchers; }

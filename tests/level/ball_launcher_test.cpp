@@ -192,7 +192,8 @@ TEST_F(LauncherTest, ALauncherThatShotNothingDoesNothingAtTheEnd) {
   EXPECT_EQ(world->Tweens().ActiveCount(), 0u);
 }
 
-TEST_F(LauncherTest, EachResultStartsAShrinkAndTheSecondRecycleDestroysTheWaitingBall) {
+// The second result's shrink finds the ball back in the pool already and leaves it waiting there.
+TEST_F(LauncherTest, EachResultStartsAShrinkAndTheSecondLeavesTheWaitingBallInThePool) {
   LevelParts level = Spawn();
   level.launchers[0]->ShootBall(BallColor::Orange);
   Ref<GameObject> ball(level.launchers[0]->LaunchedBalls()[0]->GetGameObject());
@@ -200,9 +201,9 @@ TEST_F(LauncherTest, EachResultStartsAShrinkAndTheSecondRecycleDestroysTheWaitin
   LevelBehaviour::LevelCompleted.Raise(false);
   Frames(kShrinkEnd);
   Frames(1);
-  EXPECT_FALSE(ball.IsAlive());
-  EXPECT_EQ(pool().WaitingCount(*content.balls[BallColor::Orange].Get()), 0);
-  EXPECT_EQ(content.ballFactory->GetBall(BallColor::Orange)->GetGameObject().IsDestroyRequested(), false);
+  ASSERT_TRUE(ball.IsAlive());
+  EXPECT_TRUE(InPool(*ball.Get()));
+  EXPECT_EQ(&content.ballFactory->GetBall(BallColor::Orange)->GetGameObject(), ball.Get()) << "handed out again";
 }
 
 TEST_F(LauncherTest, AfterDisposeTheResultNoLongerReachesTheLauncherAndANewPlayStartsEmpty) {
@@ -267,7 +268,7 @@ TEST_F(LauncherTest, ABallHandedOutAgainIsLeftAloneByItsEarlierLevel) {
 
   // Nor does the cup that held it earlier switch it off.
   level.launchers[0]->ShootBall(BallColor::Blue);
-  DropIntoCup(*level.cups[0], *level.launchers[0]->LaunchedBalls()[1]);
+  DropIntoCup(*level.cups[0], *level.launchers[0]->LaunchedBalls().back());
   EXPECT_TRUE(instance->ActiveSelf());
   EXPECT_TRUE(ColliderOf(*reused).Enabled());
 }

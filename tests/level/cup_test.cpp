@@ -5,6 +5,7 @@
 #include "level/asset_controller.h"
 #include "platform/core/authoring.h"
 #include "level_test.h"
+#include "support/allocation_count.h"
 
 using engine::GameObject;
 using engine::LogLevel;
@@ -198,6 +199,26 @@ TEST_F(CupTest, ABallBouncesTheCupsLookButNotItsColliders) {
   DropIntoCup(cup, Ball(BallColor::Green));
   Frames(30);
   EXPECT_EQ(RendererOf(cup).Mesh().size, rest.size);
+}
+
+// A ball drops into a cup many times in a level: once the cup has bounced and marked a ball
+// before, the next one's burst, bounce and mark allocate nothing.
+TEST_F(CupTest, ABallIntoACupAllocatesNothingOnceTheCupHasTakenOne) {
+  LevelParts level = Cups(AllCups());
+  CupBehaviour& cup = *level.cups[1];
+  cup.SetWantedColor(BallColor::Red);
+  for (BallColor color : {BallColor::Red, BallColor::Blue}) {
+    DropIntoCup(cup, Ball(color));
+    Frames(90);
+  }
+  for (BallColor color : {BallColor::Red, BallColor::Blue}) {
+    SCOPED_TRACE(ToString(color));
+    BallBehaviour& ball = Ball(color);
+    const allocation_count::Since counted;
+    DropIntoCup(cup, ball);
+    Frames(90);
+    EXPECT_EQ(counted.Taken().count, 0u);
+  }
 }
 
 // A ball of the colour the goal wants of its cup shows the right mark for a moment, any other

@@ -229,10 +229,12 @@ TEST_F(LevelBehaviourTest, AHitReportsALossTwoAndAHalfSecondsLaterAndTheBallsAre
   EXPECT_NEAR(results[0].at - hitAt, 2.5, 1e-4);
 
   Frames(104);
-  EXPECT_TRUE(shot.IsAlive());
+  EXPECT_TRUE(pool().IsHandedOut(shot->GetGameObject()));
   Frames(1);
-  Frames(1);  // not pooled here: the recycle destroys it at the end of its frame
-  EXPECT_FALSE(shot.IsAlive());
+  // The level's start registered its balls with the pool: the shot waits there.
+  ASSERT_TRUE(shot.IsAlive());
+  EXPECT_FALSE(pool().IsHandedOut(shot->GetGameObject()));
+  EXPECT_FALSE(shot->GetGameObject().ActiveSelf());
 }
 
 TEST_F(LevelBehaviourTest, AWonLevelThatIsAlsoHitReportsBothInTheOrderTheyComeDue) {
@@ -330,8 +332,10 @@ TEST_F(LevelDisposeTest, DisposeReturnsTheBoardBallsStopsEveryListenerAndDestroy
   Frames(1);
   EXPECT_FALSE(level.level.IsAlive());
   EXPECT_FALSE(shot.IsAlive()) << "a launched ball still under its launcher goes with the level";
-  for (BallBehaviour* ball : boardBalls) EXPECT_FALSE(ball->GetGameObject().ActiveSelf());
-  EXPECT_EQ(pool().WaitingCount(*content.balls[R].Get()), 1);
+  for (BallBehaviour* ball : boardBalls) {
+    EXPECT_FALSE(ball->GetGameObject().ActiveSelf());
+    EXPECT_FALSE(ball->GetGameObject().IsDestroyRequested()) << "back in the pool, not destroyed";
+  }
   EXPECT_EQ(world->Routines().RunningCount(), 0u);
   Frames(600);
   EXPECT_TRUE(results.empty());
@@ -491,7 +495,7 @@ TEST_F(PooledLevelsTest, TheNextLevelReusesTheBallsOfTheLastAndCanPlayThem) {
   Frames(105);
   one.level->Dispose();
   Frames(1);
-  EXPECT_EQ(pool().WaitingCount(*content.balls[Y].Get()), 2);
+  for (GameObject* ball : earlier) EXPECT_FALSE(pool().IsHandedOut(*ball)) << "every ball of level one is back";
 
   // Level two takes them back out of the pool.
   LevelParts two = Play(MakeRecord(BallCountType::Triple, {R, Y, B}, {T, T, T, F, F}));
@@ -499,6 +503,7 @@ TEST_F(PooledLevelsTest, TheNextLevelReusesTheBallsOfTheLastAndCanPlayThem) {
     EXPECT_TRUE(earlier.count(&ball->GetGameObject())) << "reused, not made anew";
     EXPECT_EQ(ball->GetTransform().LocalScale(), glm::vec3(1.0f));
   }
+  const std::size_t made = BallBehaviour::All().size();
   two.launchers[0]->ShootBall(Y);  // the ball a cup switched off and the shrink left at zero
   two.launchers[0]->ShootBall(G);  // the frozen board ball
   for (BallBehaviour* ball : Balls(two.launchers[0]->LaunchedBalls())) {
@@ -510,7 +515,7 @@ TEST_F(PooledLevelsTest, TheNextLevelReusesTheBallsOfTheLastAndCanPlayThem) {
     EXPECT_EQ(ball->GetTransform().LocalScale(), glm::vec3(1.0f));
     EXPECT_NEAR(glm::length(BodyOf(*ball).Velocity() - 5.0f * two.spawnPoints[0]->Forward()), 0.0f, 1e-5f);
   }
-  for (BallColor color : AllBallColors()) EXPECT_EQ(pool().WaitingCount(*content.balls[color].Get()), 0);
+  EXPECT_EQ(BallBehaviour::All().size(), made) << "no shot of level two built a ball";
 
   // And a reused ball still counts in a cup.
   DropIntoCup(*two.cups[2], *two.launchers[0]->LaunchedBalls()[0]);

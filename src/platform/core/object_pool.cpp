@@ -52,6 +52,19 @@ void ObjectPool::Register(const TemplatePtr& source, int startSize) {
   if (IsActiveAndEnabled() && _startedOnce) Prewarm(*pool);
 }
 
+void ObjectPool::Fill(const TemplatePtr& source, int count) {
+  if (!source) return;
+  Register(source, 0);
+  Pool& pool = *FindPool(*source);
+  // Instances destroyed with an earlier holder, or waiting ones destroyed, no longer count.
+  std::erase_if(pool.waiting, [](const Ref<GameObject>& r) { return r.Get() == nullptr || r->IsDestroyRequested(); });
+  // The new ones wait behind those already there, which are handed out again first.
+  const std::size_t had = pool.waiting.size();
+  for (int i = static_cast<int>(had); i < count; ++i) MakeWaiting(pool);
+  std::rotate(pool.waiting.begin(), pool.waiting.begin() + static_cast<std::ptrdiff_t>(had), pool.waiting.end());
+  ReserveRoom();
+}
+
 bool ObjectPool::IsRegistered(const ObjectTemplate& source) const { return FindPool(source) != nullptr; }
 
 void ObjectPool::OnStart() {
@@ -62,11 +75,20 @@ void ObjectPool::OnStart() {
 void ObjectPool::Prewarm(Pool& pool) {
   if (pool.prewarmed) return;
   pool.prewarmed = true;
-  // Room to hand out every instance the pools start with without growing in play.
-  std::size_t room = 0;
-  for (const auto& each : _pools) room += static_cast<std::size_t>(std::max(each->startSize, 0));
-  if (_handedOut.capacity() < room) _handedOut.reserve(room);
   for (int i = static_cast<int>(pool.waiting.size()); i < pool.startSize; ++i) MakeWaiting(pool);
+  ReserveRoom();
+}
+
+void ObjectPool::ReserveRoom() {
+  std::erase_if(_handedOut, [](const auto& entry) { return ObjectRegistry::Resolve(entry.first) == nullptr; });
+  std::size_t room = _handedOut.size();
+  for (const auto& each : _pools) {
+    const auto out = static_cast<std::size_t>(
+        std::count_if(_handedOut.begin(), _handedOut.end(), [&](const auto& entry) { return entry.second == each.get(); }));
+    each->waiting.reserve(each->waiting.size() + out);
+    room += each->waiting.size();
+  }
+  if (_handedOut.capacity() < room) _handedOut.reserve(room);
 }
 
 GameObject& ObjectPool::MakeWaiting(Pool& pool) {

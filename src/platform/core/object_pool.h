@@ -33,6 +33,9 @@ class ObjectPool final : public Component {
   // it has started already).
   void Register(const TemplatePtr& source, int startSize);
   bool IsRegistered(const ObjectTemplate& source) const;
+  // Registers the template when it is not, and makes instances until `count` of them wait: for a
+  // holder that knows how many it may take out at once, so that spawning them makes none.
+  void Fill(const TemplatePtr& source, int count);
 
   GameObject& Spawn(const TemplatePtr& source, Transform* parent, const glm::vec3& position,
                     const glm::quat& rotation);
@@ -64,6 +67,8 @@ class ObjectPool final : public Component {
   static void ReissueTree(GameObject& root, PoolRemap& remap);
   static void ReuseTree(GameObject& root, const PoolRemap& remap);
   GameObject& MakeWaiting(Pool& pool);
+  // Room in the lists for every instance the pools hold, all out at once or all back.
+  void ReserveRoom();
 
   std::vector<std::unique_ptr<Pool>> _pools;
   // Instances out of their pool, and the remap of the last one handed out again: kept, with

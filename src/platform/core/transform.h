@@ -17,6 +17,8 @@ class Transform final : public Component {
   // Keeps the world placement by default, so a re-parented object does not jump.
   void SetParent(Transform* parent, bool worldPositionStays = true);
   const std::vector<Transform*>& Children() const { return _children; }
+  // Room for this many children, for a parent that takes and gives back objects during play.
+  void ReserveChildren(std::size_t count) { _children.reserve(count); }
   Transform* FindChild(std::string_view name) const;
   bool IsChildOf(const Transform& ancestor) const;  // true for itself too
 
