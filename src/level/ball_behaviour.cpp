@@ -36,6 +36,7 @@ void BallBehaviour::OnCreate() {
 
 void BallBehaviour::OnPoolReuse(const engine::PoolRemap& remap) {
   // The earlier holder may have frozen, switched off or shrunk this ball.
+  _cupsHolding = 0;
   _collider = remap(_collider);
   _rigidbody = remap(_rigidbody);
   if (engine::RigidBody* body = _rigidbody.Get()) {

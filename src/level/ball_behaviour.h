@@ -23,6 +23,11 @@ class BallBehaviour final : public engine::Component {
   void DisableBall();
   // A velocity change along the ball's own forward vector, whatever its mass.
   void Shoot(float force);
+  // The cups that hold this ball as their current one: a ball that entered two cups stays out
+  // of the pool until both have let it go, so that no shot is a ball a cup may still switch off.
+  void HeldByCup() { ++_cupsHolding; }
+  // The cups that hold it still.
+  int LetGoByCup() { return _cupsHolding > 0 ? --_cupsHolding : 0; }
 
   // Every ball made and not yet destroyed, in the order they were made (the scene's order),
   // active or not: for readers that would otherwise search the scene every frame.
@@ -51,4 +56,5 @@ class BallBehaviour final : public engine::Component {
   bool _templateKinematic = false;
   bool _templateColliderEnabled = true;
   glm::vec3 _templateScale{1.0f};
+  int _cupsHolding = 0;
 };

@@ -113,12 +113,17 @@ void CupBehaviour::OnTriggerEnter(engine::Collider& other) {
   Punch();
   if (_wantedColor != BallColor::None) ShowMark(ball->BallColor == _wantedColor);
   // Also when the entering ball is the current one: it bounced back in. A ball switched off for
-  // another goes back to the pool (unless another cup sent it there), so that a long level's
-  // cups do not keep taking balls out of it.
-  if (BallBehaviour* previous = _currentBall.Get()) {
+  // another goes back to the pool once no cup holds it, so that a long level's cups do not keep
+  // taking balls out of it.
+  BallBehaviour* previous = _currentBall.Get();
+  if (previous != nullptr) {
     previous->DisableBall();
-    if (previous != ball && engine::ObjectPool::Instance().IsHandedOut(previous->GetGameObject())) previous->Dispose();
+    // Another cup may hold it too; the last to let it go sends it back.
+    if (previous != ball && previous->LetGoByCup() == 0 &&
+        engine::ObjectPool::Instance().IsHandedOut(previous->GetGameObject()))
+      previous->Dispose();
   }
+  if (previous != ball) ball->HeldByCup();
   _currentBall = ball;
   BallDropped.Raise(*this, *ball);
 }

@@ -82,6 +82,7 @@ TEST_F(CupTest, EachBallRecoloursItsCupAndTheLastOneInIsKept) {
 
 TEST_F(CupTest, ABallInTwoCupsIsHeldByBothAndSwitchedOffByEither) {
   LevelParts level = Cups(AllCups());
+  content.ballFactory->FillPools(2);  // pooled, as a level's balls are
   BallBehaviour& green = Ball(BallColor::Green);
   DropIntoCup(*level.cups[0], green);
   DropIntoCup(*level.cups[3], green);
@@ -90,6 +91,12 @@ TEST_F(CupTest, ABallInTwoCupsIsHeldByBothAndSwitchedOffByEither) {
   DropIntoCup(*level.cups[0], Ball(BallColor::Yellow));
   EXPECT_FALSE(green.GetGameObject().ActiveSelf());
   EXPECT_THAT(level.cupController->CupColors(), ElementsAre(BallColor::Yellow, N, N, BallColor::Green, N));
+  // Cup 3 still holds it: were it back in the pool, the next green shot would be this very ball,
+  // and a ball into cup 3 would switch that shot off in flight.
+  EXPECT_TRUE(engine::ObjectPool::Instance().IsHandedOut(green.GetGameObject()));
+  EXPECT_NE(&Ball(BallColor::Green), &green);
+  DropIntoCup(*level.cups[3], Ball(BallColor::Blue));
+  EXPECT_FALSE(engine::ObjectPool::Instance().IsHandedOut(green.GetGameObject())) << "let go by both, it is back";
 }
 
 TEST_F(CupTest, APartOfABallCountsAsTheBall) {
