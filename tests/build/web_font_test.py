@@ -72,7 +72,7 @@ class WebFontTest(unittest.TestCase):
                 self.assertLessEqual({ord(c) for c in kept}, cmap.keys())
                 # Only what is shown: no stray alphabet rides along.
                 self.assertNotIn(ord("Z"), cmap)
-                self.assertIn("GPOS" if "GPOS" in cut else "kern", cut, "the kerning was dropped")
+                self.assertTrue("GPOS" in cut or "kern" in cut, "the kerning was dropped")
 
 
 if __name__ == "__main__":
