@@ -4,6 +4,7 @@
 #include <memory>
 
 #include "flow/window_game.h"
+#include "web_later_audio.h"
 #include "platform/engine/engine.h"
 #include "platform/core/input.h"
 #include "platform/render/scene_renderer.h"
@@ -32,6 +33,8 @@ struct WebGame {
   // Before play: the game draws with it until it goes.
   std::unique_ptr<engine::UiFont> font;
   std::unique_ptr<WindowGame> play;
+  // The engine's sound, which opens after the first frame.
+  LaterAudio* audio = nullptr;
   double lastFrameMs = 0.0;
   bool firstFrameShown = false;
   // As last told to the page.

@@ -11,6 +11,7 @@
 #include <string>
 
 #include "web_game.h"
+#include "web_later_audio.h"
 #include "assembly/game_assembly.h"
 #include "content/content_loader.h"
 #include "flow/autoplay_bot.h"
@@ -85,6 +86,8 @@ void RunFrame(void*) {
   if (!game->firstFrameShown) {
     game->firstFrameShown = true;
     cupmatch_first_frame();
+  } else if (game->audio != nullptr && !game->audio->Opened()) {
+    game->audio->Open();
   }
   // A level on the screen and running: not its game-over panel, not stood still by a popup.
   const bool inPlay = UI::Panel().CurrentPanel() == ContentTypes::InGamePanel && !engine::Time::IsPaused();
@@ -151,9 +154,15 @@ int main() {
       cupmatch_sync_saves);
   setup.haptics = engine::MakeWebHaptics();
   // Emscripten's OpenAL over Web Audio; it starts at the first touch (the web window resumes it).
-  std::string audioNote;
-  setup.audio = MakeDeviceAudio(audioNote);
-  if (!audioNote.empty()) engine::Log::Info(audioNote);
+  // Opened by the second frame, so that the first does not wait on it.
+  auto audio = std::make_unique<LaterAudio>([] {
+    std::string note;
+    std::unique_ptr<engine::Audio> device = MakeDeviceAudio(note);
+    if (!note.empty()) engine::Log::Info(note);
+    return device;
+  });
+  game->audio = audio.get();
+  setup.audio = std::move(audio);
   game->engine = MakeGame(loaded, std::move(setup));
   if (game->engine == nullptr) return Fail("the packed content cannot be installed");
   engine::Engine& engine = *game->engine;

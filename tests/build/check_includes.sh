@@ -44,7 +44,8 @@ BEGIN {
     if (!under("src/platform/window/sdl/") && FILENAME !~ /^tests\/.*sdl_[a-z_]*_test\.cpp$/)
       fail(shown ": SDL is included only in src/platform/window/sdl/")
   } else if (target ~ /^(epoxy|GL|GLES[0-9]*|EGL|KHR)\//) {
-    if (!under("src/platform/render/gl/")) fail(shown ": OpenGL and libepoxy are included only in src/platform/render/gl/")
+    # The minimal page is what the game page is timed against: WebGL2 without the engine.
+    if (!under("src/platform/render/gl/") && FILENAME != "bench/web/minimal_page.cpp") fail(shown ": OpenGL and libepoxy are included only in src/platform/render/gl/")
   } else if (target ~ /^(BulletCollision|BulletDynamics|BulletSoftBody|LinearMath|Bullet3[A-Za-z]*)\// ||
              target ~ /^bt[A-Z][A-Za-z0-9]*\.h$/) {
     # The probes of tests/build include it on purpose; the bare world is what the benchmarks measure against,
@@ -54,7 +55,7 @@ BEGIN {
   } else if (target ~ /^AL\//) {
     if (!under("src/platform/audio/openal/")) fail(shown ": OpenAL is included only in src/platform/audio/openal/")
   } else if (target ~ /^emscripten(\/|\.h$)/ || target == "html5.h") {
-    if (!under("src/platform/window/web/") && !under("app/web_"))
+    if (!under("src/platform/window/web/") && !under("app/web_") && FILENAME != "bench/web/minimal_page.cpp")
       fail(shown ": emscripten is included only in src/platform/window/web/ and app/web_*")
   }
 
