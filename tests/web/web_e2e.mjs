@@ -248,6 +248,7 @@ async function winTutorial(page) {
   let result = null;
   for (let attempt = 1; attempt <= 4 && !result?.success; ++attempt) {
     result = await playToGameOver(page, 60);
+    result.attempts = attempt;
     console.log(`tutorial attempt ${attempt}: ${result.success ? "won" : "lost"} at ${result.time.toFixed(2)} s`);
     check("the game-over panel is open", result.gameOver);
     // The panel's button, tapped by touch where it is drawn once the crossfade has gone.
@@ -277,9 +278,13 @@ async function tutorialAndSaves(page, url) {
   await waitForSync(page);
   const saved = await state(page);
   check("the won tutorial is saved", saved.saves > 0 && saved.failedSaves === 0, JSON.stringify(saved));
+  // A lost attempt before the win vibrates the hit's long pattern (a list); each coin a pulse.
   const vibrations = await page.evaluate("window.cupmatchVibrations");
-  check("the coins' arrival vibrates", vibrations.length > 0 && vibrations.every((v) => v > 0),
-        JSON.stringify(vibrations));
+  const pulses = vibrations.filter((v) => !Array.isArray(v));
+  const hits = vibrations.length - pulses.length;
+  check("the coins' arrival vibrates, and only each lost attempt's hit besides",
+        pulses.length > 0 && pulses.every((v) => v > 0) && hits === result.attempts - 1,
+        `${JSON.stringify(vibrations)} over ${result.attempts} attempts`);
 
   await page.reload();
   await page.waitFor("window.cupmatchFirstFrameMs", 30, "the first frame after the reload");
@@ -359,13 +364,17 @@ async function settingsAndVibrationOff(page, url) {
         `shown ${JSON.stringify(s.switches)}, stored ${JSON.stringify(s.stored)}`);
 
   await close();
-  // Headless frames come slower than real time, so the time is weighed against the frames.
+  // From the frame the game stops standing still (the popup's way out may take a few frames).
+  // Standing still, game time does not move at all; running, it moves by the frames' time, at
+  // a quarter of it while the tutorial's first ball comes in slow motion, and headless frames may come
+  // at any pace: a tenth of a second over a second of frames tells the two apart either way.
+  await page.waitFor("!JSON.parse(UTF8ToString(Module._cupmatch_state())).paused", 5, "the game to run again");
   const closedAt = await state(page);
   await sleep(1000);
   await waitForFrames(page, 10);
   const running = await state(page);
   const frames = running.frames - closedAt.frames;
-  check("closed, the popup lets game time run again", running.time - closedAt.time >= frames / 60 / 2,
+  check("closed, the popup lets game time run again", running.time - closedAt.time >= 0.1,
         `${(running.time - closedAt.time).toFixed(3)} s of game time over ${frames} frames`);
 
   await waitForSync(page);
