@@ -369,11 +369,14 @@ class GlRenderer final : public GlSceneRenderer {
     glBindFramebuffer(GL_READ_FRAMEBUFFER, _sceneFbo);
     if (direct) {
       glBindFramebuffer(GL_DRAW_FRAMEBUFFER, 0);
-      CheckErrors();
+      if (!_directSeen) CheckErrors();
       glBlitFramebuffer(0, 0, size.x, size.y, 0, 0, size.x, size.y, GL_COLOR_BUFFER_BIT, GL_NEAREST);
       // A window whose buffer differs in format from the scene's cannot take the samples
-      // straight: from then on they go through a picture of our own.
-      if (glGetError() != GL_NO_ERROR) {
+      // straight: from then on they go through a picture of our own. Asked once: in a browser
+      // each glGetError waits for the GPU process, which costs a frame's worth of time.
+      const bool refused = !_directSeen && glGetError() != GL_NO_ERROR;
+      _directSeen = true;
+      if (refused) {
         _directOk = false;
         Tell("the window cannot take the scene's samples directly; resolving them into a picture first");
         direct = false;
@@ -402,7 +405,9 @@ class GlRenderer final : public GlSceneRenderer {
       Mark(_passTimes.blit);
     }
     glBindFramebuffer(GL_FRAMEBUFFER, 0);
-    CheckErrors();
+    // Now and then rather than every frame, for the same reason; an error is told within a few
+    // seconds of its frame.
+    if (_framesSinceErrorCheck++ % kFramesPerErrorCheck == 0) CheckErrors();
   }
 
   void DrawScene(const DrawList& list, const SceneSettings& settings, glm::ivec2 size, const ShadowFit& fit) {
@@ -841,6 +846,7 @@ class GlRenderer final : public GlSceneRenderer {
   GLenum MakeTargets(glm::ivec2 size, int samples) {
     DropTargets();
     _keptValid = false;
+    _directSeen = false;  // new targets, the window's buffer asked again
     // Errors from before are told as such, not taken for this storage's.
     CheckErrors();
     const GLsizei s = samples > 1 ? samples : 0;
@@ -940,6 +946,9 @@ class GlRenderer final : public GlSceneRenderer {
   bool _lastDirect = false;
   bool _keepPicture = false;
   bool _directOk = true;
+  bool _directSeen = false;  // a frame has gone straight into the window and been checked
+  static constexpr unsigned kFramesPerErrorCheck = 120;
+  unsigned _framesSinceErrorCheck = 0;
   // The scene in the samples now, to know when it need not be drawn again.
   DrawList _kept;
   SceneSettings _keptSettings;
