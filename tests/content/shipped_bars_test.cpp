@@ -65,6 +65,7 @@ ContentAnalysis BotGamesOf(std::vector<int> levels, double winLimit = 120.0) {
   options.winLimitSeconds = winLimit;
   options.levels = std::move(levels);
   options.sweep = false;
+  options.inPlay = false;
   const std::optional<ContentAnalysis> analysis = AnalyzeLevels(&MakeShippedGame, options);
   return analysis.value_or(ContentAnalysis{});
 }

@@ -71,6 +71,7 @@ TEST(ShippedFramingAnalysisTest, TheAnalysisJsonCarriesEachLevelsFramingOnEveryS
   AnalysisOptions options;
   options.levels = {0, 11};
   options.sweep = false;
+  options.inPlay = false;
   options.botGames = false;
   const std::optional<ContentAnalysis> analysis = AnalyzeLevels(&MakeShippedGame, options);
   ASSERT_TRUE(analysis.has_value());

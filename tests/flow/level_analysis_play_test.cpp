@@ -96,6 +96,7 @@ TEST(LevelAnalysisInPlayTest, GamesWithoutAResultInTheLimitAreUnresolved) {
   options.levels = {4};
   options.seeds = 3;
   options.sweep = false;
+  options.inPlay = false;
   options.winLimitSeconds = 1.0;
   options.jobs = 2;
   const std::optional<ContentAnalysis> analysis = AnalyzeLevels(&MakeShippedGame, options);
@@ -121,6 +122,7 @@ TEST(LevelAnalysisInPlayTest, BotGamesCountReentriesTheSameOverAnyNumberOfProces
   options.levels = {12};
   options.seeds = 4;
   options.sweep = false;
+  options.inPlay = false;
   auto run = [&](int jobs) {
     options.jobs = jobs;
     return AnalyzeLevels(&MakeGameWithLeakyCups, options);
