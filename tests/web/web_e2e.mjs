@@ -221,7 +221,9 @@ async function playToGameOver(page, seconds) {
     const s = await state(page);
     if (s.gameOver) return s;
     if (Date.now() > end) throw new Error(`no game-over panel after ${seconds} s`);
-    const coming = s.hand && s.balls.some((b) => b.y - s.hand.y < 220 && b.y > s.hand.y - 50);
+    // A ball on its way in, near the hand across as well as up; a ball just out of its launcher
+    // is not near it yet, however close above the hand it is drawn.
+    const coming = s.hand && s.balls.some((b) => b.y - s.hand.y < 220 && b.y > s.hand.y - 50 && Math.abs(b.x - s.hand.x) < 300);
     if (coming && Date.now() - lastTap > 500) {
       await page.tap(kPhone.width / 2, kPhone.height / 2, 30);
       lastTap = Date.now();
