@@ -38,6 +38,8 @@ EM_JS(void, cupmatch_sync_saves, (), { if (Module.cupmatchSyncSaves) Module.cupm
 EM_JS(void, cupmatch_show_failure, (const char* text), {
   if (Module.cupmatchFailed) Module.cupmatchFailed(UTF8ToString(text));
 });
+// Where the start goes, for bench/web/start_phases.mjs.
+EM_JS(void, cupmatch_mark, (const char* what), { performance.mark("cupmatch:" + UTF8ToString(what)); });
 EM_JS(void, cupmatch_first_frame, (), { if (Module.cupmatchFirstFrame) Module.cupmatchFirstFrame(); });
 // The page keeps the screen awake while a level is in play.
 EM_JS(void, cupmatch_in_play, (int playing), { if (Module.cupmatchInPlay) Module.cupmatchInPlay(!!playing); });
@@ -78,6 +80,7 @@ Query ReadQuery() {
 
 
 void RunFrame(void*) {
+  if (!game->firstFrameShown) cupmatch_mark("first frame started");
   const double now = emscripten_get_now();
   const double delta = std::clamp((now - game->lastFrameMs) / 1000.0, 0.0, kMaxFrameSeconds);
   game->lastFrameMs = now;
@@ -125,8 +128,10 @@ void ResumeFrames() {
 }
 
 int main() {
+  cupmatch_mark("main");
   const Query query = ReadQuery();
   const content::ContentLoadResult loaded = content::LoadContent(kContentFolder, {});
+  cupmatch_mark("content loaded");
   for (const std::string& problem : loaded.problems) std::fprintf(stderr, "%s\n", problem.c_str());
   if (!loaded.Ok()) return Fail("the packed content has " + std::to_string(loaded.problems.size()) + " problems");
 
@@ -140,6 +145,7 @@ int main() {
   engine::GlRendererResult gl = engine::MakeGlRenderer(rendering);
   if (gl.renderer == nullptr) return Fail("cannot draw with WebGL2: " + gl.error);
   game->renderer = std::move(gl.renderer);
+  cupmatch_mark("renderer made");
 
   GameSetup setup;
   setup.seed = query.seed;
@@ -165,6 +171,7 @@ int main() {
   setup.audio = std::move(audio);
   game->engine = MakeGame(loaded, std::move(setup));
   if (game->engine == nullptr) return Fail("the packed content cannot be installed");
+  cupmatch_mark("game made");
   engine::Engine& engine = *game->engine;
   if (query.autoplay) engine.Scene().CreateObject("Autoplay").AddComponent<AutoplayBot>();
 #ifdef CUPMATCH_TEST_HOOKS

@@ -1,5 +1,6 @@
 // Runs before the game: mounts the save folder on the browser's IndexedDB and loads it before
 // main starts, and writes it back after each save, queued so that syncs never overlap.
+performance.mark("cupmatch:runtime");
 Module.preRun = Module.preRun || [];
 Module.preRun.push(function () {
   FS.mkdir("/save");
