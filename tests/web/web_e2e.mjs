@@ -536,6 +536,9 @@ async function offline(page) {
   }
   const ms = await load(page, url).catch((e) => e);
   if (!check("with the server gone, a reload draws the game", typeof ms === "number", ms.message)) return;
+  // The level comes in under the crossfade's cover, a few frames after the first.
+  await waitForFrames(page, 3);
+  await page.waitFor("!JSON.parse(UTF8ToString(Module._cupmatch_state())).covered", 10, "the crossfade to go");
   const [picture, s] = await still(page);
   const [x, y] = pixelOf(s.hand, picture);
   check("offline, the hand shows its colour", sameHue(sample(picture, x, y, 1), s.hand.color), text(sample(picture, x, y, 1)));

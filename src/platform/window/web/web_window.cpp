@@ -269,6 +269,9 @@ WebWindowResult OpenWebWindow(const std::string& canvas, std::function<void(bool
   attributes.stencil = EM_FALSE;
   attributes.alpha = EM_FALSE;
   attributes.powerPreference = EM_WEBGL_POWER_PREFERENCE_HIGH_PERFORMANCE;
+  // The renderer draws with WebGL2's own calls alone. Turning every extension the browser offers
+  // on, as emscripten does by default, costs the start some 20 ms of asking for each.
+  attributes.enableExtensionsByDefault = EM_FALSE;
   WebWindowResult result;
   const EMSCRIPTEN_WEBGL_CONTEXT_HANDLE context = emscripten_webgl_create_context(canvas.c_str(), &attributes);
   if (context <= 0) {
