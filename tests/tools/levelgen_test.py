@@ -107,6 +107,102 @@ class JudgeTest(unittest.TestCase):
                 self.assertEqual(G.judge_games(games, self.STEP, hard, self.TARGETS), reason)
 
 
+class GuardTest(unittest.TestCase):
+    """Guards: launchers on the side without cups, whose balls only want saving."""
+    PLAN = {"reactionFrames": 24}
+    STEP = {"guardSaveMs": [300, 500], "hardGuardSaveMs": [200, 300], "minWindowMs": 250, "hardMinWindowMs": 150}
+
+    def test_the_saving_run(self):
+        cases = [
+            ("hits on both sides", "x" * 30 + "." * 20 + "x" * 5, (30, 20, True)),
+            ("the longest of two", "xx...xxx" + "." * 9 + "x", (8, 9, True)),
+            ("open to an early tap", "." * 20 + "xxx", (0, 20, False)),
+            ("open to a late tap", "xxx" + "." * 20, (3, 20, False)),
+            ("never saved", "xxxx", (0, 0, False)),
+        ]
+        for name, taps, run in cases:
+            with self.subTest(name):
+                self.assertEqual(G.save_run(taps), run)
+
+    def test_a_guard_fits_the_step_by_its_window_and_its_start(self):
+        def launcher(first, frames, after=5):
+            return {"taps": "x" * first + "." * frames + "x" * after}
+        cases = [
+            ("inside the band", launcher(30, 24), False, True),  # 400 ms
+            ("too wide", launcher(30, 36), False, False),  # 600 ms
+            ("too narrow", launcher(30, 12), False, False),  # 200 ms
+            ("too soon after the launch to see the ball", launcher(10, 24), False, False),
+            ("no hit after it", {"taps": "x" * 30 + "." * 24}, False, False),
+            ("a hard level's narrower band", launcher(30, 15), True, True),  # 250 ms
+            ("wide for a hard level", launcher(30, 24), True, False),
+        ]
+        for name, l, hard, fits in cases:
+            with self.subTest(name):
+                self.assertEqual(G.guard_fits(l, self.STEP, hard, self.PLAN), fits)
+
+    def test_windows_judge_scorers_by_their_cups_and_guards_by_their_saving(self):
+        wide = "..0" + "0" * 16 + "xx"
+        guard = "x" * 30 + "." * 24 + "xx"
+        cases = [
+            ("a scorer and a guard", [wide, guard], ["score", "guard"], None),
+            ("a guard whose ball goes into a cup", [wide, "x" * 30 + "0" * 24 + "xx"], ["score", "guard"],
+             "a guard's ball lands in a cup"),
+            ("a guard saved by an early tap", [wide, "." * 54 + "xx"], ["score", "guard"],
+             "a guard's saving window is off the step's"),
+            ("a guard too easy to save", [wide, "x" * 30 + "." * 40 + "xx"], ["score", "guard"],
+             "a guard's saving window is off the step's"),
+            ("a guard's ball let through misses", [wide, guard[:-2]], ["score", "guard"],
+             "a ball let through misses the character"),
+            ("a guard's window judged as a scorer's", [wide, guard], None, "a cup's window is short"),
+        ]
+        for name, taps, roles, reason in cases:
+            with self.subTest(name):
+                self.assertEqual(G.judge_windows(measured(taps), 1, self.STEP, False, roles), reason)
+
+    def test_a_layout_adds_scorers_into_its_cups_and_guards_on_the_other_side(self):
+        import random
+        plan = {"cupArea": AREA, "reactionFrames": 24}
+        step = dict(self.STEP, cups=["Cup"], scorers=2, guards=1)
+        lead = {"position": [5.0, 4.0, 0.5], "rotation": [-20, -95, 0], "landings": [None] * 10 + cluster(3.0, 0.3, 30),
+                "taps": "x" * 10 + "0" * 30 + "xx"}
+        # lands inside the same cup for 20 tap moments, and somewhere else entirely
+        second = {"position": [5.5, 5.0, 0.0], "rotation": [-10, -90, 0], "landings": [None] * 20 + cluster(3.05, 0.32, 20),
+                  "taps": "x" * 20 + "." * 20 + "xx"}
+        elsewhere = {"position": [4.8, 3.0, 1.0], "rotation": [-30, -100, 0], "landings": cluster(5.0, 1.0, 40),
+                     "taps": "." * 40 + "xx"}
+        guard = {"position": [5.2, 6.0, 1.5], "rotation": [-40, -105, 0], "landings": [None] * 60,
+                 "taps": "x" * 30 + "." * 24 + "xx"}
+        log = collections.Counter()
+        for seed in range(20):
+            layout = G.propose([lead, second, elsewhere, guard], step, plan, random.Random(seed), log, used={(5.5, 5.0, 0.0), (4.8, 3.0, 1.0), (5.2, 6.0, 1.5)})
+            if layout is None:
+                continue
+            with self.subTest(seed=seed):
+                self.assertEqual(layout["roles"], ["score", "guard", "score"], "a guard fires between the scorers")
+                cup_side = 1 if layout["cups"][0][1] > 0 else -1
+                for l, role in zip(layout["launchers"], layout["roles"]):
+                    side = 1 if l["position"][0] > 0 else -1
+                    self.assertEqual(side, cup_side if role == "score" else -cup_side, role)
+                scorers = sorted(abs(l["position"][1]) for l, r in zip(layout["launchers"], layout["roles"]) if r == "score")
+                self.assertEqual(scorers, [4.0, 5.0], "the lead and the launcher that also lands in its cup")
+                self.assertEqual(layout["lead"], (5.0, 4.0, 0.5), "an unused launcher leads")
+        self.assertEqual(sum(log.values()), 0, log)
+
+    def test_a_layout_is_refused_when_the_catalogue_lacks_its_launchers(self):
+        import random
+        plan = {"cupArea": AREA, "reactionFrames": 24}
+        lead = {"position": [5.0, 4.0, 0.5], "rotation": [-20, -95, 0], "landings": cluster(3.0, 0.3, 30), "taps": "0" * 30 + "xx"}
+        cases = [
+            ("no second scorer", dict(self.STEP, cups=["Cup"], scorers=2), "too few launchers score into the cups"),
+            ("no guard", dict(self.STEP, cups=["Cup"], guards=1), "too few launchers guard the other side"),
+        ]
+        for name, step, reason in cases:
+            with self.subTest(name):
+                log = collections.Counter()
+                self.assertIsNone(G.propose([lead], step, plan, random.Random(1), log))
+                self.assertEqual(dict(log), {reason: 1})
+
+
 class PlanTest(unittest.TestCase):
     def test_a_bad_plan_names_its_fault(self):
         good = {"seed": 1, "launchers": {}, "cupArea": AREA, "games": {},

@@ -296,15 +296,26 @@ def cup_windows(taps, cups):
     return [max([n for _, n in runs(taps, str(slot))] or [0]) for slot in range(cups)]
 
 
-def judge_windows(level, cups, step, hard):
-    """None when every launcher reaches every cup through a window the step allows; else why."""
+def judge_windows(level, cups, step, hard, roles=None):
+    """None when every scoring launcher reaches every cup through a window the step allows and
+    every guard's ball is saved only through the step's saving window; else why."""
     need = (step.get("hardMinWindowMs", 150) if hard else step["minWindowMs"]) / FRAME_MS
     if any(not f["inside"] for f in level["framing"].values()):
         return "out of the framing"
-    for launcher in level["launchers"]:
-        windows = cup_windows(launcher["taps"], cups)
-        if not launcher["taps"].endswith("x"):
+    roles = roles or ["score"] * len(level["launchers"])
+    for launcher, role in zip(level["launchers"], roles):
+        taps = launcher["taps"]
+        if not taps.endswith("x"):
             return "a ball let through misses the character"
+        if role == "guard":
+            if any(c.isdigit() or c == "!" for c in taps):
+                return "a guard's ball lands in a cup"
+            lo, hi = step.get("hardGuardSaveMs", step["guardSaveMs"]) if hard else step["guardSaveMs"]
+            first, frames, flanked = save_run(taps)
+            if not flanked or not lo / FRAME_MS <= frames <= hi / FRAME_MS:
+                return "a guard's saving window is off the step's"
+            continue
+        windows = cup_windows(taps, cups)
         if min(windows) + 0.01 < need:
             return "a cup's window is short"
     return None
@@ -350,26 +361,124 @@ def launcher_catalogue(analyzer, plan, rng, count, log):
     return out
 
 
-def propose(catalogue, step, plan, rng, log):
-    """A layout for the step from a launcher of the catalogue, or None."""
-    launcher = rng.choice(catalogue)
+def save_run(taps):
+    """(first index, frames) of the longest run of tap moments that keep the ball off the
+    character, and whether a hit lies on both sides of it, so that both a late and an early tap
+    cost."""
+    best, i = (0, 0, False), 0
+    while i < len(taps):
+        if taps[i] == "x":
+            i += 1
+            continue
+        j = i
+        while j < len(taps) and taps[j] != "x":
+            j += 1
+        if j - i > best[1]:
+            best = (i, j - i, i > 0 and j < len(taps))
+        i = j
+    return best
+
+
+def runs_into(landings, cup):
+    """The longest run of consecutive tap moments whose landings fall inside `cup` (kind, x, z,
+    ...): (first index, frames)."""
+    kind, x, z = cup[0], cup[1], cup[2]
+    catch = CUP_KINDS[kind]["catch"]
+    best, start = (0, 0), None
+    for i, p in enumerate(list(landings) + [None]):
+        inside = p is not None and abs(p[0] - x) <= catch and abs(p[1] - z) <= catch
+        if inside and start is None:
+            start = i
+        elif not inside and start is not None:
+            if i - start > best[1]:
+                best = (start, i - start)
+            start = None
+    return best
+
+
+def guard_fits(launcher, step, hard, plan):
+    """Whether a launcher's ball, sent to the side without cups, makes the saving window the
+    step asks for: hits on both sides of it and late enough that a player sees the ball first."""
+    lo, hi = step.get("hardGuardSaveMs", step["guardSaveMs"]) if hard else step["guardSaveMs"]
+    first, frames, flanked = save_run(launcher["taps"])
+    return flanked and first >= plan.get("reactionFrames", 24) and lo / FRAME_MS <= frames <= hi / FRAME_MS
+
+
+def propose(catalogue, step, plan, rng, log, hard=False, used=(), spoilt=()):
+    """A layout for the step: a launcher of the catalogue with the step's cups where its landings
+    gather, as many more launchers as the step wants that also score into every cup, and guards:
+    launchers on the other side whose balls only want saving, through the step's saving window.
+    None when the catalogue has no such layout this time. A launcher in `used` leads a layout only
+    when every one is, so that levels differ; a guard in `spoilt` is not taken again."""
+    fresh = [l for l in catalogue if tuple(l["position"]) not in used]
+    launcher = rng.choice(fresh or catalogue)
     cups, why = place_cups(launcher["landings"], step["cups"], plan["cupArea"])
     if cups is None:
         log[why] += 1
         return None
-    launchers = [{"position": launcher["position"], "rotation": launcher["rotation"]}]
+    need = (step.get("hardMinWindowMs", 150) if hard else step["minWindowMs"]) / FRAME_MS
+    scorers = [launcher]
+    others = [l for l in catalogue if l is not launcher and all(runs_into(l["landings"], c)[1] >= need for c in cups)]
+    if len(others) < step.get("scorers", 1) - 1:
+        log["too few launchers score into the cups"] += 1
+        return None
+    scorers += rng.sample(others, step.get("scorers", 1) - 1)
+    guards = []
+    count = step.get("hardGuards", step.get("guards", 0)) if hard else step.get("guards", 0)
+    if count:
+        fitting = [l for l in catalogue if guard_fits(l, step, hard, plan) and tuple(l["position"]) not in spoilt]
+        if len(fitting) < count:
+            log["too few launchers guard the other side"] += 1
+            return None
+        guards = rng.sample(fitting, count)
+    guards_sampled = guards
+    place = lambda l: {"position": l["position"], "rotation": l["rotation"]}
+    scorers = [place(l) for l in scorers]
+    guards = [mirror_launcher(place(l)) for l in guards]
     if rng.random() < 0.5:
-        cups, launchers = mirror_cups(cups), [mirror_launcher(launchers[0])]
+        cups = mirror_cups(cups)
+        scorers = [mirror_launcher(l) for l in scorers]
+        guards = [mirror_launcher(l) for l in guards]
+    # Guards fire between the scorers, so that no two of one kind come back to back more than needed.
+    launchers, roles = [], []
+    for i in range(max(len(scorers), len(guards))):
+        for group, role in ((scorers, "score"), (guards, "guard")):
+            if i < len(group):
+                launchers.append(group[i])
+                roles.append(role)
     colours = rng.sample(COLOURS, len(cups))
-    return {"cups": cups, "launchers": launchers, "colours": colours}
+    return {"cups": cups, "launchers": launchers, "roles": roles, "colours": colours, "lead": tuple(launcher["position"]),
+            "guards": [tuple(l["position"]) for l in guards_sampled]}
 
 
-def generate(plan, analyzer, log, say=print):
+def generate(plan, analyzer, log, say=print, launchers=None):
+    """The kept levels. `launchers`, a file: the sampled launchers are read from it when it holds
+    them for this plan, else measured and written to it, as sampling is the longest stage."""
     rng = random.Random(plan["seed"])
     targets = plan["games"]
-    catalogue = launcher_catalogue(analyzer, plan, rng, plan.get("launcherSamples", 200), log)
+    key = {"seed": plan["seed"], "box": plan["launchers"], "count": plan.get("launcherSamples", 200)}
+    catalogue = None
+    if launchers and os.path.exists(launchers):
+        with open(launchers) as f:
+            saved = json.load(f)
+        if saved.get("plan") == key:
+            catalogue = saved["launchers"]
+            rng = random.Random(saved["state"])
+    if catalogue is None:
+        catalogue = launcher_catalogue(analyzer, plan, rng, plan.get("launcherSamples", 200), log)
+        if launchers:
+            state = rng.random()
+            with open(launchers, "w") as f:
+                json.dump({"plan": key, "state": state, "launchers": catalogue}, f)
+            rng = random.Random(state)
+        else:
+            rng = random.Random(rng.random())
     say("launchers that reach the character: %d" % len(catalogue))
     kept_levels = []
+    used = set()  # the leading launchers of kept levels, as sampled (before any mirroring)
+    # Guards whose layout an exact player could not win: a ball the player cannot judge in time,
+    # however well the rest of the level is laid out. Not offered again.
+    spoilt = set()
     number = 0
     hard_every = plan.get("hardEvery", 0)
     hard_from = plan.get("hardFrom", 1)
@@ -384,24 +493,24 @@ def generate(plan, analyzer, log, say=print):
             if need[True] <= 0 and need[False] <= 0:
                 break
             batch = []
-            while len(batch) < plan.get("batch", 48):
-                layout = propose(catalogue, step, plan, rng, log)
+            tries = 0
+            while len(batch) < plan.get("batch", 48) and tries < 50 * plan.get("batch", 48):
+                tries += 1
+                # Hard layouts in the share the step still wants of them.
+                hard = need[True] > 0 and (need[False] <= 0 or rng.random() < need[True] / (need[True] + need[False]))
+                layout = propose(catalogue, step, plan, rng, log, hard, used, spoilt)
                 if layout:
-                    batch.append(layout)
+                    batch.append((layout, hard))
             names = ["Gen%03d" % i for i in range(len(batch))]
-            windows = analyzer.run([(level_tree(n, b["cups"], b["launchers"]), level_record(b["cups"], b["colours"], step["step"], False))
-                                    for n, b in zip(names, batch)], "windows")
+            windows = analyzer.run([(level_tree(n, b["cups"], b["launchers"]), level_record(b["cups"], b["colours"], step["step"], h))
+                                    for n, (b, h) in zip(names, batch)], "windows") if batch else []
             fit = []
-            for b, m in zip(batch, windows):
-                for hard in (False, True):
-                    if need[hard] <= 0:
-                        continue
-                    why = judge_windows(m, len(b["cups"]), step, hard)
-                    if why:
-                        log[why] += 1
-                    else:
-                        fit.append((b, hard))
-                        break
+            for (b, hard), m in zip(batch, windows):
+                why = judge_windows(m, len(b["cups"]), step, hard, b.get("roles"))
+                if why:
+                    log[why] += 1
+                else:
+                    fit.append((b, hard))
             if not fit:
                 continue
             levels = [(level_tree("Gen%03d" % i, b["cups"], b["launchers"]), level_record(b["cups"], b["colours"], step["step"], hard))
@@ -415,6 +524,8 @@ def generate(plan, analyzer, log, say=print):
                 why = judge_games(games[i], step, hard, targets)
                 if why:
                     log[why] += 1
+                    if why.startswith("won too seldom at %d" % targets["exact"]):
+                        spoilt.update(b.get("guards", ()))
                 elif len(kept[hard]) + sum(1 for _, h, _ in passed if h == hard) < wanted.count(hard):
                     passed.append((b, hard, games[i]))
             if passed:
@@ -426,6 +537,10 @@ def generate(plan, analyzer, log, say=print):
                     if p["reentries"] > 0 or (p["cupEntries"] and p["keptEntries"] < 0.98 * p["cupEntries"]):
                         log["cups lose balls in play"] += 1
                         continue
+                    if b["lead"] in used:
+                        log["its launcher leads a kept level already"] += 1
+                        continue
+                    used.add(b["lead"])
                     kept[hard].append(dict(b, hard=hard, games=g))
             say("step %d round %d: %d of %d regular, %d of %d hard" % (step["step"], attempt + 1, len(kept[False]),
                 wanted.count(False), len(kept[True]), wanted.count(True)))
@@ -453,6 +568,7 @@ def main(argv=None):
     ap.add_argument("--content", required=True, help="the content folder to start from")
     ap.add_argument("--out", help="the content folder to write the levels into (default: only report)")
     ap.add_argument("--jobs", type=int, default=os.cpu_count() or 1)
+    ap.add_argument("--launchers", help="a file to keep the sampled launchers in between runs of one plan")
     args = ap.parse_args(argv)
     try:
         plan = load_plan(args.plan)
@@ -462,7 +578,7 @@ def main(argv=None):
     log = collections.Counter()
     analyzer = Analyzer(args.program, args.content, args.jobs)
     try:
-        kept = generate(plan, analyzer, log)
+        kept = generate(plan, analyzer, log, launchers=args.launchers)
     except RuntimeError as e:
         print("levelgen: %s" % e, file=sys.stderr)
         print_refusals(log, sys.stderr)
