@@ -1,6 +1,6 @@
 // What a person meets in the shipped content, measured by the level analysis on real physics:
 // wide tap windows for every launcher, cups that keep what drops in, a person-like player who
-// wins every level and takes longer and loses more as the levels rise, balls that leave the
+// wins every level (shipped_challenge_test.cpp measures how the risk rises), balls that leave the
 // simulation or sleep, and a minigame mode that plays through. Every figure is a simulation
 // outcome for fixed seeds, not a timing.
 #include <algorithm>
@@ -77,7 +77,7 @@ class ShippedLevelBarsTest : public ::testing::TestWithParam<int> {
   }
 };
 
-TEST_P(ShippedLevelBarsTest, EveryLauncherHasAWideWindowToScoreAndAWiderOneToSave) {
+TEST_P(ShippedLevelBarsTest, EveryLauncherHasAWideWindowToScoreOrSave) {
   int launchers = 0;
   MakeShippedGame(1, [&](engine::Engine& engine) {
     PlayerData::IsTutorialCompleted(true);
@@ -87,12 +87,21 @@ TEST_P(ShippedLevelBarsTest, EveryLauncherHasAWideWindowToScoreAndAWiderOneToSav
       if (const LevelBehaviour* level = controller->GetCurrentLevel()) launchers = static_cast<int>(level->BallLaunchers().size());
   });
   ASSERT_GT(launchers, 0);
+  int scorers = 0;
   for (int i = 0; i < launchers; ++i) {
     const std::optional<LaunchSweep> sweep = SweepLaunch(&MakeShippedGame, GetParam(), i);
     ASSERT_TRUE(sweep.has_value()) << "launcher " << i;
-    EXPECT_GE(sweep->scoring.Ms(), 150.0) << "launcher " << i << ": " << sweep->taps;
-    EXPECT_GE(sweep->saving.Ms(), 250.0) << "launcher " << i << ": " << sweep->taps;
+    if (sweep->scoring.frames > 0) {
+      ++scorers;
+      EXPECT_GE(sweep->scoring.Ms(), 150.0) << "launcher " << i << ": " << sweep->taps;
+      EXPECT_GE(sweep->saving.Ms(), 250.0) << "launcher " << i << ": " << sweep->taps;
+    } else {
+      // A guard, on the side without a cup: its balls only want saving, through a narrow
+      // window on the hardest levels, but one a player can still aim for.
+      EXPECT_GE(sweep->saving.Ms(), 200.0) << "launcher " << i << ": " << sweep->taps;
+    }
   }
+  EXPECT_GT(scorers, 0) << "some launcher scores";
 }
 
 TEST_P(ShippedLevelBarsTest, APersonLikePlayerWinsItAndAnIdleOneLosesIt) {
@@ -115,27 +124,6 @@ TEST_P(ShippedLevelBarsTest, APersonLikePlayerWinsItAndAnIdleOneLosesIt) {
 
 INSTANTIATE_TEST_SUITE_P(EveryRegularLevel, ShippedLevelBarsTest, ::testing::Range(1, ShippedRegularLevelCount() + 1),
                          [](const ::testing::TestParamInfo<int>& param) { return "Level" + std::to_string(param.param); });
-
-// Steps of three levels: the person-like player's median time to win and its loss rate do not
-// fall from one step to the next.
-class ShippedStepTest : public ::testing::TestWithParam<int> {};
-
-TEST_P(ShippedStepTest, TheNextStepIsNoEasier) {
-  if (!kMeasure) GTEST_SKIP() << "measured in the uninstrumented build";
-  const int first = GetParam();
-  const ContentAnalysis analysis = BotGamesOf({first, first + 1, first + 2, first + 3, first + 4, first + 5});
-  ASSERT_EQ(analysis.steps.size(), 2u);
-  const BotGames& easier = analysis.steps[0].bot;
-  const BotGames& harder = analysis.steps[1].bot;
-  ASSERT_TRUE(easier.MedianWinSeconds() && harder.MedianWinSeconds());
-  EXPECT_GE(*harder.MedianWinSeconds(), *easier.MedianWinSeconds());
-  EXPECT_GE(harder.LossRate(), easier.LossRate());
-}
-
-INSTANTIATE_TEST_SUITE_P(RegularLevels, ShippedStepTest, ::testing::Range(1, ShippedRegularLevelCount() - 4, 3),
-                         [](const ::testing::TestParamInfo<int>& param) {
-                           return "Levels" + std::to_string(param.param) + "To" + std::to_string(param.param + 5);
-                         });
 
 // ---- a long stretch of safe play: what is left of the balls ----
 
@@ -200,10 +188,13 @@ TEST(ShippedLongPlayTest, BallsLeaveTheSimulationOrSleepAndTheWorldStaysTheSameS
   EXPECT_TRUE(played);
 }
 
-TEST(ShippedLongPlayTest, ABallThatDropsIntoACupComesToRestThereAndSleeps) {
+// The first step's levels have a wide cup, the later ones a cup.
+class ShippedCupRestTest : public ::testing::TestWithParam<int> {};
+
+TEST_P(ShippedCupRestTest, ABallThatDropsIntoACupComesToRestThereAndSleeps) {
   MakeShippedGame(1, [&](engine::Engine& engine) {
     PlayerData::IsTutorialCompleted(true);
-    PlayerData::PlayerLevel(4);  // a level with both kinds of cup
+    PlayerData::PlayerLevel(GetParam());
     engine::SteppedClock clock(engine);
     clock.AdvanceFrames(1);
     const auto* controller = engine.Scene().FindObjectOfType<BaseSceneController>();
@@ -233,6 +224,9 @@ TEST(ShippedLongPlayTest, ABallThatDropsIntoACupComesToRestThereAndSleeps) {
     }
   });
 }
+
+INSTANTIATE_TEST_SUITE_P(BothKindsOfCup, ShippedCupRestTest, ::testing::Values(1, 11),
+                         [](const ::testing::TestParamInfo<int>& param) { return "Level" + std::to_string(param.param); });
 
 // ---- the minigame mode ----
 

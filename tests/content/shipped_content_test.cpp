@@ -41,6 +41,7 @@ struct LevelFacts {
   int marked = 0;
   int launchers = 0;
   std::vector<std::string> colors;
+  int step = 0;
 };
 
 std::vector<LevelFacts> RegularLevels() {
@@ -63,6 +64,7 @@ std::vector<LevelFacts> RegularLevels() {
     f.board = record["BallCountType"];
     f.colors = record["BallColors"].get<std::vector<std::string>>();
     for (const auto& mark : record["CupIndices"]) f.marked += mark.get<bool>() ? 1 : 0;
+    f.step = record.value("step", 0);
     facts.push_back(f);
   }
   return facts;
@@ -78,9 +80,11 @@ TEST(ShippedContentTest, PassesTheCheck) {
   EXPECT_TRUE(loaded.Ok());
 }
 
-TEST(ShippedContentTest, LevelsUseEveryBoardMarkedCupCountLauncherCountAndColour) {
+// A bat sends a ball back to its own side, so a level has one cup, which every launcher on its
+// side reaches; the launchers on the other side only want saving (docs/analysis.md).
+TEST(ShippedContentTest, LevelsHaveOneCupEveryColourAndOneToThreeLaunchers) {
   const std::vector<LevelFacts> levels = RegularLevels();
-  EXPECT_GE(levels.size(), 12u);
+  EXPECT_GE(levels.size(), 60u);
   std::set<std::string> boards, colors, catalogue;
   std::set<int> marked, launchers;
   for (const LevelFacts& f : levels) {
@@ -95,9 +99,9 @@ TEST(ShippedContentTest, LevelsUseEveryBoardMarkedCupCountLauncherCountAndColour
   // The board shows exactly the goal: one ball per marked cup. No level has five cups to mark.
   for (const LevelFacts& f : levels)
     EXPECT_EQ(static_cast<int>(f.colors.size()), f.marked) << "a board ball that no cup asks for";
-  EXPECT_EQ(boards, (std::set<std::string>{"Single", "Triple", "Quadruple"}));
-  EXPECT_EQ(marked, (std::set<int>{1, 3, 4}));
-  EXPECT_EQ(launchers, (std::set<int>{1, 2, 3, 4}));
+  EXPECT_EQ(boards, (std::set<std::string>{"Single"}));
+  EXPECT_EQ(marked, (std::set<int>{1}));
+  EXPECT_EQ(launchers, (std::set<int>{1, 2, 3}));
   EXPECT_EQ(colors, catalogue) << "every ball of the catalogue is asked for somewhere";
 }
 
@@ -108,8 +112,7 @@ TEST(ShippedContentTest, DifficultyNeverFallsFromOneLevelToTheNext) {
     const char* what;
     int (*of)(const LevelFacts&);
   } measures[] = {
-      {"marked cups", [](const LevelFacts& f) { return f.marked; }},
-      {"colours on the board", [](const LevelFacts& f) { return static_cast<int>(f.colors.size()); }},
+      {"difficulty steps", [](const LevelFacts& f) { return f.step; }},
       {"launchers", [](const LevelFacts& f) { return f.launchers; }},
   };
   for (const auto& m : measures) {

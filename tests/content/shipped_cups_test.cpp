@@ -183,11 +183,11 @@ TEST(ShippedCupsTest, BallsTheBotSendsIntoCupsNeverReenterAndStayInThem) {
 
 // ---- balls thrown into each kind of shipped cup ----
 
-// The stored level whose cups include both kinds: RightWide a Wide Cup, RightNear a Cup.
-constexpr int kBothCupsLevel = 5;
+// Stored levels whose one cup is of each kind, on the +x side (its back wall towards +x).
+constexpr int kWideCupLevel = 1, kCupLevel = 13;
 
 struct Throw {
-  const char* cup;      // the cup's name in that level
+  const char* cup;      // the cup's kind: "Wide Cup" or "Cup"
   int occupants;        // balls lying in it before the throw
   float speed;          // as the ball crosses the rim's plane
   float fromVertical;   // degrees
@@ -226,13 +226,11 @@ ThrowOutcome Play(const Throw& t) {
   ThrowOutcome outcome;
   MakeShippedGame(1, [&](engine::Engine& engine) {
     PlayerData::IsTutorialCompleted(true);
-    PlayerData::PlayerLevel(kBothCupsLevel);
+    PlayerData::PlayerLevel(std::string(t.cup) == "Wide Cup" ? kWideCupLevel : kCupLevel);
     LevelBehaviour* level = PlayUntilLevelPrepared(engine);
-    if (level == nullptr || level->Cups() == nullptr) return;
-    CupBehaviour* cup = nullptr;
-    for (const auto& c : level->Cups()->Cups())
-      if (c.Get() && c->GetGameObject().Name() == t.cup) cup = c.Get();
-    if (cup == nullptr) return;
+    if (level == nullptr || level->Cups() == nullptr || level->Cups()->Cups().empty()) return;
+    CupBehaviour* cup = level->Cups()->Cups().front().Get();
+    if (cup == nullptr || cup->GetTransform().Position().x <= 0.0f) return;
     engine::SteppedClock clock(engine);
     auto frames = [&](double seconds) {
       for (int i = 0; i < static_cast<int>(seconds / engine::kFrameSeconds + 0.5); ++i) {
@@ -318,15 +316,15 @@ std::vector<Throw> Throws() {
     for (const float speed : {3.0f, 8.0f, 12.0f})
       for (const float fromVertical : {0.0f, 15.0f, 35.0f})
         for (const float heading : {0.0f, 90.0f, 200.0f})
-          for (const float upstream : {0.0f, 0.8f}) throws.push_back({"RightNear", occupants, speed, fromVertical, heading, upstream});
+          for (const float upstream : {0.0f, 0.8f}) throws.push_back({"Cup", occupants, speed, fromVertical, heading, upstream});
   for (const int occupants : {0, 3, 8})
     for (const float speed : {4.0f, 9.0f, 13.5f})
       for (const float fromVertical : {0.0f, 35.0f, 55.0f, 75.0f, 85.0f})
         for (const float heading : {0.0f, 90.0f, 270.0f})
           for (const float upstream : {0.0f, 0.8f, 1.0f})
-            throws.push_back({"RightWide", occupants, speed, fromVertical, heading, upstream});
+            throws.push_back({"Wide Cup", occupants, speed, fromVertical, heading, upstream});
   // A ball that comes down past the opening, outside the rim, misses.
-  for (const char* cup : {"RightNear", "RightWide"})
+  for (const char* cup : {"Cup", "Wide Cup"})
     for (const float heading : {0.0f, 90.0f}) throws.push_back({cup, 0, 6.0f, 10.0f, heading, 1.1f});
   return throws;
 }

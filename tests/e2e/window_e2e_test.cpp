@@ -183,17 +183,18 @@ TEST_F(WindowEndToEndTest, PicturesShowWhatTheCameraProjects) {
                                          << Text(cupPixel);
   EXPECT_GT(glm::length(glm::vec3(cupPixel - Background())), 40.0f) << "the cup is not the sky";
 
-  // Above the scene, where the sky shows between what stands and floats in it: the background,
-  // exactly.
+  // Above the scene, where the sky shows between what stands and floats in it (the top tenth of
+  // the picture, however the level is framed): the background, exactly.
   glm::ivec3 closest(0);
   float nearest = 1e9f;
-  for (int x = 4; x < kWidth; x += 8) {
-    const glm::ivec3 p = Sample(picture, glm::ivec2(x, kHeight - 4), 0);
-    if (const float d = glm::length(glm::vec3(p - Background())); d < nearest) {
-      nearest = d;
-      closest = p;
+  for (int y = kHeight - 4; y > kHeight - kHeight / 10; y -= 8)
+    for (int x = 4; x < kWidth; x += 8) {
+      const glm::ivec3 p = Sample(picture, glm::ivec2(x, y), 0);
+      if (const float d = glm::length(glm::vec3(p - Background())); d < nearest) {
+        nearest = d;
+        closest = p;
+      }
     }
-  }
   EXPECT_LE(nearest, 2.0f) << "the sky shows " << Text(closest) << " at best";
 }
 

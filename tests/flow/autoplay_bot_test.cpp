@@ -84,9 +84,10 @@ TEST(BotGameTest, OneSeedPlaysOneGame) {
   EXPECT_GT(first.botTaps, 0);
 }
 
+// On a level with a guard, whose ball is saved only through a narrow window.
 TEST(BotGameTest, ThePlayersErrorChangesHowTheGameGoes) {
-  const ShippedResult steady = PlayLevel(5, 7, 0.0f);
-  const ShippedResult shaky = PlayLevel(5, 7, 120.0f);
+  const ShippedResult steady = PlayLevel(45, 7, 0.0f);
+  const ShippedResult shaky = PlayLevel(45, 7, 120.0f);
   ASSERT_EQ(steady.summary.levels.size(), 1u);
   ASSERT_EQ(shaky.summary.levels.size(), 1u);
   EXPECT_NE(steady.lines, shaky.lines);

@@ -2,12 +2,18 @@
 // re-entries counted, and games that end neither way within the limit counted as such.
 #include <algorithm>
 #include <cmath>
+#include <filesystem>
+#include <fstream>
+#include <memory>
 #include <numeric>
 #include <string>
 
 #include <gtest/gtest.h>
 #include <nlohmann/json.hpp>
 
+#include "assembly/game_assembly.h"
+#include "content/content_loader.h"
+#include "content/content_test_support.h"
 #include "flow/base_scene_controller.h"
 #include "flow/level_analysis.h"
 #include "level/cup_behaviour.h"
@@ -22,11 +28,54 @@
 
 namespace {
 
+// Two levels of an earlier layout (tests/flow/data/filling_levels), with three and four cups that
+// fill as a game goes on: a shipped level has one cup, and its game ends at the first ball of the
+// goal's colour, so its cup never holds more than one.
+const content::ContentLoadResult& FillingContent() {
+  static const ContentFolder folder(ShippedContent());
+  static const content::ContentLoadResult loaded = [] {
+    const std::filesystem::path data = std::filesystem::path(CUPMATCH_SOURCE_DIR) / "tests" / "flow" / "data" / "filling_levels";
+    std::vector<std::string> files;
+    for (const char* name : {"level_05.json", "level_12.json"}) {
+      std::filesystem::copy_file(data / name, folder.Path() / "templates" / name, std::filesystem::copy_options::overwrite_existing);
+      files.push_back(std::string("templates/") + name);
+    }
+    folder.Edit("game.json", [&](ContentJson& game) {
+      ContentJson templates = ContentJson::array();
+      for (const auto& t : game["templates"])
+        if (t.get<std::string>().rfind("templates/level_", 0) != 0) templates.push_back(t);
+      for (const std::string& f : files) templates.push_back(f);
+      game["templates"] = templates;
+    });
+    std::ifstream in(data / "records.json");
+    const ContentJson records = ContentJson::parse(in);
+    folder.Edit("levels.json", [&](ContentJson& levels) {
+      levels["Levels"] = records["Levels"];
+      levels["LevelDatas"] = records["LevelDatas"];
+    });
+    return content::LoadContent(folder.Path());
+  }();
+  return loaded;
+}
+
+bool MakeFillingGame(std::uint64_t seed, const std::function<void(engine::Engine&)>& play) {
+  const content::ContentLoadResult& loaded = FillingContent();
+  if (!loaded.Ok()) return false;
+  GameSetup setup;
+  setup.seed = seed;
+  setup.logToStderr = false;
+  const std::unique_ptr<engine::Engine> game = MakeGame(loaded, std::move(setup));
+  if (game == nullptr) return false;
+  play(*game);
+  return true;
+}
+
 // The shipped cups keep their balls (a damping volume inside, the trigger below the rim), so no
 // ball re-enters them. These games put back the cups that lost balls: no damping, and the
-// triggers as they were (the near cup's top 0.45 up, the wide cup's up to its rim, 0.85).
+// triggers as they were (the near cup's top 0.45 up, the wide cup's up to its rim, 0.85), in the
+// levels whose cups fill.
 bool MakeGameWithLeakyCups(std::uint64_t seed, const std::function<void(engine::Engine&)>& play) {
-  return MakeShippedGame(seed, [&](engine::Engine& game) {
+  return MakeFillingGame(seed, [&](engine::Engine& game) {
     const engine::ScopedSubscription loosen = BaseSceneController::LevelPrepared.SubscribeScoped([&game] {
       for (CupBehaviour* cup : game.Scene().FindObjectsOfType<CupBehaviour>()) {
         engine::GameObject& object = cup->GetGameObject();
@@ -47,10 +96,10 @@ bool MakeGameWithLeakyCups(std::uint64_t seed, const std::function<void(engine::
   });
 }
 
-// Level 5's later shots land on the ball that an earlier one left in a leaky cup, and some of the
+// The earlier level 5's later shots land on the ball that an earlier one left in a leaky cup, and some of the
 // tap moments bounce off it and fall back in: the cup then switches the ball off.
 TEST(LevelAnalysisInPlayTest, LaterShotsAreSweptWithTheEarlierBallsStillInTheCups) {
-  const std::optional<InPlaySweep> sweep = SweepInPlay(&MakeGameWithLeakyCups, 5);
+  const std::optional<InPlaySweep> sweep = SweepInPlay(&MakeGameWithLeakyCups, 1);
   ASSERT_TRUE(sweep);
   ASSERT_GT(sweep->shots.size(), 2u);
   for (std::size_t k = 0; k < sweep->shots.size(); ++k) {
@@ -71,15 +120,16 @@ TEST(LevelAnalysisInPlayTest, LaterShotsAreSweptWithTheEarlierBallsStillInTheCup
   EXPECT_LT(sweep->KeptEntries(), sweep->CupEntries());
 
   // The same launcher's first shot from a fresh level has no ball to bounce off.
-  const std::optional<LaunchSweep> first = SweepLaunch(&MakeGameWithLeakyCups, 5, later->launcher);
+  const std::optional<LaunchSweep> first = SweepLaunch(&MakeGameWithLeakyCups, 1, later->launcher);
   ASSERT_TRUE(first);
   EXPECT_EQ(first->taps.find('!'), std::string::npos) << first->taps;
 }
 
-// The shipped cups, swept over every shot of the levels whose leaky cups lost balls: none
-// re-enters, and nearly every ball that enters is still there a second later.
+// The shipped cups, swept over every shot of a level with two launchers into its cup and of one
+// with a guard besides: none re-enters, and nearly every ball that enters is still there a second
+// later.
 TEST(LevelAnalysisInPlayTest, TheShippedCupsKeepWhatEntersThem) {
-  for (const int level : {5, 12}) {
+  for (const int level : {13, 45}) {
     SCOPED_TRACE(level);
     const std::optional<InPlaySweep> sweep = SweepInPlay(&MakeShippedGame, level);
     ASSERT_TRUE(sweep);
@@ -112,14 +162,14 @@ TEST(LevelAnalysisInPlayTest, GamesWithoutAResultInTheLimitAreUnresolved) {
   EXPECT_EQ(j["steps"][0]["bot"]["unresolved"], 3);
   const std::string table = FormatAnalysisTable(*analysis);
   EXPECT_NE(table.find("4                -                        -        -            -          0         -      -       0      100"
-                       "           0     2\n"), std::string::npos) << table;
+                       "           0     1\n"), std::string::npos) << table;
 }
 
-// The bot's games count the balls their cups switched off on re-entering, level 12's leaky cups
-// at 40 ms losing some; the same games give the same figures whatever number of processes ran them.
+// The bot's games count the balls their cups switched off on re-entering, the earlier level
+// 12's leaky cups at 40 ms losing some; the same games give the same figures whatever number of processes ran them.
 TEST(LevelAnalysisInPlayTest, BotGamesCountReentriesTheSameOverAnyNumberOfProcesses) {
   AnalysisOptions options;
-  options.levels = {12};
+  options.levels = {2};
   options.seeds = 4;
   options.sweep = false;
   options.inPlay = false;
@@ -136,7 +186,7 @@ TEST(LevelAnalysisInPlayTest, BotGamesCountReentriesTheSameOverAnyNumberOfProces
 
 
 // A tap that scores comes down over the cup it scores into: the landings a layout is planned by
-// are where the cups catch. Level 4's launcher 0 reaches its near cup and the wide one beside it.
+// are where the cups catch. Level 4's one launcher reaches its wide cup.
 TEST(LevelAnalysisLandingTest, ATapThatScoresLandsOverItsCup) {
   std::vector<std::pair<float, float>> cups;  // by slot: x, z
   MakeShippedGame(1, [&](engine::Engine& game) {
@@ -151,7 +201,7 @@ TEST(LevelAnalysisLandingTest, ATapThatScoresLandsOverItsCup) {
             cups.emplace_back(at.x, at.z);
           }
   });
-  ASSERT_EQ(cups.size(), 3u);
+  ASSERT_EQ(cups.size(), 1u);
   const std::optional<LaunchSweep> sweep = SweepLaunch(&MakeShippedGame, 4, 0);
   ASSERT_TRUE(sweep);
   ASSERT_EQ(sweep->landings.size(), sweep->taps.size());

@@ -190,8 +190,9 @@ std::size_t FirstPressIn(const ReplayFile& replay, std::uint64_t after, std::uin
 }
 
 TEST(ReplayTest, AnEditedReplayIsCaughtAtTheLevelTheEditLandsIn) {
-  // A first start: the tutorial and three short levels.
-  const ReplayFile recorded = RecordHeadless(1, {}, 4);
+  // A first start: the tutorial and three short levels, on a seed whose levels take different
+  // times, so that a level played late cannot print its recorded line again by chance.
+  const ReplayFile recorded = RecordHeadless(5, {}, 4);
   ASSERT_EQ(recorded.lines.size(), 4u);
   {
     const ReplayResult same = Replay(recorded);
