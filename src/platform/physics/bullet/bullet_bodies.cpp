@@ -286,6 +286,10 @@ void World::HandOverSpares(World& next) {
   handOver(previousPairs, next.previousPairs);
   handOver(currentPairs, next.currentPairs);
   handOver(pendingEntries, next.pendingEntries);
+  handOver(previousContacts, next.previousContacts);
+  handOver(currentContacts, next.currentContacts);
+  handOver(pendingContacts, next.pendingContacts);
+  handOver(pendingContactKeys, next.pendingContactKeys);
   handOver(ownScratch, next.ownScratch);
   handOver(scratch.parts, next.scratch.parts);
 }

@@ -62,6 +62,14 @@ World::World(const BulletPhysicsSettings& chosen) : settings(chosen) {
   dynamics->setForceUpdateAllAabbs(false);
   dynamics->setInternalTickCallback(&World::AfterSubstep, this, false);
   dynamics->setGravity(ToBt(gravity));
+  // A pair or contact comes from a manifold: lists as long as the pool never grow in play.
+  previousPairs.reserve(kManifoldPoolSize);
+  currentPairs.reserve(kManifoldPoolSize);
+  previousContacts.reserve(kManifoldPoolSize);
+  currentContacts.reserve(kManifoldPoolSize);
+  pendingContacts.reserve(kManifoldPoolSize);
+  pendingContactKeys.reserve(kManifoldPoolSize);
+  pendingEntries.reserve(kManifoldPoolSize);
 }
 
 World::~World() {
