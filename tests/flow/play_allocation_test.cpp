@@ -14,6 +14,7 @@
 #include "support/allocation_count.h"
 #include "support/shipped_game.h"
 #include "ui/ui.h"
+#include "util/coroutine_controller.h"
 
 namespace {
 
@@ -67,9 +68,24 @@ Played PlayCountingAllocations(engine::Engine& engine, const std::string& run, s
   return played;
 }
 
-// Off while play still allocates: a level's first minutes bring new physics actors in (Bullet's
-// bodies, shapes and broadphase nodes for balls beyond those seen so far), and a fresh game makes
-// the deferred-call object at its first report.
+// A level's report is many a game's first deferred call, made in play: the scheduler's object,
+// its list and the routine's frame are there before it.
+TEST(PlayAllocationTest, AFreshGamesFirstDeferredCallsAllocateNothing) {
+  ASSERT_TRUE(MakeShippedGame(1, [](engine::Engine& engine) {
+    engine::SteppedClock clock(engine);
+    clock.AdvanceFrames(1);
+    int ran = 0;
+    const allocation_count::Since counted;
+    CoroutineController::DoAfterGivenTime(0.5f, [&ran] { ++ran; });
+    CoroutineController::DoAfterGivenTime(0.5f, [&ran] { ++ran; });
+    EXPECT_EQ(counted.Taken().count, 0u);
+    clock.AdvanceFrames(60);
+    EXPECT_EQ(ran, 2) << "both ran";
+  }));
+}
+
+// Off while play still allocates: the first touches of compound pairs take blocks for Bullet's
+// pair algorithms, and the solver's island lists grow, beyond what earlier worlds gave back.
 TEST(PlayAllocationTest, DISABLED_NoFrameOfPlayOfAnyShippedLevelAllocates) {
   if (!kMeasureUninstrumented) GTEST_SKIP() << "ten game minutes a level are checked uninstrumented only";
   const int regular = ShippedRegularLevelCount();
