@@ -109,6 +109,8 @@ void AutoplayBot::PlayLevel(LevelBehaviour& level, double now, float frame) {
     // A new level: its hands stand at rest now.
     _level = &level;
     _seen.clear();
+    // A ball is followed while it exists, in play or pooled: the level made all it will use.
+    _seen.reserve(BallBehaviour::All().size());
     _tapAt.reset();
     _swingStartedAt = -10.0;
     _gravity = engine::Engine::Current().Physics().Gravity();

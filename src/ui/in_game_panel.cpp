@@ -13,9 +13,13 @@ void InGamePanel::Close() {}
 void InGamePanel::OnSettingsButtonClicked() { UI::Popup().ChangePopup(ContentTypes::SettingsPopup); }
 
 void InGamePanel::PlayParticles() {
-  for (std::size_t i = 0; i < _confettiParticles.size(); ++i)
-    if (auto* particles = _missing.Get(_confettiParticles[i], *this, "_confettiParticles[" + std::to_string(i) + "]"))
+  // The field's name is only made for a report: a score plays this in the middle of play.
+  for (std::size_t i = 0; i < _confettiParticles.size(); ++i) {
+    if (auto* particles = _confettiParticles[i].Get())
       particles->Play();
+    else
+      _missing.Report(*this, "_confettiParticles[" + std::to_string(i) + "]");
+  }
 }
 
 }  // namespace Panels

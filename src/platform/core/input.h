@@ -28,6 +28,8 @@ class InputObserver {
 
 class InputState {
  public:
+  // Room for a frame's taps: queuing one in play takes nothing from the heap.
+  InputState() { _pending.reserve(16); }
   // Queues a press of the primary button at a screen position (pixels, origin bottom left); it
   // counts on the next frame.
   void QueuePress(const glm::vec2& position);

@@ -58,6 +58,10 @@ void RoutineHandle::Stop() const {
   if (_id != 0 && HasCurrentEngine()) CurrentRoutines().Stop(*this);
 }
 
+// Routines running at once are counted in tens: a list with room for a few hundred does not grow
+// in play.
+RoutineScheduler::RoutineScheduler() { _entries.reserve(256); }
+
 RoutineScheduler::~RoutineScheduler() {
   for (auto& e : _entries)
     if (e.handle) e.handle.destroy();

@@ -1,12 +1,17 @@
 #include "platform/core/scene.h"
 
 #include <algorithm>
+#include <atomic>
 
 #include "platform/core/current_engine.h"
 
 namespace engine {
 
-Scene::Scene(Engine& engine) : _engine(engine) {}
+namespace {
+std::atomic<std::uint64_t> gScenesMade{0};
+}  // namespace
+
+Scene::Scene(Engine& engine) : _engine(engine), _serial((gScenesMade.fetch_add(1) + 1) << 40) {}
 
 Scene::~Scene() { DestroyAll(); }
 

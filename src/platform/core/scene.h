@@ -65,6 +65,10 @@ class Scene {
   // Counts the times activation was settled anew below some object: what was found active at
   // one count is as it was while it stays.
   std::uint64_t ActivationRevision() const { return _activationRevision; }
+  // What a lookup by type finds (FindObjectOfType, ForEachObjectOfType) holds while this stays: it
+  // moves on whenever a component is added, an object torn down or activation settled anew. It is
+  // never the same in two scenes, so a result kept with it cannot be taken for another scene's.
+  std::uint64_t LookupRevision() const { return _serial + _structureRevision + _activationRevision; }
 
   // Component creation callbacks wait until the outermost batch closes, so that a template's
   // builder can wire every reference before any component sees it. Instantiate opens one.
@@ -96,6 +100,8 @@ class Scene {
   void TearDown(GameObject& root, std::vector<GameObject*>& torn);
 
   Engine& _engine;
+  // Far apart per scene: the revisions a scene counts up never reach the next scene's start.
+  std::uint64_t _serial;
   std::vector<std::unique_ptr<GameObject>> _objects;  // creation order
   // Components but transforms, in creation order: those not started yet, and those that may
   // have something to do each frame.

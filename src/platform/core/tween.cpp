@@ -65,6 +65,15 @@ void TweenHandle::Kill(bool complete) const {
   if (_id != 0 && HasCurrentEngine()) Manager().Kill(_id, complete);
 }
 
+TweenManager::TweenManager() {
+  // A level under way runs some tens of tweens at once (swings, marks, panels): made up front,
+  // starting one in play takes nothing from the heap.
+  constexpr std::size_t kRoom = 64;
+  _tweens.reserve(kRoom);
+  _spare.reserve(kRoom);
+  for (std::size_t i = 0; i < kRoom; ++i) _spare.push_back(std::make_unique<Tween>());
+}
+
 TweenManager::Tween& TweenManager::Make() {
   std::unique_ptr<Tween> tween;
   if (_spare.empty()) {

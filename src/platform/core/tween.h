@@ -64,7 +64,7 @@ class TweenManager {
     std::function<void(float eased)> apply;        // writes lerp(start, end, eased)
   };
 
-  TweenManager() = default;
+  TweenManager();
   TweenManager(const TweenManager&) = delete;
   TweenManager& operator=(const TweenManager&) = delete;
 

@@ -152,6 +152,18 @@ void Collider::OnCreate() { CurrentPhysics().Add(*this); }
 void Collider::OnDestroy() { CurrentPhysics().Remove(*this); }
 void Collider::OnPoolReuse(const PoolRemap&) { CurrentPhysics().Add(*this); }
 
+PhysicsWorld::PhysicsWorld() {
+  // A step's entries, contacts and leavers are counted in tens: lists with room for hundreds do
+  // not grow in play.
+  constexpr std::size_t kStepRoom = 256;
+  _stepEntries.reserve(kStepRoom);
+  _stepContacts.reserve(kStepRoom);
+  _outOfPlay.reserve(kStepRoom);
+  _leaverScratch.volumes.reserve(kStepRoom);
+  _leaverScratch.outside.reserve(kStepRoom);
+  _leaverScratch.leavers.reserve(kStepRoom);
+}
+
 void PhysicsWorld::Add(Collider& collider) {
   _colliders.emplace_back(&collider);
   ++_collidersRevision;

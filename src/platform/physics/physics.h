@@ -235,6 +235,7 @@ class PointerRaycaster {
 // trigger entries and pointer presses to components.
 class PhysicsWorld {
  public:
+  PhysicsWorld();
   const std::vector<Ref<Collider>>& Colliders() const { return _colliders; }
   // Counts changes of which colliders and bodies take part and how they are set up: a collider
   // added or removed, an object activated, deactivated or torn down, the hierarchy changed, a

@@ -1,6 +1,7 @@
 #include "platform/render/rendering.h"
 
 #include <algorithm>
+#include <atomic>
 #include <cmath>
 
 #include <glm/gtc/matrix_transform.hpp>
@@ -88,11 +89,48 @@ void Camera::SetClipPlanes(float nearClip, float farClip) {
   _far = std::max(farClip, _near * 1.001f);
 }
 
+namespace {
+
+// Asked several times a frame (the view, each screen ray, the draw list, the shake); the scene's
+// cameras change far less often.
+struct LiveCache {
+  std::uint64_t searches = 0;
+  bool known = false;
+  std::uint64_t lookup = 0;
+  std::uint64_t priorities = 0;
+  Ref<VirtualCamera> live;
+};
+thread_local LiveCache tLive;
+// Any camera's priority set anew, on any thread.
+std::atomic<std::uint64_t> gPrioritiesSet{0};
+
+}  // namespace
+
+void VirtualCamera::SetPriority(int priority) {
+  _priority = priority;
+  gPrioritiesSet.fetch_add(1, std::memory_order_relaxed);
+}
+
+std::uint64_t VirtualCamera::Searches() { return tLive.searches; }
+
 VirtualCamera* VirtualCamera::Live(const Scene& scene) {
+  LiveCache& cache = tLive;
+  const std::uint64_t lookup = scene.LookupRevision();
+  const std::uint64_t priorities = gPrioritiesSet.load(std::memory_order_relaxed);
+  if (cache.known && cache.lookup == lookup && cache.priorities == priorities) {
+    // A camera gone (or handed out again by the pool) reads as absent: then it is looked for anew.
+    VirtualCamera* kept = cache.live.Get();
+    if (kept != nullptr || cache.live.Id().IsNull()) return kept;
+  }
+  ++cache.searches;
   VirtualCamera* best = nullptr;
   scene.ForEachObjectOfType<VirtualCamera>([&](VirtualCamera& candidate) {
     if (best == nullptr || candidate.Priority() > best->Priority()) best = &candidate;
   });
+  cache.known = true;
+  cache.lookup = lookup;
+  cache.priorities = priorities;
+  cache.live = Ref<VirtualCamera>(best);
   return best;
 }
 

@@ -2,6 +2,7 @@
 // What the game sets on things that are drawn: materials and meshes on renderers, particle
 // effects, and cameras. Each is state that tests can observe; a renderer backend draws it.
 #include <array>
+#include <cstdint>
 #include <memory>
 #include <optional>
 #include <string>
@@ -230,7 +231,7 @@ class VirtualCamera final : public Component {
   // Null when the object is being destroyed.
   CameraNoise* AddNoise();
   int Priority() const { return _priority; }
-  void SetPriority(int priority) { _priority = priority; }
+  void SetPriority(int priority);
   // The placement with its noise's shake now; the plain placement without noise.
   glm::vec3 ShakenPosition() const;
   glm::quat ShakenRotation() const;
@@ -238,6 +239,8 @@ class VirtualCamera final : public Component {
   // The one the main camera follows: the highest priority (the first of equals); none when no
   // virtual camera is active.
   static VirtualCamera* Live(const Scene& scene);
+  // How many times Live has looked through a scene for it, on this thread.
+  static std::uint64_t Searches();
 
  private:
   int _priority = 10;

@@ -87,11 +87,17 @@ Actor& World::Touch(Actor& actor) {
 void World::GatherColliders(const PhysicsWorld& scene) {
   ++epoch;
   order.clear();
+  waiting.clear();
   const std::vector<Ref<Collider>>& colliders = scene.Colliders();
   if (gathered.size() < colliders.size()) gathered.resize(colliders.size());
+  if (waiting.capacity() < colliders.size()) waiting.reserve(colliders.size());
   for (std::size_t i = 0; i < colliders.size(); ++i) {
     Collider* collider = colliders[i].Get();
-    if (collider == nullptr || !collider->IsSimulated()) continue;
+    if (collider == nullptr) continue;
+    if (!collider->IsSimulated()) {
+      waiting.push_back(collider);
+      continue;
+    }
     // The actors this collider went to last step, taken again without a lookup while the keys
     // still match.
     Gathered& slot = gathered[i];
@@ -116,6 +122,82 @@ void World::GatherColliders(const PhysicsWorld& scene) {
       actor.colliders.emplace_back(collider);
     }
   }
+}
+
+void World::PrepareForWaiting() {
+  if (waiting.size() <= preparedFor) return;
+  preparedFor = waiting.size();
+  // The actors they would make, grouped as a gathering groups them: a body's solid colliders
+  // together, every other collider on its own.
+  std::vector<std::unique_ptr<Actor>> rehearsed;
+  for (Collider* collider : waiting) {
+    RigidBody* body = collider->AttachedRigidBody();
+    const bool solidOnBody = body != nullptr && !collider->IsTrigger();
+    Actor* actor = nullptr;
+    if (solidOnBody)
+      for (auto& made : rehearsed)
+        if (made->kind == Kind::Body && made->body.Get() == body) actor = made.get();
+    if (actor == nullptr) {
+      if (spareActors.empty()) {
+        rehearsed.push_back(std::make_unique<Actor>());
+      } else {
+        rehearsed.push_back(std::move(spareActors.back()));
+        spareActors.pop_back();
+      }
+      actor = rehearsed.back().get();
+      actor->kind = solidOnBody ? Kind::Body : (collider->IsTrigger() ? Kind::Trigger : Kind::Static);
+      actor->body = Ref<RigidBody>(body);
+    }
+    actor->colliders.emplace_back(collider);
+  }
+  // Their Bullet objects, all at once, in a broadphase of their own and far apart: the bodies,
+  // shapes, proxies and tree nodes they take go back to Bullet's heap, which then holds as many as
+  // they would take in play. The world itself is left as it was.
+  {
+    btDbvtBroadphase stage;
+    std::vector<btBroadphaseProxy*> proxies;
+    proxies.reserve(rehearsed.size());
+    for (std::size_t i = 0; i < rehearsed.size(); ++i) {
+      Actor& actor = *rehearsed[i];
+      BuildSignature(actor, actor.kind, actor.signature);
+      NoteSignatureSources(actor);
+      BuildShape(actor);
+      if (actor.kind == Kind::Body) {
+        btRigidBody::btRigidBodyConstructionInfo info(1.0f, nullptr, actor.shape);
+        actor.object = std::make_unique<btRigidBody>(info);
+      } else {
+        actor.object = std::make_unique<btCollisionObject>();
+        actor.object->setCollisionShape(actor.shape);
+      }
+      const btTransform apart(btQuaternion::getIdentity(), btVector3(100.0f * static_cast<float>(i), 0.0f, 0.0f));
+      btVector3 low, high;
+      actor.shape->getAabb(apart, low, high);
+      proxies.push_back(stage.createProxy(low, high, actor.shape->getShapeType(), actor.object.get(), 1, 1, nullptr));
+    }
+    // A trigger riding on a waiting body skips that body's pairs: the skip list's block too.
+    for (auto& trigger : rehearsed) {
+      if (trigger->kind != Kind::Trigger || trigger->body.Get() == nullptr) continue;
+      for (auto& host : rehearsed)
+        if (host->kind == Kind::Body && host->body == trigger->body) trigger->object->setIgnoreCollisionCheck(host->object.get(), true);
+    }
+    for (btBroadphaseProxy* proxy : proxies) stage.destroyProxy(proxy, dispatcher.get());
+  }
+  for (auto& actor : rehearsed) {
+    Recycle(*actor);
+    spareActors.push_back(std::move(actor));
+  }
+  // Lookup nodes, from a map of their own: the same kind of node as the lookup's.
+  std::unordered_map<std::uint64_t, Actor*> nodes;
+  for (std::uint64_t key = spareKeys.size(); spareKeys.size() < spareActors.size(); ++key) {
+    nodes.emplace(key, nullptr);
+    spareKeys.push_back(nodes.extract(nodes.begin()));
+  }
+  const std::size_t all = actors.size() + spareActors.size();
+  byKey.reserve(all);
+  actors.reserve(all);
+  for (auto* list : {&order, &dynamicOrder, &kinematicBodies, &riders, &forced, &ropeBodyActors})
+    list->reserve(all);
+  dynamics->ReserveObjects(static_cast<int>(all));
 }
 
 void World::RemoveFromWorld(Actor& actor) {
@@ -286,7 +368,12 @@ void World::HandOverSpares(World& next) {
   handOver(previousPairs, next.previousPairs);
   handOver(currentPairs, next.currentPairs);
   handOver(pendingEntries, next.pendingEntries);
+  handOver(previousContacts, next.previousContacts);
+  handOver(currentContacts, next.currentContacts);
+  handOver(pendingContacts, next.pendingContacts);
+  handOver(pendingContactKeys, next.pendingContactKeys);
   handOver(ownScratch, next.ownScratch);
+  handOver(waiting, next.waiting);
   handOver(scratch.parts, next.scratch.parts);
 }
 
@@ -352,6 +439,8 @@ void World::Sync(const PhysicsWorld& scene, bool forStep) {
     }
   }
 
+  // After this sync's own builds, which would otherwise take the blocks made ready.
+  if (!sameLayout) PrepareForWaiting();
   gatheredLayout = layout;
   if (forStep) forced.clear();
   if (sameLayout && !resigned) {

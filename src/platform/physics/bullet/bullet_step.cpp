@@ -57,11 +57,22 @@ World::World(const BulletPhysicsSettings& chosen) : settings(chosen) {
   dispatcher = std::make_unique<Dispatcher>(configuration.get(), *this);
   broadphase = std::make_unique<btDbvtBroadphase>();
   broadphase->getOverlappingPairCache()->setOverlapFilterCallback(&pairFilter);
-  solver = std::make_unique<btSequentialImpulseConstraintSolver>();
-  dynamics = std::make_unique<btDiscreteDynamicsWorld>(dispatcher.get(), broadphase.get(), solver.get(), configuration.get());
+  solver = std::make_unique<Solver>(kManifoldPoolSize, kBodiesReserved);
+  // The broadphase's trees take their pair-finding stacks at their first use, in play.
+  for (btDbvt& tree : broadphase->m_sets) tree.m_stkStack.reserve(btDbvt::DOUBLE_STACKSIZE);
+  dynamics = std::make_unique<Dynamics>(dispatcher.get(), broadphase.get(), solver.get(), configuration.get());
   dynamics->setForceUpdateAllAabbs(false);
   dynamics->setInternalTickCallback(&World::AfterSubstep, this, false);
   dynamics->setGravity(ToBt(gravity));
+  dynamics->ReserveObjects(kBodiesReserved);
+  // A pair or contact comes from a manifold: lists as long as the pool never grow in play.
+  previousPairs.reserve(kManifoldPoolSize);
+  currentPairs.reserve(kManifoldPoolSize);
+  previousContacts.reserve(kManifoldPoolSize);
+  currentContacts.reserve(kManifoldPoolSize);
+  pendingContacts.reserve(kManifoldPoolSize);
+  pendingContactKeys.reserve(kManifoldPoolSize);
+  pendingEntries.reserve(kManifoldPoolSize);
 }
 
 World::~World() {

@@ -10,6 +10,7 @@
 //   bullet_heap.cpp      the memory Bullet takes and gives back
 // Bullet comes first: a target without it fails right here (tests/build checks that).
 #include <btBulletDynamicsCommon.h>
+#include <BulletCollision/CollisionDispatch/btSimulationIslandManager.h>
 
 #include <cstdint>
 #include <memory>
@@ -50,6 +51,9 @@ constexpr float kCcdRadiusFraction = 0.8f;
 // Room in Bullet's pools for contact manifolds and pair algorithms.
 constexpr int kManifoldPoolSize = 512;
 constexpr int kAlgorithmPoolSize = 512;
+// Room in the world's and the solver's lists for collision objects; a level that makes more has
+// them grown when it gathers its waiting colliders.
+constexpr int kBodiesReserved = 256;
 // Materials of colliders without a body, as a body's defaults.
 constexpr float kStaticFriction = 0.6f;
 constexpr float kStaticBounciness = 0.0f;
@@ -322,6 +326,32 @@ struct SkippedPairFilter final : btOverlapFilterCallback {
 
 struct World;
 
+// Bullet's world and solver, with room made in the lists they grow as bodies and contacts come
+// into play.
+struct Dynamics final : btDiscreteDynamicsWorld {
+  using btDiscreteDynamicsWorld::btDiscreteDynamicsWorld;
+  // For `objects` collision objects, all of them bodies.
+  void ReserveObjects(int objects) {
+    m_collisionObjects.reserve(objects);
+    m_nonStaticRigidBodies.reserve(objects);
+    btUnionFind& islands = getSimulationIslandManager()->getUnionFind();
+    if (islands.getNumElements() < objects) islands.allocate(objects);
+  }
+};
+struct Solver final : btSequentialImpulseConstraintSolver {
+  // Contact points and their friction rows as many as the manifold pool can hold (four points a
+  // manifold, up to five rows a point with rolling and spinning friction), and `bodies` bodies.
+  Solver(int manifolds, int bodies) {
+    const int points = 4 * manifolds;
+    m_tmpSolverBodyPool.reserve(bodies + 1);
+    m_tmpSolverContactConstraintPool.reserve(points);
+    m_tmpSolverContactFrictionConstraintPool.reserve(2 * points);
+    m_tmpSolverContactRollingFrictionConstraintPool.reserve(3 * points);
+    m_orderTmpConstraintPool.reserve(points);
+    m_orderFrictionConstraintPool.reserve(2 * points);
+  }
+};
+
 // Bullet's dispatcher, knowing its world: the narrow phase asks the world's triggers first.
 struct Dispatcher final : btCollisionDispatcher {
   Dispatcher(btCollisionConfiguration* configuration, World& owner);
@@ -340,8 +370,8 @@ struct World {
   std::unique_ptr<Dispatcher> dispatcher;
   std::unique_ptr<btDbvtBroadphase> broadphase;
   SkippedPairFilter pairFilter;
-  std::unique_ptr<btSequentialImpulseConstraintSolver> solver;
-  std::unique_ptr<btDiscreteDynamicsWorld> dynamics;
+  std::unique_ptr<Solver> solver;
+  std::unique_ptr<Dynamics> dynamics;
   glm::vec3 gravity{0.0f, -9.81f, 0.0f};
 
   std::vector<std::unique_ptr<Actor>> actors;  // first-seen order
@@ -351,6 +381,10 @@ struct World {
   // of the next level.
   std::vector<std::unique_ptr<Actor>> spareActors;
   std::vector<std::unordered_map<std::uint64_t, Actor*>::node_type> spareKeys;
+  // Colliders registered but not simulated at the last gathering (a pool's balls, waiting), and
+  // how many of them the spares and Bullet's heap were last made ready for.
+  std::vector<Collider*> waiting;
+  std::size_t preparedFor = 0;
   std::vector<Actor*> order;  // this sync's actors, in the world's collider order
   // By the scene's collider index: the actors that collider was gathered into last time, and
   // their keys. Cleared whenever an actor goes.
@@ -408,6 +442,10 @@ struct World {
   Actor& Gather(Kind kind, std::uint64_t key);
   Actor& Touch(Actor& actor);
   void GatherColliders(const PhysicsWorld& scene);
+  // Makes ready for the waiting colliders to come into play at once: spare actors with room in
+  // their lists, lookup nodes, room in the world's lists, and the blocks of their Bullet objects
+  // in Bullet's heap.
+  void PrepareForWaiting();
   void RemoveFromWorld(Actor& actor);
   void Build(Actor& actor, bool justCreated);
   void Destroy(Actor& actor);
