@@ -1,5 +1,7 @@
 #include "platform/render/gl/gpu_waits.h"
 
+// The browser's build calls WebGL straight, with no pointers to swap; only the desktop counts.
+#ifndef __EMSCRIPTEN__
 #include <epoxy/gl.h>
 
 #include "platform/core/assert.h"
@@ -47,3 +49,5 @@ int GpuWaitCounter::Errors() const { return errors; }
 int GpuWaitCounter::Statuses() const { return statuses; }
 
 }  // namespace engine::gl
+
+#endif  // __EMSCRIPTEN__
