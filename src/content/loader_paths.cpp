@@ -2,7 +2,6 @@
 // the data itself gives.
 #include <algorithm>
 #include <fstream>
-#include <sstream>
 
 #include "content/json_values.h"
 #include "content/loader.h"
@@ -25,18 +24,21 @@ std::optional<Json> Loader::ReadFile(const std::string& name, bool required) {
     _diag.Add(name, "", "cannot be read: there is no such file in " + _folder.string());
     return Unread(name);
   }
-  if (fs::file_size(path, error) > kLargestFile) {
+  const std::uintmax_t size = fs::file_size(path, error);
+  if (size > kLargestFile) {
     _diag.Add(name, "", "is larger than 16 MiB");
     return Unread(name);
   }
+  // Read whole into a string of its size: through a string stream it took the browser's start
+  // some 24 ms.
   std::ifstream in(path, std::ios::binary);
-  std::ostringstream text;
-  text << in.rdbuf();
-  if (!in.good() && !in.eof()) {
+  std::string text(static_cast<std::size_t>(size), '\0');
+  in.read(text.data(), static_cast<std::streamsize>(text.size()));
+  if (!in) {
     _diag.Add(name, "", "cannot be read");
     return Unread(name);
   }
-  std::optional<Json> document = ParseDocument(text.str(), R(name));
+  std::optional<Json> document = ParseDocument(text, R(name));
   if (!document) return Unread(name);
   if (!document->is_object()) {
     R(name).TypeError("", *document, "an object");

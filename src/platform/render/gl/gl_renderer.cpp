@@ -230,14 +230,7 @@ class GlRenderer final : public GlSceneRenderer {
     GLint maxSamples = 1;
     glGetIntegerv(GL_MAX_SAMPLES, &maxSamples);
     _maxSamples = std::max(maxSamples, 1);
-    // The targets as the default settings ask for them, made and checked now: a context that
-    // cannot have them says so at start.
-    const SceneSettings defaults;
-    if (!EnsureTargets({16, 16}, std::clamp(defaults.multisamples, 1, _maxSamples)) ||
-        !EnsureShadow(glm::ivec2(std::clamp(defaults.shadowMapSize, 256, 4096)))) {
-      error = _failure;
-      return false;
-    }
+    // The targets wait for the first frame, which knows their sizes.
     // Warm the common meshes now rather than on the first frame.
     for (Primitive p : {Primitive::Box, Primitive::Sphere, Primitive::Cylinder}) MeshFor(MeshKey{p});
     return true;
@@ -278,7 +271,9 @@ class GlRenderer final : public GlSceneRenderer {
       drawn.multisamples = std::min(drawn.multisamples, level.multisamples);
       _shadowScale = level.shadowScale;
     }
-    if (direct) {
+    // Kept to draw again for a read-back: a frame that went into the window, or one drawn into
+    // targets not yet checked (a check that remakes them loses it).
+    if (direct || !Checked()) {
       _last = list;
       _lastSettings = drawn;
       _lastShadowScale = _shadowScale;
@@ -297,10 +292,12 @@ class GlRenderer final : public GlSceneRenderer {
 
   Picture ReadPixels() override {
     Picture image;
-    if (_lastDirect) {
+    // A read-back waits for the GPU anyway: the targets are checked now if they are not yet.
+    const bool remade = !Checked() && !CheckTargets();
+    if (_lastDirect || remade) {
       // The window's buffer cannot be read once shown: the last frame is drawn again into a
-      // picture of its own, and so are the frames after it.
-      _keepPicture = true;
+      // picture of its own, and so are the frames after it. Targets made again lost it too.
+      if (_lastDirect) _keepPicture = true;
       _lastDirect = false;
       _shadowScale = _lastShadowScale;
       DrawFrame(_last, _lastSettings, _size, _size, false);
@@ -350,7 +347,14 @@ class GlRenderer final : public GlSceneRenderer {
   void DrawFrame(const DrawList& list, const SceneSettings& settings, glm::ivec2 size, glm::ivec2 windowSize,
                  bool direct) {
     const ShadowFit fit = FitShadow(list, settings, size, _shadowScale);
-    if (!EnsureTargets(size, std::clamp(settings.multisamples, 1, _maxSamples)) || !EnsureShadow(fit.size)) {
+    bool ready = EnsureTargets(size, std::clamp(settings.multisamples, 1, _maxSamples)) && EnsureShadow(fit.size);
+    // Checked a few frames after they were made, when the GPU has long made them: checked as
+    // they are made, the first frame waited for the GPU process to make them.
+    if (ready && !Checked() && ++_uncheckedFrames > kFramesBeforeCheck) {
+      CheckTargets();
+      ready = _targetsOk && _shadowOk;
+    }
+    if (!ready) {
       // Nothing to draw into: the window shows black, and the log says why, once.
       glBindFramebuffer(GL_FRAMEBUFFER, 0);
       glViewport(0, 0, windowSize.x, windowSize.y);
@@ -369,13 +373,15 @@ class GlRenderer final : public GlSceneRenderer {
     glBindFramebuffer(GL_READ_FRAMEBUFFER, _sceneFbo);
     if (direct) {
       glBindFramebuffer(GL_DRAW_FRAMEBUFFER, 0);
-      if (!_directSeen) CheckErrors();
+      // Whether the window takes them is asked with the targets' check, a few frames on.
+      const bool ask = !_directSeen && _targetsChecked;
+      if (ask) CheckErrors();
       glBlitFramebuffer(0, 0, size.x, size.y, 0, 0, size.x, size.y, GL_COLOR_BUFFER_BIT, GL_NEAREST);
       // A window whose buffer differs in format from the scene's cannot take the samples
       // straight: from then on they go through a picture of our own. Asked once: in a browser
       // each glGetError waits for the GPU process, which costs a frame's worth of time.
-      const bool refused = !_directSeen && glGetError() != GL_NO_ERROR;
-      _directSeen = true;
+      const bool refused = ask && glGetError() != GL_NO_ERROR;
+      if (ask) _directSeen = true;
       if (refused) {
         _directOk = false;
         Tell("the window cannot take the scene's samples directly; resolving them into a picture first");
@@ -407,7 +413,7 @@ class GlRenderer final : public GlSceneRenderer {
     glBindFramebuffer(GL_FRAMEBUFFER, 0);
     // Now and then rather than every frame, for the same reason; an error is told within a few
     // seconds of its frame.
-    if (_framesSinceErrorCheck++ % kFramesPerErrorCheck == 0) CheckErrors();
+    if (++_framesSinceErrorCheck % kFramesPerErrorCheck == 0) CheckErrors();
   }
 
   void DrawScene(const DrawList& list, const SceneSettings& settings, glm::ivec2 size, const ShadowFit& fit) {
@@ -817,38 +823,71 @@ class GlRenderer final : public GlSceneRenderer {
     return _meshes.size() - 1;
   }
 
-  // False when no framebuffer can be had at this size: the failure is logged once.
+  // False when the targets at this size were found incomplete (the failure is logged once);
+  // new ones are made unchecked.
   bool EnsureTargets(glm::ivec2 size, int samples) {
     if (size == _size && samples == _samples && _sceneFbo != 0) return _targetsOk;
     _size = size;
     _samples = samples;
-    // Fewer samples where the context cannot have as many as asked (a driver may take the count
-    // and still leave the framebuffer incomplete).
+    MakeTargets(size, samples);
+    _targetsOk = true;
+    _targetsChecked = false;
+    _uncheckedFrames = 0;
+    return true;
+  }
+
+  bool Checked() const { return (_targetsChecked || _sceneFbo == 0) && (_shadowChecked || _shadowFbo == 0); }
+
+  // The targets made since the last check, checked; false when the scene's had to be made
+  // again (with fewer samples, or not at all), so that what was drawn into them is gone.
+  bool CheckTargets() {
+    bool kept = true;
+    if (!_targetsChecked && _sceneFbo != 0) {
+      _targetsChecked = true;
+      if (TargetsStatus() != GL_FRAMEBUFFER_COMPLETE) {
+        kept = false;
+        _targetsOk = MakeCheckedTargets(_size, _samples);
+      }
+    }
+    if (!_shadowChecked && _shadowFbo != 0) {
+      _shadowChecked = true;
+      glBindFramebuffer(GL_FRAMEBUFFER, _shadowFbo);
+      const GLenum status = glCheckFramebufferStatus(GL_FRAMEBUFFER);
+      glBindFramebuffer(GL_FRAMEBUFFER, 0);
+      _shadowOk = status == GL_FRAMEBUFFER_COMPLETE;
+      if (!_shadowOk)
+        Fail("the shadow map's framebuffer of " + std::to_string(_shadowSize.x) + " by " +
+             std::to_string(_shadowSize.y) + " pixels is incomplete (status " + Hex(status) + ")");
+    }
+    return kept;
+  }
+
+  // Made and checked at once, as many samples as asked or fewer where the context cannot have
+  // them (a driver may take the count and still leave the framebuffer incomplete).
+  bool MakeCheckedTargets(glm::ivec2 size, int samples) {
     for (int tried = samples; tried >= 1; tried = tried > 1 ? tried / 2 : 0) {
-      const GLenum status = MakeTargets(size, tried);
+      // Errors from before are told as such, not taken for this storage's.
+      CheckErrors();
+      MakeTargets(size, tried);
+      const GLenum status = TargetsStatus();
       if (status == GL_FRAMEBUFFER_COMPLETE) {
         if (tried != samples)
           Tell("the scene's framebuffer cannot have " + std::to_string(samples) + "x multisampling here; drawing with " +
                std::to_string(tried) + "x");
-        _targetsOk = true;
         return true;
       }
       if (tried == 1)
         Fail("the scene's framebuffer of " + std::to_string(size.x) + " by " + std::to_string(size.y) +
              " pixels is incomplete (status " + Hex(status) + ")");
     }
-    _targetsOk = false;
     return false;
   }
 
-  // The scene's multisampled target and the one it resolves into; the first status that is not
-  // complete.
-  GLenum MakeTargets(glm::ivec2 size, int samples) {
+  // The scene's multisampled target and the one it resolves into, unchecked.
+  void MakeTargets(glm::ivec2 size, int samples) {
     DropTargets();
     _keptValid = false;
     _directSeen = false;  // new targets, the window's buffer asked again
-    // Errors from before are told as such, not taken for this storage's.
-    CheckErrors();
     const GLsizei s = samples > 1 ? samples : 0;
     glGenRenderbuffers(1, &_sceneColor);
     glBindRenderbuffer(GL_RENDERBUFFER, _sceneColor);
@@ -860,16 +899,24 @@ class GlRenderer final : public GlSceneRenderer {
     glBindFramebuffer(GL_FRAMEBUFFER, _sceneFbo);
     glFramebufferRenderbuffer(GL_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, GL_RENDERBUFFER, _sceneColor);
     glFramebufferRenderbuffer(GL_FRAMEBUFFER, GL_DEPTH_ATTACHMENT, GL_RENDERBUFFER, _sceneDepth);
-    GLenum status = glCheckFramebufferStatus(GL_FRAMEBUFFER);
     glGenRenderbuffers(1, &_resolveColor);
     glBindRenderbuffer(GL_RENDERBUFFER, _resolveColor);
     glRenderbufferStorage(GL_RENDERBUFFER, GL_RGBA8, size.x, size.y);
     glGenFramebuffers(1, &_resolveFbo);
     glBindFramebuffer(GL_FRAMEBUFFER, _resolveFbo);
     glFramebufferRenderbuffer(GL_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, GL_RENDERBUFFER, _resolveColor);
+    glBindFramebuffer(GL_FRAMEBUFFER, 0);
+  }
+
+  // The first status of the two that is not complete. An unsupported count may also show only
+  // as an error from the storage call; an error from a frame drawn since is taken for one too,
+  // and the targets made again, checked at once, tell which it was.
+  GLenum TargetsStatus() {
+    glBindFramebuffer(GL_FRAMEBUFFER, _sceneFbo);
+    GLenum status = glCheckFramebufferStatus(GL_FRAMEBUFFER);
+    glBindFramebuffer(GL_FRAMEBUFFER, _resolveFbo);
     if (status == GL_FRAMEBUFFER_COMPLETE) status = glCheckFramebufferStatus(GL_FRAMEBUFFER);
     glBindFramebuffer(GL_FRAMEBUFFER, 0);
-    // An unsupported count may also show only as an error from the storage call.
     if (status == GL_FRAMEBUFFER_COMPLETE && glGetError() != GL_NO_ERROR) status = GL_FRAMEBUFFER_UNSUPPORTED;
     return status;
   }
@@ -883,10 +930,14 @@ class GlRenderer final : public GlSceneRenderer {
     _sceneFbo = _resolveFbo = _sceneColor = _sceneDepth = _resolveColor = 0;
   }
 
+  // False when the map at this size was found incomplete; a new one is made unchecked.
   bool EnsureShadow(glm::ivec2 size) {
     if (size == _shadowSize && _shadowFbo != 0) return _shadowOk;
     DropShadow();
     _shadowSize = size;
+    _shadowOk = true;
+    _shadowChecked = false;
+    _uncheckedFrames = 0;
     glGenTextures(1, &_shadowTexture);
     glBindTexture(GL_TEXTURE_2D, _shadowTexture);
     glTexImage2D(GL_TEXTURE_2D, 0, GL_DEPTH_COMPONENT24, size.x, size.y, 0, GL_DEPTH_COMPONENT, GL_UNSIGNED_INT,
@@ -903,13 +954,8 @@ class GlRenderer final : public GlSceneRenderer {
     const GLenum none = GL_NONE;
     glDrawBuffers(1, &none);
     glReadBuffer(GL_NONE);
-    const GLenum status = glCheckFramebufferStatus(GL_FRAMEBUFFER);
     glBindFramebuffer(GL_FRAMEBUFFER, 0);
-    _shadowOk = status == GL_FRAMEBUFFER_COMPLETE;
-    if (!_shadowOk)
-      Fail("the shadow map's framebuffer of " + std::to_string(size.x) + " by " + std::to_string(size.y) +
-           " pixels is incomplete (status " + Hex(status) + ")");
-    return _shadowOk;
+    return true;
   }
 
   // What went wrong, said once however many frames it goes on: the first failure stands for
@@ -975,6 +1021,10 @@ class GlRenderer final : public GlSceneRenderer {
   bool _glErrorTold = false;
   bool _targetsOk = false;
   bool _shadowOk = false;
+  bool _targetsChecked = false;
+  bool _shadowChecked = false;
+  static constexpr int kFramesBeforeCheck = 10;
+  int _uncheckedFrames = 0;  // drawn since the newest target was made
   GLuint _uiVao = 0;
   GLuint _uiBuffer = 0;
   GLuint _white = 0;

@@ -7,6 +7,7 @@
 #include "platform/render/camera_framing.h"
 #include "platform/render/draw_list.h"
 #include "platform/render/gl/gl_renderer.h"
+#include "platform/render/gl/gpu_waits.h"
 #include "platform/render/rendering.h"
 #include "platform/window/sdl/sdl_window.h"
 #include "support/engine_fixture.h"
@@ -322,6 +323,55 @@ TEST_F(GlRendererTest, AFramebufferTheContextCannotHaveIsToldOnceAndTheRendererG
   for (const std::string& message : log->Messages(engine::LogLevel::Error))
     if (message.find("framebuffer") != std::string::npos && message.find("incomplete") != std::string::npos) ++told;
   EXPECT_EQ(told, 1) << "told once, not every frame";
+  const engine::Picture picture = Render({32, 32});
+  EXPECT_EQ(picture.width, 32);
+  ExpectNear(Rgb(picture.At(1, 1)), Background(), 1, "a corner after the failure");
+}
+
+// The start does only what the first frame needs: no framebuffer is made before it, and it waits
+// on the GPU for nothing, straight into the window or through a picture of its own; its targets
+// are checked a few frames later, once.
+TEST_F(GlRendererTest, TheFirstFrameWaitsOnTheGpuForNothingAndItsTargetsAreCheckedSoonAfter) {
+  CameraAt({0, 0, 0}, {0, 0, 0});
+  Thing({0, 0, 6}, engine::SphereShape{0.6f}, {0.9f, 0.1f, 0.1f, 1});
+  const struct {
+    const char* what;
+    glm::ivec2 size;
+  } rows[] = {{"straight into the window", opened.window->DrawableSize()}, {"through a picture", {48, 40}}};
+  for (const auto& row : rows) {
+    SCOPED_TRACE(row.what);
+    renderer.reset();
+    engine::gl::GpuWaitCounter waits;
+    engine::GlRendererResult made = engine::MakeGlRenderer();
+    ASSERT_NE(made.renderer, nullptr) << made.error;
+    EXPECT_EQ(waits.Statuses(), 0) << "framebuffers made and checked before the first frame";
+    const int errorsAtStart = waits.Errors();
+    world->SetScreenSize(static_cast<float>(row.size.x), static_cast<float>(row.size.y));
+    engine::CollectDrawList(scene(), settings, Now(), list);
+    made.renderer->Draw(list, settings, row.size, opened.window->DrawableSize());
+    EXPECT_EQ(waits.Statuses(), 0) << "the first frame's framebuffers checked while it is drawn";
+    EXPECT_EQ(waits.Errors(), errorsAtStart) << "the first frame asked for OpenGL errors";
+    for (int frame = 1; frame < 30; ++frame) made.renderer->Draw(list, settings, row.size, opened.window->DrawableSize());
+    EXPECT_GT(waits.Statuses(), 0) << "the targets never checked";
+    const int checked = waits.Statuses();
+    for (int frame = 0; frame < 10; ++frame) made.renderer->Draw(list, settings, row.size, opened.window->DrawableSize());
+    EXPECT_EQ(waits.Statuses(), checked) << "the same targets checked again";
+  }
+}
+
+// Checked later, an incomplete framebuffer is still told, once, with no read-back to ask for it,
+// and the frames after go on black rather than drawing into it.
+TEST_F(GlRendererTest, AnIncompleteFramebufferDrawnWithoutAReadBackIsStillToldOnce) {
+  CameraAt({0, 0, 0}, {0, 0, 0});
+  Thing({0, 0, 6}, engine::SphereShape{0.6f}, {0.9f, 0.1f, 0.1f, 1});
+  const glm::ivec2 huge(1 << 17, 1);
+  engine::CollectDrawList(scene(), settings, Now(), list);
+  for (int frame = 0; frame < 30; ++frame) renderer->Draw(list, settings, huge, {64, 64});
+  int told = 0;
+  for (const std::string& message : log->Messages(engine::LogLevel::Error))
+    if (message.find("framebuffer") != std::string::npos && message.find("incomplete") != std::string::npos) ++told;
+  EXPECT_EQ(told, 1);
+  EXPECT_EQ(renderer->ReadPixels().width, 0) << "no picture from an incomplete framebuffer";
   const engine::Picture picture = Render({32, 32});
   EXPECT_EQ(picture.width, 32);
   ExpectNear(Rgb(picture.At(1, 1)), Background(), 1, "a corner after the failure");
