@@ -282,7 +282,7 @@ def dump(value):
             return line
         pad = " " * (indent + 2)
         if isinstance(v, dict):
-            items = [pad + json.dumps(k) + ": " + at(x, indent + 2 + len(json.dumps(k)) + 2) for k, x in v.items()]
+            items = [pad + json.dumps(k) + ": " + at(x, indent + 2) for k, x in v.items()]
             return "{\n" + ",\n".join(items) + "\n" + " " * indent + "}"
         return "[\n" + ",\n".join(pad + at(x, indent + 2) for x in v) + "\n" + " " * indent + "]"
 
