@@ -60,14 +60,7 @@ const content::ContentLoadResult& FillingContent() {
 
 bool MakeFillingGame(std::uint64_t seed, const std::function<void(engine::Engine&)>& play) {
   const content::ContentLoadResult& loaded = FillingContent();
-  if (!loaded.Ok()) return false;
-  GameSetup setup;
-  setup.seed = seed;
-  setup.logToStderr = false;
-  const std::unique_ptr<engine::Engine> game = MakeGame(loaded, std::move(setup));
-  if (game == nullptr) return false;
-  play(*game);
-  return true;
+  return loaded.Ok() && FreshGames(loaded)(seed, play);
 }
 
 // The shipped cups keep their balls (a damping volume inside, the trigger below the rim), so no
