@@ -25,6 +25,7 @@ int main() {
   attributes.stencil = EM_FALSE;
   attributes.alpha = EM_FALSE;
   attributes.powerPreference = EM_WEBGL_POWER_PREFERENCE_HIGH_PERFORMANCE;
+  attributes.enableExtensionsByDefault = EM_FALSE;
   EMSCRIPTEN_WEBGL_CONTEXT_HANDLE context = emscripten_webgl_create_context("#canvas", &attributes);
   if (context <= 0) return 1;
   emscripten_webgl_make_context_current(context);

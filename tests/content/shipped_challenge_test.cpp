@@ -19,18 +19,15 @@ namespace {
 constexpr int kSeeds = 30;
 constexpr float kExactMs = 40.0f, kPersonMs = 80.0f, kLooseMs = 150.0f;
 
-// The analysis at one tap error. Each test runs in a process of its own and measures one error:
-// the sweeps do not depend on the error, so only the exact one takes them.
-const ContentAnalysis& Analysis(float jitterMs) {
-  static std::map<float, ContentAnalysis> done;
-  auto found = done.find(jitterMs);
-  if (found != done.end()) return found->second;
+// The analysis at one tap error. Each test measures one error: the sweeps do not depend on the
+// error, so only the exact one takes them.
+ContentAnalysis Analysis(float jitterMs) {
   AnalysisOptions options;
   options.seeds = kSeeds;
   options.tapJitterMs = jitterMs;
   options.sweep = options.inPlay = jitterMs == kExactMs;
   options.jobs = static_cast<int>(std::max(2u, std::thread::hardware_concurrency()));
-  return done.emplace(jitterMs, AnalyzeLevels(&MakeShippedGame, options).value_or(ContentAnalysis{})).first->second;
+  return AnalyzeLevels(&MakeShippedGame, options).value_or(ContentAnalysis{});
 }
 
 std::string Describe(const LevelAnalysis& level) {
@@ -158,7 +155,7 @@ void ExpectCupsToKeepTheirBallsAndIdlePlayToLose(const ContentAnalysis& analysis
 }
 
 TEST_F(ShippedChallengeTest, AtTheExactError) {
-  const ContentAnalysis& analysis = Analysis(kExactMs);
+  const ContentAnalysis analysis = Analysis(kExactMs);
   ExpectSixtyLevelsInRisingStepsWithHardOnesAmongThem(analysis);
   ExpectEveryLevelWonWithinAMinute(analysis);
   ExpectEveryWayIntoACupWideEnoughToAimFor(analysis);
@@ -167,13 +164,15 @@ TEST_F(ShippedChallengeTest, AtTheExactError) {
 }
 
 TEST_F(ShippedChallengeTest, AtThePersonLikeError) {
-  ExpectLossesToRiseByStepAndEveryLevelToResolve(Analysis(kPersonMs));
-  EXPECT_EQ(Analysis(kPersonMs).reentries, 0) << "in the bot's games";
+  const ContentAnalysis analysis = Analysis(kPersonMs);
+  ExpectLossesToRiseByStepAndEveryLevelToResolve(analysis);
+  EXPECT_EQ(analysis.reentries, 0) << "in the bot's games";
 }
 
 TEST_F(ShippedChallengeTest, AtTheLooseError) {
-  ExpectTheFirstTwoStepsWon(Analysis(kLooseMs));
-  EXPECT_EQ(Analysis(kLooseMs).reentries, 0) << "in the bot's games";
+  const ContentAnalysis analysis = Analysis(kLooseMs);
+  ExpectTheFirstTwoStepsWon(analysis);
+  EXPECT_EQ(analysis.reentries, 0) << "in the bot's games";
 }
 
 }  // namespace
